@@ -1,0 +1,337 @@
+// MPEG audio items over id3lib: stream properties, ID3v1/ID3v2 tags.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <id3/misc_support.h>
+#include <id3/tag.h>
+#pragma GCC diagnostic pop
+
+#include "QMZ_Media/QMZ_MediaKinds.h"
+#include "QMZ_Media/QMZ_MediaString.h"
+#include "id3_header.h"
+#include "plat/debug.h"
+#include "plat/file.h"
+#include "plat/text.h"
+
+namespace QMZ::Media {
+
+namespace {
+
+bool IsAscii(const std::string& s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// Text of a single-byte field: UTF-8 as it stands; other bytes are legacy
+// Korean (CP949) text, or else Latin-1.
+std::string NarrowFieldText(const char* raw) {
+  if (!raw) return std::string();
+  std::string_view bytes(raw);
+  if (plat::IsValidUtf8(bytes)) return std::string(bytes);
+  if (auto korean = plat::Cp949ToUtf8(bytes)) return *korean;
+  std::u16string wide;
+  for (unsigned char c : bytes) wide.push_back(c);
+  return plat::Utf16ToUtf8Lossy(wide);
+}
+
+std::string FieldText(const ID3_Frame* frame, ID3_FieldID fieldId) {
+  if (!frame) return std::string();
+  ID3_Field* field = frame->GetField(fieldId);
+  if (!field) return std::string();
+  const ID3_TextEnc enc = field->GetEncoding();
+  if (ID3TE_IS_DOUBLE_BYTE_ENC(enc)) {
+    const unicode_t* raw = field->GetRawUnicodeText();
+    if (!raw) return std::string();
+    std::u16string wide;
+    for (size_t i = 0, n = field->Size(); i < n && raw[i]; ++i) wide.push_back(static_cast<char16_t>(raw[i]));
+    return plat::Utf16ToUtf8Lossy(wide);
+  }
+  return NarrowFieldText(field->GetRawText());
+}
+
+std::string FrameText(const ID3_Tag* tag, ID3_FrameID id) {
+  const ID3_Frame* frame = tag->Find(id);
+  if (!frame) return std::string();
+  return FieldText(frame, id == ID3FID_WWWCOMMERCIALINFO ? ID3FN_URL : ID3FN_TEXT);
+}
+
+bool HasFrame(const ID3_Tag* tag, ID3_FrameID id) { return tag->Find(id) != nullptr; }
+
+void RemoveFrames(ID3_Tag* tag, ID3_FrameID id) {
+  while (ID3_Frame* frame = tag->Find(id)) delete tag->RemoveFrame(frame);
+}
+
+// Puts text into a field: plain ASCII as a single-byte text, anything else as
+// UTF-16 so that every reader gets the characters back.
+void SetFieldText(ID3_Frame* frame, ID3_FieldID fieldId, const std::string& text) {
+  ID3_Field* field = frame->GetField(fieldId);
+  if (!field) return;
+  if (IsAscii(text)) {
+    field->Set(text.c_str());
+    return;
+  }
+  if (ID3_Field* enc = frame->GetField(ID3FN_TEXTENC)) enc->Set(ID3TE_UTF16);
+  field->SetEncoding(ID3TE_UTF16);
+  std::u16string wide = plat::Utf8ToUtf16Lossy(text);
+  std::vector<unicode_t> units(wide.begin(), wide.end());
+  units.push_back(0);
+  field->Set(units.data());
+}
+
+// The first comment without a description, else the first comment.
+const ID3_Frame* FindComment(const ID3_Tag* tag) {
+  const ID3_Frame* first = nullptr;
+  std::unique_ptr<ID3_Tag::ConstIterator> it(tag->CreateIterator());
+  while (const ID3_Frame* frame = it->GetNext()) {
+    if (frame->GetID() != ID3FID_COMMENT) continue;
+    if (!first) first = frame;
+    if (FieldText(frame, ID3FN_DESCRIPTION).empty()) return frame;
+  }
+  return first;
+}
+
+void ReplaceComment(ID3_Tag* tag, const std::string& text) {
+  for (;;) {
+    ID3_Frame* victim = nullptr;
+    std::unique_ptr<ID3_Tag::Iterator> it(tag->CreateIterator());
+    while (ID3_Frame* frame = it->GetNext()) {
+      if (frame->GetID() == ID3FID_COMMENT && FieldText(frame, ID3FN_DESCRIPTION).empty()) {
+        victim = frame;
+        break;
+      }
+    }
+    if (!victim) break;
+    delete tag->RemoveFrame(victim);
+  }
+  if (text.empty()) return;
+  auto* frame = new ID3_Frame(ID3FID_COMMENT);
+  frame->GetField(ID3FN_LANGUAGE)->Set("eng");
+  frame->GetField(ID3FN_DESCRIPTION)->Set("");
+  SetFieldText(frame, ID3FN_TEXT, text);
+  tag->AttachFrame(frame);
+}
+
+constexpr const char* kGenres[148] = {
+    "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop", "Jazz", "Metal",
+    "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno", "Industrial",
+    "Alternative", "Ska", "Death Metal", "Pranks", "Soundtrack", "Euro-Techno", "Ambient", "Trip-Hop",
+    "Vocal", "Jazz+Funk", "Fusion", "Trance", "Classical", "Instrumental", "Acid", "House", "Game",
+    "Sound Clip", "Gospel", "Noise", "AlternRock", "Bass", "Soul", "Punk", "Space", "Meditative",
+    "Instrumental Pop", "Instrumental Rock", "Ethnic", "Gothic", "Darkwave", "Techno-Industrial",
+    "Electronic", "Pop-Folk", "Eurodance", "Dream", "Southern Rock", "Comedy", "Cult", "Gangsta", "Top 40",
+    "Christian Rap", "Pop/Funk", "Jungle", "Native American", "Cabaret", "New Wave", "Psychadelic", "Rave",
+    "Showtunes", "Trailer", "Lo-Fi", "Tribal", "Acid Punk", "Acid Jazz", "Polka", "Retro", "Musical",
+    "Rock & Roll", "Hard Rock", "Folk", "Folk-Rock", "National Folk", "Swing", "Fast Fusion", "Bebob",
+    "Latin", "Revival", "Celtic", "Bluegrass", "Avantgarde", "Gothic Rock", "Progressive Rock",
+    "Psychedelic Rock", "Symphonic Rock", "Slow Rock", "Big Band", "Chorus", "Easy Listening", "Acoustic",
+    "Humour", "Speech", "Chanson", "Opera", "Chamber Music", "Sonata", "Symphony", "Booty Bass", "Primus",
+    "Porn Groove", "Satire", "Slow Jam", "Club", "Tango", "Samba", "Folklore", "Ballad", "Power Ballad",
+    "Rhythmic Soul", "Freestyle", "Duet", "Punk Rock", "Drum Solo", "A capella", "Euro-House",
+    "Dance Hall", "Goa", "Drum & Bass", "Club-House", "Hardcore", "Terror", "Indie", "Britpop", "Negerpunk",
+    "Polsk Punk", "Beat", "Christian Gangsta Rap", "Heavy Metal", "Black Metal", "Crossover",
+    "Contemporary Christian", "Christian Rock", "Merengue", "Salsa", "Thrash Metal", "Anime", "JPop",
+    "Synthpop"};
+
+}  // namespace
+
+QMZ_MediaMP3::QMZ_MediaMP3() { Init(); }
+
+QMZ_MediaMP3::QMZ_MediaMP3(const char* path, bool readNow) : QMZ_Media(path, readNow) {
+  Init();
+  if (readNow) Read();
+}
+
+QMZ_MediaMP3::~QMZ_MediaMP3() = default;
+
+void QMZ_MediaMP3::Init() {
+  m_nBitRate = 0;
+  m_nSampleRate = 0;
+  m_strAudioCodec.clear();
+  m_ulFileSize = 0;
+  m_nTrackNumber = 0;
+  m_strTitle.clear();
+  m_strArtist.clear();
+  m_strAlbum.clear();
+  m_strYear.clear();
+  m_strGenre.clear();
+  m_strComment.clear();
+  m_strComposer.clear();
+  m_strCopyright.clear();
+  m_strURL.clear();
+  m_strEncodedBy.clear();
+  m_eMediaType = QMZ_MEDIATYPE_MP3;
+}
+
+HRESULT QMZ_MediaMP3::Read() {
+  m_eFileType = GetFileType(m_strFilePath.c_str());
+  HRESULT hr = QMZ_E_MEDIA_BADSTREAM;
+  {
+    ID3_Tag tag;
+    tag.Link(m_strFilePath.c_str(), static_cast<flags_t>(ID3TT_ALL));
+    if (tag.GetMp3HeaderInfo()) hr = ReadTag(&tag);
+    tag.Clear();
+  }
+  if (m_strTitle.empty()) SetDefaultTitle();
+  m_bValid = hr >= 0;
+  return hr;
+}
+
+HRESULT QMZ_MediaMP3::ReadTag(ID3_Tag* tag) {
+  if (!tag) return E_FAIL;
+  HRESULT hr = QMZ_E_MEDIA_BADSTREAM;
+  if (const Mp3_Headerinfo* info = tag->GetMp3HeaderInfo()) {
+    hr = S_OK;
+    m_nBitRate = info->vbr_bitrate ? static_cast<int>(info->vbr_bitrate) : static_cast<int>(info->bitrate);
+    if (m_nBitRate < 0) m_nBitRate = 0;
+    m_nSampleRate = static_cast<int>(info->frequency);
+    m_nDuration = static_cast<int>(info->time);
+    std::string codec;
+    switch (info->version) {
+      case MPEGVERSION_2_5: codec = "MPEG 2.5"; break;
+      case MPEGVERSION_2: codec = "MPEG 2.0"; break;
+      case MPEGVERSION_1: codec = "MPEG 1.0"; break;
+      default: break;
+    }
+    switch (info->layer) {
+      case MPEGLAYER_III: codec += " layer 3"; break;
+      case MPEGLAYER_II: codec += " layer 2"; break;
+      case MPEGLAYER_I: codec += " layer 1"; break;
+      default: break;
+    }
+    m_strAudioCodec = codec;
+    switch (info->channelmode) {
+      case MP3CHANNELMODE_STEREO: m_strChannel = "stereo"; break;
+      case MP3CHANNELMODE_JOINT_STEREO: m_strChannel = "joint stereo"; break;
+      case MP3CHANNELMODE_DUAL_CHANNEL: m_strChannel = "dual channel"; break;
+      case MP3CHANNELMODE_SINGLE_CHANNEL: m_strChannel = "single channel"; break;
+      default: m_strChannel.clear(); break;
+    }
+  }
+  // The file's whole size (64-bit), not id3lib's 32-bit count.
+  if (auto size = plat::FileSize(m_strFilePath)) m_ulFileSize = static_cast<unsigned long>(*size);
+  else m_ulFileSize = static_cast<unsigned long>(tag->GetFileSize());
+
+  if (HasFrame(tag, ID3FID_TRACKNUM)) m_nTrackNumber = std::atoi(FrameText(tag, ID3FID_TRACKNUM).c_str());
+  struct {
+    ID3_FrameID id;
+    std::string* field;
+  } const texts[] = {
+      {ID3FID_TITLE, &m_strTitle},         {ID3FID_LEADARTIST, &m_strArtist},
+      {ID3FID_ALBUM, &m_strAlbum},         {ID3FID_YEAR, &m_strYear},
+      {ID3FID_COMPOSER, &m_strComposer},   {ID3FID_COPYRIGHT, &m_strCopyright},
+      {ID3FID_WWWCOMMERCIALINFO, &m_strURL}, {ID3FID_ENCODEDBY, &m_strEncodedBy},
+  };
+  for (const auto& t : texts)
+    if (HasFrame(tag, t.id)) *t.field = FrameText(tag, t.id);
+  if (const ID3_Frame* comment = FindComment(tag)) m_strComment = FieldText(comment, ID3FN_TEXT);
+  if (HasFrame(tag, ID3FID_CONTENTTYPE)) m_strGenre = get_ID3Genre(tag);
+  return hr;
+}
+
+std::string QMZ_MediaMP3::get_ID3Genre(ID3_Tag* tag) {
+  if (!tag || !HasFrame(tag, ID3FID_CONTENTTYPE)) return std::string();
+  std::string text = FrameText(tag, ID3FID_CONTENTTYPE);
+  size_t open = text.find('('), close = text.find(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return text;
+  std::string inner = text.substr(open + 1, close - open - 1);
+  if (!IsDigitString(inner)) return inner;
+  long number = inner.size() > 6 ? 1000 : std::atol(inner.c_str());
+  return number >= 0 && number < 148 ? kGenres[number] : std::string();
+}
+
+void QMZ_MediaMP3::set_ID3String(ID3_Tag* tag, long frameId, const char* text, bool replace) {
+  if (!tag || !text) return;
+  const auto id = static_cast<ID3_FrameID>(frameId);
+  if (replace) RemoveFrames(tag, id);
+  else if (HasFrame(tag, id)) return;
+  auto* frame = new ID3_Frame(id);
+  SetFieldText(frame, id == ID3FID_WWWCOMMERCIALINFO ? ID3FN_URL : ID3FN_TEXT, text);
+  tag->AttachFrame(frame);
+}
+
+HRESULT QMZ_MediaMP3::UpdateTag(ID3_Tag* tag) {
+  // An empty text removes the frame; the other frames of the tag stay.
+  auto put = [&](ID3_FrameID id, const std::string& text) {
+    if (text.empty()) RemoveFrames(tag, id);
+    else set_ID3String(tag, id, text.c_str(), true);
+  };
+  put(ID3FID_TITLE, m_strTitle);
+  put(ID3FID_LEADARTIST, m_strArtist);
+  put(ID3FID_ALBUM, m_strAlbum);
+  put(ID3FID_YEAR, m_strYear);
+  ReplaceComment(tag, m_strComment);
+  put(ID3FID_COMPOSER, m_strComposer);
+  put(ID3FID_CONTENTTYPE, m_strGenre);
+  put(ID3FID_COPYRIGHT, m_strCopyright);
+  // The whole track number; 0 or less leaves the stored one as it is.
+  if (m_nTrackNumber > 0) put(ID3FID_TRACKNUM, std::to_string(m_nTrackNumber));
+  const flags_t written = tag->Update(static_cast<flags_t>(ID3TT_ID3));
+  return (written & ID3TT_ID3V2) ? S_OK : E_FAIL;
+}
+
+HRESULT QMZ_MediaMP3::Update() {
+  if (!get_Editable()) return E_FAIL;
+  // id3lib does not say why a write failed: find out first whether the file
+  // can be written at all, and keep its permission bits across the rewrite.
+  struct stat before {};
+  if (::stat(m_strFilePath.c_str(), &before) != 0) return plat::HResultFromErrno(errno);
+  int fd = ::open(m_strFilePath.c_str(), O_WRONLY);
+  if (fd < 0) return plat::HResultFromErrno(errno);
+  ::close(fd);
+  HRESULT hr;
+  {
+    ID3_Tag tag;
+    tag.Link(m_strFilePath.c_str(), static_cast<flags_t>(ID3TT_ALL));
+    hr = UpdateTag(&tag);
+  }
+  struct stat after {};
+  if (::stat(m_strFilePath.c_str(), &after) == 0 && (after.st_mode & 07777) != (before.st_mode & 07777))
+    ::chmod(m_strFilePath.c_str(), before.st_mode & 07777);
+  if (hr < 0) plat::LogF(plat::LogLevel::Warn, "media", "%s: the ID3 tag could not be written", m_strFilePath.c_str());
+  return hr;
+}
+
+QMZ_Media* QMZ_MediaMP3::get_Clone(bool reread, HRESULT* hr) {
+  if (reread) return QMZ_Media::get_Clone(true, hr);
+  if (hr) *hr = S_OK;
+  return new (std::nothrow) QMZ_MediaMP3(*this);
+}
+
+unsigned QMZ_MediaMP3::get_ID3V2Size() {
+  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(m_strFilePath.c_str(), "rb"), std::fclose);
+  if (!f) return 0;
+  unsigned char head[10];
+  if (std::fread(head, 1, 10, f.get()) != 10) return 0;
+  std::uint64_t size = Id3v2TagSize(head);
+  if (size == 0) return 0;
+  if (fseeko(f.get(), 0, SEEK_END) == 0) {
+    const off_t end = ftello(f.get());
+    if (end >= 0 && size > static_cast<std::uint64_t>(end)) size = static_cast<std::uint64_t>(end);
+  }
+  return static_cast<unsigned>(size);
+}
+
+HRESULT QMZ_MediaMP3::GetLDBLyricsBuffer(unsigned char** buffer, int& size) {
+  if (!buffer) return E_INVALIDARG;
+  size = static_cast<int>(get_ID3V2Size()) + 256;
+  *buffer = new unsigned char[static_cast<size_t>(size)]();
+  if (FILE* f = std::fopen(m_strFilePath.c_str(), "rb")) {
+    size_t got = std::fread(*buffer, 1, static_cast<size_t>(size), f);
+    (void)got;  // a shorter file leaves the rest zero
+    std::fclose(f);
+  }
+  return S_OK;
+}
+
+}  // namespace QMZ::Media
