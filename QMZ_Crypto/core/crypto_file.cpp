@@ -7,17 +7,13 @@
 //              chaining mode; only a last piece shorter than 384 bytes is
 //              padded to whole blocks.
 // The length lets deciphering give back exactly the original bytes.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 
 #include "core/crypto_method.h"
 #include "core/double_buffering.h"
+#include "plat/file.h"
 
 namespace qmz_crypto {
 namespace {
@@ -29,17 +25,10 @@ constexpr int kLengthSize = 8;
 
 [[noreturn]] void Fail(const std::string& text) { throw std::runtime_error(text); }
 
-// The same file under two names (equal texts, or one file reached by both).
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  struct stat sa, sb;
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 void CheckPaths(const Crypto_Method& m, const std::string& input, const std::string& output) {
   if (!m.keyed()) Fail(kErrNotInitialized);
-  if (SameFile(input, output))
+  // Equal texts, or one file reached by both names (a link, "./").
+  if (input == output || plat::SameFile(input, output))
     Fail("FileCrypt ERROR: The same File for Input and Output " + input + "!");
 }
 
@@ -48,57 +37,18 @@ void CheckPaths(const Crypto_Method& m, const std::string& input, const std::str
 class OutputFile {
  public:
   explicit OutputFile(const std::string& path) : path_(path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    temp_ = dir + "." + name + ".XXXXXX";
-    fd_ = ::mkstemp(temp_.data());
-    if (fd_ < 0) Fail("FileCrypt ERROR: Cannot open File " + path + "!");
+    if (!file_.Open(path)) Fail("FileCrypt ERROR: Cannot open File " + path + "!");
   }
-  ~OutputFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(temp_.c_str());
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
   void Write(const std::uint8_t* data, std::size_t n) {
-    while (n > 0) {
-      const ssize_t w = ::write(fd_, data, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) Fail("FileCrypt ERROR: Cannot write File " + path_ + "!");
-      data += w;
-      n -= static_cast<std::size_t>(w);
-    }
+    if (!file_.Write(data, n)) Fail("FileCrypt ERROR: Cannot write File " + path_ + "!");
   }
-
   void Commit() {
-    // An existing file keeps its permissions; a new one gets the usual ones.
-    struct stat st;
-    mode_t mode;
-    if (::stat(path_.c_str(), &st) == 0) {
-      mode = st.st_mode & 07777;
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    ::fchmod(fd_, mode);
-    if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
-      fd_ = -1;
-      Fail("FileCrypt ERROR: Cannot write File " + path_ + "!");
-    }
-    fd_ = -1;
-    if (::rename(temp_.c_str(), path_.c_str()) != 0)
-      Fail("FileCrypt ERROR: Cannot write File " + path_ + "!");
-    committed_ = true;
+    if (!file_.Commit()) Fail("FileCrypt ERROR: Cannot write File " + path_ + "!");
   }
 
  private:
   std::string path_;
-  std::string temp_;
-  int fd_ = -1;
-  bool committed_ = false;
+  plat::AtomicFile file_;
 };
 
 std::uint64_t ExpectedDataLength(std::uint64_t length, int block_size) {
