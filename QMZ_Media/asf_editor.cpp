@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "plat/file.h"
+#include "write_check.h"
 
 namespace QMZ::Media {
 
@@ -398,19 +399,19 @@ HRESULT AsfEditor::Flush() {
   if (!in) return plat::HResultFromErrno(errno);
   if (fseeko(in.get(), static_cast<off_t>(m_headerSize), SEEK_SET) != 0) return plat::HResultFromErrno(errno);
   plat::AtomicFile out;
-  if (auto st = out.Open(m_path); !st) return HRESULT_FROM_WIN32(st.error().code);
-  if (auto st = out.Write(header.data(), header.size()); !st) return HRESULT_FROM_WIN32(st.error().code);
+  if (auto st = out.Open(m_path); !st) return ErrorHr(st.error());
+  if (auto st = out.Write(header.data(), header.size()); !st) return ErrorHr(st.error());
   std::vector<BYTE> buffer(1 << 20);
   for (;;) {
     size_t got = std::fread(buffer.data(), 1, buffer.size(), in.get());
     if (got > 0) {
-      if (auto st = out.Write(buffer.data(), got); !st) return HRESULT_FROM_WIN32(st.error().code);
+      if (auto st = out.Write(buffer.data(), got); !st) return ErrorHr(st.error());
     }
     if (got < buffer.size()) break;
   }
   if (std::ferror(in.get())) return E_FAIL;
   in.reset();
-  if (auto st = out.Commit(); !st) return HRESULT_FROM_WIN32(st.error().code);
+  if (auto st = out.Commit(); !st) return ErrorHr(st.error());
   m_fileSize = newFileSize;
   return S_OK;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -19,9 +20,12 @@
 #include "QMZ_Media/QMZ_MediaKinds.h"
 #include "QMZ_Media/QMZ_MediaString.h"
 #include "id3_header.h"
+#include "id3v2_scan.h"
 #include "plat/debug.h"
 #include "plat/file.h"
+#include "plat/locations.h"
 #include "plat/text.h"
+#include "write_check.h"
 
 namespace QMZ::Media {
 
@@ -50,13 +54,9 @@ std::string FieldText(const ID3_Frame* frame, ID3_FieldID fieldId) {
   ID3_Field* field = frame->GetField(fieldId);
   if (!field) return std::string();
   const ID3_TextEnc enc = field->GetEncoding();
-  if (ID3TE_IS_DOUBLE_BYTE_ENC(enc)) {
-    const unicode_t* raw = field->GetRawUnicodeText();
-    if (!raw) return std::string();
-    std::u16string wide;
-    for (size_t i = 0, n = field->Size(); i < n && raw[i]; ++i) wide.push_back(static_cast<char16_t>(raw[i]));
-    return plat::Utf16ToUtf8Lossy(wide);
-  }
+  // id3lib misreads UTF-16 fields (it reads past their end): such texts are
+  // taken from the item's own tag reader instead.
+  if (ID3TE_IS_DOUBLE_BYTE_ENC(enc)) return std::string();
   return NarrowFieldText(field->GetRawText());
 }
 
@@ -84,7 +84,9 @@ void SetFieldText(ID3_Frame* frame, ID3_FieldID fieldId, const std::string& text
   if (ID3_Field* enc = frame->GetField(ID3FN_TEXTENC)) enc->Set(ID3TE_UTF16);
   field->SetEncoding(ID3TE_UTF16);
   std::u16string wide = plat::Utf8ToUtf16Lossy(text);
-  std::vector<unicode_t> units(wide.begin(), wide.end());
+  // id3lib takes UTF-16 units byte-swapped on this platform.
+  std::vector<unicode_t> units;
+  for (char16_t c : wide) units.push_back(static_cast<unicode_t>((c >> 8) | ((c & 0xFF) << 8)));
   units.push_back(0);
   field->Set(units.data());
 }
@@ -143,6 +145,39 @@ constexpr const char* kGenres[148] = {
     "Contemporary Christian", "Christian Rock", "Merengue", "Salsa", "Thrash Metal", "Anime", "JPop",
     "Synthpop"};
 
+// A genre text as shown: "(17)" and "(17)Rock" give the name of ID3v1 genre
+// 17, "(RX)" gives "RX", any other text stays.
+std::string DecodeGenre(const std::string& text) {
+  size_t open = text.find('('), close = text.find(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return text;
+  std::string inner = text.substr(open + 1, close - open - 1);
+  if (!IsDigitString(inner)) return inner;
+  long number = inner.size() > 6 ? 1000 : std::atol(inner.c_str());
+  return number >= 0 && number < 148 ? kGenres[number] : std::string();
+}
+
+// A copy of the file without its ID3v2 tag, for id3lib to read the stream
+// and the ID3v1 tag of a file whose ID3v2 tag it must not see.
+std::string CopyWithoutId3v2(const std::string& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!in) return std::string();
+  unsigned char head[10];
+  if (std::fread(head, 1, 10, in.get()) != 10) return std::string();
+  std::uint64_t skip = 10 + ((std::uint64_t(head[6] & 0x7F) << 21) | ((head[7] & 0x7F) << 14) | ((head[8] & 0x7F) << 7) |
+                             (head[9] & 0x7F));
+  auto temp = plat::UniqueTempFile(plat::TempFolder(), "mp3");
+  if (!temp) return std::string();
+  std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(temp->c_str(), "wb"), std::fclose);
+  if (!out || fseeko(in.get(), static_cast<off_t>(skip), SEEK_SET) != 0) {
+    (void)plat::DeleteFile(*temp);
+    return std::string();
+  }
+  std::vector<char> buffer(1 << 16);
+  for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), in.get())) > 0;)
+    if (std::fwrite(buffer.data(), 1, got, out.get()) != got) break;
+  return *temp;
+}
+
 }  // namespace
 
 QMZ_MediaMP3::QMZ_MediaMP3() { Init(); }
@@ -175,11 +210,19 @@ void QMZ_MediaMP3::Init() {
 
 HRESULT QMZ_MediaMP3::Read() {
   m_eFileType = GetFileType(m_strFilePath.c_str());
+  const Id3v2Scan scan = ScanId3v2(m_strFilePath);
+  std::string linkPath = m_strFilePath;
+  std::unique_ptr<plat::TempFileGuard> copy;
+  if (scan.present && !scan.safe) {
+    plat::LogF(plat::LogLevel::Info, "media", "%s: damaged or unsupported ID3v2 tag skipped", m_strFilePath.c_str());
+    linkPath = CopyWithoutId3v2(m_strFilePath);
+    copy = std::make_unique<plat::TempFileGuard>(linkPath);
+  }
   HRESULT hr = QMZ_E_MEDIA_BADSTREAM;
-  {
+  if (!linkPath.empty()) {
     ID3_Tag tag;
-    tag.Link(m_strFilePath.c_str(), static_cast<flags_t>(ID3TT_ALL));
-    if (tag.GetMp3HeaderInfo()) hr = ReadTag(&tag);
+    tag.Link(linkPath.c_str(), static_cast<flags_t>(ID3TT_ALL));
+    if (tag.GetMp3HeaderInfo()) hr = ReadTag(&tag, &scan);
     tag.Clear();
   }
   if (m_strTitle.empty()) SetDefaultTitle();
@@ -188,7 +231,12 @@ HRESULT QMZ_MediaMP3::Read() {
 }
 
 HRESULT QMZ_MediaMP3::ReadTag(ID3_Tag* tag) {
-  if (!tag) return E_FAIL;
+  const Id3v2Scan scan = ScanId3v2(m_strFilePath);
+  return ReadTag(tag, &scan);
+}
+
+HRESULT QMZ_MediaMP3::ReadTag(ID3_Tag* tag, const Id3v2Scan* scan) {
+  if (!tag || !scan) return E_FAIL;
   HRESULT hr = QMZ_E_MEDIA_BADSTREAM;
   if (const Mp3_Headerinfo* info = tag->GetMp3HeaderInfo()) {
     hr = S_OK;
@@ -222,32 +270,33 @@ HRESULT QMZ_MediaMP3::ReadTag(ID3_Tag* tag) {
   if (auto size = plat::FileSize(m_strFilePath)) m_ulFileSize = static_cast<unsigned long>(*size);
   else m_ulFileSize = static_cast<unsigned long>(tag->GetFileSize());
 
-  if (HasFrame(tag, ID3FID_TRACKNUM)) m_nTrackNumber = std::atoi(FrameText(tag, ID3FID_TRACKNUM).c_str());
-  struct {
-    ID3_FrameID id;
-    std::string* field;
-  } const texts[] = {
-      {ID3FID_TITLE, &m_strTitle},         {ID3FID_LEADARTIST, &m_strArtist},
-      {ID3FID_ALBUM, &m_strAlbum},         {ID3FID_YEAR, &m_strYear},
-      {ID3FID_COMPOSER, &m_strComposer},   {ID3FID_COPYRIGHT, &m_strCopyright},
-      {ID3FID_WWWCOMMERCIALINFO, &m_strURL}, {ID3FID_ENCODEDBY, &m_strEncodedBy},
+  // Each field from the ID3v2 tag, else from what id3lib found (the ID3v1
+  // tag); a field that neither holds keeps its value.
+  auto text = [&](const char* id, ID3_FrameID fid, std::string* out) {
+    if (auto it = scan->texts.find(id); it != scan->texts.end()) *out = it->second;
+    else if (HasFrame(tag, fid)) *out = FrameText(tag, fid);
+    else return false;
+    return true;
   };
-  for (const auto& t : texts)
-    if (HasFrame(tag, t.id)) *t.field = FrameText(tag, t.id);
-  if (const ID3_Frame* comment = FindComment(tag)) m_strComment = FieldText(comment, ID3FN_TEXT);
-  if (HasFrame(tag, ID3FID_CONTENTTYPE)) m_strGenre = get_ID3Genre(tag);
+  std::string value;
+  if (text("TRCK", ID3FID_TRACKNUM, &value)) m_nTrackNumber = std::atoi(value.c_str());
+  text("TIT2", ID3FID_TITLE, &m_strTitle);
+  text("TPE1", ID3FID_LEADARTIST, &m_strArtist);
+  text("TALB", ID3FID_ALBUM, &m_strAlbum);
+  text("TYER", ID3FID_YEAR, &m_strYear);
+  text("TCOM", ID3FID_COMPOSER, &m_strComposer);
+  text("TCOP", ID3FID_COPYRIGHT, &m_strCopyright);
+  text("WCOM", ID3FID_WWWCOMMERCIALINFO, &m_strURL);
+  text("TENC", ID3FID_ENCODEDBY, &m_strEncodedBy);
+  if (auto it = scan->texts.find("COMM"); it != scan->texts.end()) m_strComment = it->second;
+  else if (const ID3_Frame* comment = FindComment(tag)) m_strComment = FieldText(comment, ID3FN_TEXT);
+  if (text("TCON", ID3FID_CONTENTTYPE, &value)) m_strGenre = DecodeGenre(value);
   return hr;
 }
 
 std::string QMZ_MediaMP3::get_ID3Genre(ID3_Tag* tag) {
   if (!tag || !HasFrame(tag, ID3FID_CONTENTTYPE)) return std::string();
-  std::string text = FrameText(tag, ID3FID_CONTENTTYPE);
-  size_t open = text.find('('), close = text.find(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return text;
-  std::string inner = text.substr(open + 1, close - open - 1);
-  if (!IsDigitString(inner)) return inner;
-  long number = inner.size() > 6 ? 1000 : std::atol(inner.c_str());
-  return number >= 0 && number < 148 ? kGenres[number] : std::string();
+  return DecodeGenre(FrameText(tag, ID3FID_CONTENTTYPE));
 }
 
 void QMZ_MediaMP3::set_ID3String(ID3_Tag* tag, long frameId, const char* text, bool replace) {
@@ -284,11 +333,15 @@ HRESULT QMZ_MediaMP3::Update() {
   if (!get_Editable()) return E_FAIL;
   // id3lib does not say why a write failed: find out first whether the file
   // can be written at all, and keep its permission bits across the rewrite.
+  if (HRESULT writable = CheckWritable(m_strFilePath); writable < 0) return writable;
+  // A tag that id3lib cannot take safely is left alone rather than rewritten
+  // from the part of it that could be read.
+  if (const Id3v2Scan scan = ScanId3v2(m_strFilePath); scan.present && !scan.safe) {
+    plat::LogF(plat::LogLevel::Warn, "media", "%s: damaged or unsupported ID3v2 tag, not rewritten", m_strFilePath.c_str());
+    return E_FAIL;
+  }
   struct stat before {};
   if (::stat(m_strFilePath.c_str(), &before) != 0) return plat::HResultFromErrno(errno);
-  int fd = ::open(m_strFilePath.c_str(), O_WRONLY);
-  if (fd < 0) return plat::HResultFromErrno(errno);
-  ::close(fd);
   HRESULT hr;
   {
     ID3_Tag tag;

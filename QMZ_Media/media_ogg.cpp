@@ -14,6 +14,7 @@
 #include "ogg_vcedit.h"
 #include "plat/debug.h"
 #include "plat/file.h"
+#include "write_check.h"
 #include "plat/text.h"
 
 namespace QMZ::Media {
@@ -158,9 +159,7 @@ HRESULT QMZ_MediaOGG::Update() {
 
 HRESULT QMZ_MediaOGG::Ogg_Tag_Write_File_Tag() {
   m_strLastError.clear();
-  const DWORD attributes = plat::GetFileAttributes(m_strFilePath);
-  if (attributes == plat::INVALID_FILE_ATTRIBUTES) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-  if (attributes & plat::FILE_ATTRIBUTE_READONLY) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+  if (HRESULT writable = CheckWritable(m_strFilePath); writable < 0) return writable;
   std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(m_strFilePath.c_str(), "rb"), std::fclose);
   if (!in) return E_FAIL;
 
@@ -200,7 +199,7 @@ HRESULT QMZ_MediaOGG::Ogg_Tag_Write_File_Tag() {
   plat::AtomicFile out;
   if (auto st = out.Open(m_strFilePath); !st) {
     m_strLastError = st.error().message;
-    return HRESULT_FROM_WIN32(st.error().code);
+    return ErrorHr(st.error());
   }
   if (!prefix.empty() && !out.Write(prefix.data(), prefix.size())) {
     m_strLastError = "Error writing stream to output. Output stream may be corrupted or truncated.";
@@ -213,7 +212,7 @@ HRESULT QMZ_MediaOGG::Ogg_Tag_Write_File_Tag() {
   in.reset();
   if (auto st = out.Commit(); !st) {
     m_strLastError = st.error().message;
-    return HRESULT_FROM_WIN32(st.error().code);
+    return ErrorHr(st.error());
   }
   return S_OK;
 }

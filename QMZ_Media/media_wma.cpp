@@ -7,6 +7,7 @@
 #include "QMZ_Media/QMZ_MediaString.h"
 #include "asf_editor.h"
 #include "plat/file.h"
+#include "write_check.h"
 #include "plat/path.h"
 #include "plat/text.h"
 
@@ -119,7 +120,7 @@ HRESULT QMZ_MediaWMA::ReadAttribItem(WMT_ATTR_DATATYPE type, const BYTE* value, 
   switch (type) {
     case WMT_TYPE_DWORD: out = std::to_string(static_cast<std::int32_t>(LeValue(value, length, 4))); return S_OK;
     case WMT_TYPE_STRING: out = ByteToString(value, length); return S_OK;
-    case WMT_TYPE_BOOL: out = LeValue(value, length, 4) == 1 ? "1" : "0"; return S_OK;
+    case WMT_TYPE_BOOL: out.assign(1, LeValue(value, length, 4) == 1 ? '1' : '0'); return S_OK;
     case WMT_TYPE_QWORD: out = std::to_string(LeValue(value, length, 8)); return S_OK;
     case WMT_TYPE_WORD: out = std::to_string(LeValue(value, length, 2)); return S_OK;
     default: return E_INVALIDARG;
@@ -147,13 +148,6 @@ HRESULT QMZ_MediaWMA::ReadAttribItem(WMT_ATTR_DATATYPE type, const BYTE* value, 
   ULONGLONG v = 0;
   HRESULT hr = ReadAttribItem(type, value, length, v);
   if (hr >= 0) out = static_cast<int>(static_cast<std::uint32_t>(v));
-  return hr;
-}
-
-HRESULT QMZ_MediaWMA::ReadAttribItem(WMT_ATTR_DATATYPE type, const BYTE* value, DWORD length, unsigned long& out) {
-  ULONGLONG v = 0;
-  HRESULT hr = ReadAttribItem(type, value, length, v);
-  if (hr >= 0) out = static_cast<unsigned long>(v);
   return hr;
 }
 
@@ -186,9 +180,7 @@ HRESULT QMZ_MediaWMA::Update() {
 }
 
 HRESULT QMZ_MediaWMA::UpdateTag(const char* path) {
-  const DWORD attributes = plat::GetFileAttributes(path);
-  if (attributes == plat::INVALID_FILE_ATTRIBUTES) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-  if (attributes & plat::FILE_ATTRIBUTE_READONLY) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+  if (HRESULT writable = CheckWritable(path); writable < 0) return writable;
   AsfEditor editor;
   HRESULT hr = editor.Open(path);
   if (hr < 0) return hr;

@@ -11,6 +11,10 @@
 class ID3_Tag;
 
 namespace QMZ::Media {
+struct Id3v2Scan;
+}
+
+namespace QMZ::Media {
 
 // MPEG audio (mp3, mp2, mp1): stream properties and ID3 tags.
 class QMZ_MEDIA_API QMZ_MediaMP3 : public QMZ_Media {
@@ -38,6 +42,9 @@ class QMZ_MEDIA_API QMZ_MediaMP3 : public QMZ_Media {
   HRESULT UpdateTag(ID3_Tag* tag);
   void set_ID3String(ID3_Tag* tag, long frameId, const char* text, bool replace);
   std::string get_ID3Genre(ID3_Tag* tag);
+
+ private:
+  HRESULT ReadTag(ID3_Tag* tag, const Id3v2Scan* scan);
 };
 
 // Windows Media audio and ASF files (wma, asf).
@@ -73,7 +80,7 @@ class QMZ_MEDIA_API QMZ_MediaWMA : public QMZ_Media {
   HRESULT SetWMACodecInfo(const std::u16string& name, const std::u16string& description, WMT_CODEC_INFO_TYPE type);
   HRESULT ReadAttribItem(WMT_ATTR_DATATYPE type, const BYTE* value, DWORD length, std::string& out);
   HRESULT ReadAttribItem(WMT_ATTR_DATATYPE type, const BYTE* value, DWORD length, int& out);
-  HRESULT ReadAttribItem(WMT_ATTR_DATATYPE type, const BYTE* value, DWORD length, unsigned long& out);
+  // (unsigned long and ULONGLONG are the same 64-bit type here.)
   HRESULT ReadAttribItem(WMT_ATTR_DATATYPE type, const BYTE* value, DWORD length, ULONGLONG& out);
   // A UTF-16LE attribute value as UTF-8 text (a leading byte-order mark is
   // dropped; the text ends at the first zero character).
