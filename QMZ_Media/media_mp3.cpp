@@ -91,31 +91,16 @@ void SetFieldText(ID3_Frame* frame, ID3_FieldID fieldId, const std::string& text
   field->Set(units.data());
 }
 
-// The first comment without a description, else the first comment.
+// The first comment without a description, else the first comment. (The
+// tag's iterators are not used: id3lib's iterator objects cannot be deleted
+// through the type it hands out.)
 const ID3_Frame* FindComment(const ID3_Tag* tag) {
-  const ID3_Frame* first = nullptr;
-  std::unique_ptr<ID3_Tag::ConstIterator> it(tag->CreateIterator());
-  while (const ID3_Frame* frame = it->GetNext()) {
-    if (frame->GetID() != ID3FID_COMMENT) continue;
-    if (!first) first = frame;
-    if (FieldText(frame, ID3FN_DESCRIPTION).empty()) return frame;
-  }
-  return first;
+  if (const ID3_Frame* untitled = tag->Find(ID3FID_COMMENT, ID3FN_DESCRIPTION, "")) return untitled;
+  return tag->Find(ID3FID_COMMENT);
 }
 
 void ReplaceComment(ID3_Tag* tag, const std::string& text) {
-  for (;;) {
-    ID3_Frame* victim = nullptr;
-    std::unique_ptr<ID3_Tag::Iterator> it(tag->CreateIterator());
-    while (ID3_Frame* frame = it->GetNext()) {
-      if (frame->GetID() == ID3FID_COMMENT && FieldText(frame, ID3FN_DESCRIPTION).empty()) {
-        victim = frame;
-        break;
-      }
-    }
-    if (!victim) break;
-    delete tag->RemoveFrame(victim);
-  }
+  while (ID3_Frame* victim = tag->Find(ID3FID_COMMENT, ID3FN_DESCRIPTION, "")) delete tag->RemoveFrame(victim);
   if (text.empty()) return;
   auto* frame = new ID3_Frame(ID3FID_COMMENT);
   frame->GetField(ID3FN_LANGUAGE)->Set("eng");

@@ -138,6 +138,8 @@ TEST(MediaMP3, UpdateRoundTripKeepsOtherFrames) {
                                 fixtures::TextFrame("TENC", "Keep Encoder"),
                                 fixtures::TextFrame("TBPM", "120"),
                                 fixtures::TextFrameUtf16("TOPE", u"원작자"),
+                                fixtures::CommentFrame("iTunNORM", "keep this"),
+                                fixtures::CommentFrame("", "old comment"),
                                 fixtures::SyltFrame({{"line", 0}}),
                             }));
   {
@@ -175,6 +177,8 @@ TEST(MediaMP3, UpdateRoundTripKeepsOtherFrames) {
   const std::string text(bytes.begin(), bytes.end());
   EXPECT_NE(text.find("TBPM"), std::string::npos);  // unrelated frames stay
   EXPECT_NE(text.find("SYLT"), std::string::npos);
+  EXPECT_NE(text.find("keep this"), std::string::npos);
+  EXPECT_EQ(text.find("old comment"), std::string::npos);
   const Bytes utf16 = fixtures::Utf16Le(u"원작자", false);
   EXPECT_NE(text.find(std::string(utf16.begin(), utf16.end())), std::string::npos);  // re-rendered intact
 }
