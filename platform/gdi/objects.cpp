@@ -64,6 +64,7 @@ Stock& stock() {
     pen(NULL_PEN, 0, PS_NULL);
     st->default_bitmap = NewBitmap(1, 1, 1, false, false);
     st->default_bitmap->stock = true;
+    Register(st->default_bitmap, static_cast<HBITMAP>(st->default_bitmap.get()));
     st->default_font = DefaultFont();
     st->default_font->stock = true;
     add(DEFAULT_GUI_FONT, st->default_font, static_cast<HFONT>(st->default_font.get()));
