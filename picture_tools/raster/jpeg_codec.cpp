@@ -13,6 +13,7 @@
 #include <string>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace pqz {
 namespace {
