@@ -102,8 +102,8 @@ TEST(ReadThumbAndSize, SizeAndApp13) {
   ASSERT_TRUE(thumb);
   EXPECT_EQ(thumb->width(), 32);
   EXPECT_EQ(app13, 1);
-  EXPECT_EQ(ReadThumbAndSize(dir.File("full.jpg").c_str(), nullptr, nullptr, nullptr) != nullptr, true);
-  delete ReadThumbAndSize(dir.File("full.jpg").c_str(), nullptr, nullptr, nullptr);
+  std::unique_ptr<pqz::JpegImage> again(ReadThumbAndSize(dir.File("full.jpg").c_str(), nullptr, nullptr, nullptr));
+  EXPECT_TRUE(again) << "the outputs may be left out";
 }
 
 TEST(ReadImageSize, FrameSizes) {
