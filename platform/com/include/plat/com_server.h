@@ -10,6 +10,10 @@
 //       S_FALSE otherwise. May be called from any thread.
 //   STDAPI DllRegisterServer();   writes the registration (RegisterInprocServer)
 //   STDAPI DllUnregisterServer(); removes it (UnregisterInprocServer)
+//
+// Declare a server's class and interface ids `constexpr` (as <plat/com.h>
+// does), not `inline constexpr`: an inline variable becomes a unique symbol,
+// and the loader never unloads a library that defines one.
 #pragma once
 #include <optional>
 #include <string>

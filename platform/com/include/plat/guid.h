@@ -28,9 +28,9 @@ inline bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
 inline bool IsEqualIID(REFIID a, REFIID b) { return a == b; }
 inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return a == b; }
 
-inline constexpr GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
-inline constexpr CLSID CLSID_NULL = GUID_NULL;
-inline constexpr IID IID_NULL = GUID_NULL;
+constexpr GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+constexpr CLSID CLSID_NULL = GUID_NULL;
+constexpr IID IID_NULL = GUID_NULL;
 
 namespace plat {
 
