@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include "QMZ_Library/QMZ_Library.h"
 #include "plat/debug.h"
@@ -145,15 +146,16 @@ bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes, int* err)
   return true;
 }
 
-// Sets every item's missing flag. Each check is one stat; large libraries
-// spread them over a few threads.
+// Sets every item's missing flag while `meanwhile` runs on this thread. Each
+// check is one stat; large libraries spread them over a few threads.
 void CheckFilesExist(std::vector<std::unique_ptr<QMZ_LibraryItem>>& items,
-                     int (*check)(QMZ_LibraryItem&)) {
+                     int (*check)(QMZ_LibraryItem&), const std::function<void()>& meanwhile) {
   const size_t n = items.size();
   unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
   if (n < 4096) threads = 1;
   if (threads == 1) {
     for (auto& item : items) check(*item);
+    meanwhile();
     return;
   }
   std::vector<std::thread> pool;
@@ -165,6 +167,7 @@ void CheckFilesExist(std::vector<std::unique_ptr<QMZ_LibraryItem>>& items,
       for (size_t i = from; i < to; ++i) check(*items[i]);
     });
   }
+  meanwhile();
   for (auto& th : pool) th.join();
 }
 
@@ -336,12 +339,20 @@ int QMZ_Manager::LoadFromFile(const char* path) {
   }
   if (!expect_tag(kTagED)) return fail(problem);
 
-  CheckFilesExist(items, [](QMZ_LibraryItem& it) { return it.CheckFileExist(); });
+  // The file was read whole: the path map is built while the files are checked.
+  std::unordered_map<std::string, unsigned> map;
+  CheckFilesExist(
+      items, [](QMZ_LibraryItem& it) { return it.CheckFileExist(); },
+      [&] {
+        map.reserve(items.size());
+        for (size_t i = 0; i < items.size(); ++i)
+          map.emplace(items[i]->m_sPath, static_cast<unsigned>(i));
+      });
 
-  // The file was read whole: replace the model.
+  // Replace the model.
   m_PlaylistSet.m_lists.swap(lists);
   m_Library.m_items.swap(items);
-  m_Library.RebuildMap();
+  m_Library.m_map.swap(map);
   lists.clear();
   items.clear();
   PackLibrary();

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +53,9 @@ int QMZ_LibraryItem::GetMediaDiskMax() const {
 }
 
 int QMZ_LibraryItem::CheckFileExist() {
-  const bool exists = plat::GetFileAttributes(m_sPath) != plat::INVALID_FILE_ATTRIBUTES;
+  // A plain stat: the load checks every item, so this stays cheap.
+  struct stat st;
+  const bool exists = ::stat(m_sPath.c_str(), &st) == 0;
   m_bMissing = exists ? 0 : 1;
   return exists ? 1 : 0;
 }
