@@ -71,7 +71,9 @@ function(qmz_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LINKS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   _qmz_common(${name})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    INSTALL_RPATH ${QMZ_PROGRAM_DIR})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE
@@ -85,3 +87,15 @@ function(qmz_test name)
 endfunction()
 
 include(GoogleTest)
+
+# qmz_bench(<name> SOURCES ... [LINKS ...]): a Google Benchmark program in build/bench.
+function(qmz_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  _qmz_common(${name})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+    INSTALL_RPATH ${QMZ_PROGRAM_DIR})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_LINKS} benchmark::benchmark Threads::Threads)
+endfunction()

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <set>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "plat/file.h"
+#include "plat/path.h"
+
+namespace {
+
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto d = plat::UniqueTempFolder("filetest-");
+    ASSERT_TRUE(d) << d.error().message;
+    dir = *d;
+  }
+  void TearDown() override {
+    ::chmod(dir.c_str(), 0700);
+    (void)plat::DeleteFolderTree(dir);
+  }
+  std::string P(const char* name) const { return plat::Join(dir, name); }
+  std::string dir;
+};
+
+TEST_F(FileTest, AtomicWriteReplacesContent) {
+  const std::string f = P("user.dat");
+  ASSERT_TRUE(plat::WriteFileAtomic(f, "old"));
+  ASSERT_TRUE(plat::WriteFileAtomic(f, "new content"));
+  EXPECT_EQ(*plat::ReadFile(f), "new content");
+  auto left = plat::ListFolder(dir, "*");
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->size(), 1u) << "no temporary file is left behind";
+}
+
+TEST_F(FileTest, AbandonedWriteLeavesTheOldFile) {
+  const std::string f = P("keep.txt");
+  ASSERT_TRUE(plat::WriteFileAtomic(f, "precious"));
+  {
+    plat::AtomicFile out;
+    ASSERT_TRUE(out.Open(f));
+    ASSERT_TRUE(out.Write("half"));
+  }  // no Commit
+  EXPECT_EQ(*plat::ReadFile(f), "precious");
+  EXPECT_EQ(plat::ListFolder(dir)->size(), 1u);
+}
+
+// A write that fails part-way (the file-size limit stands in for a full disk,
+// and works for root too) must leave the old file whole.
+TEST_F(FileTest, FailedWriteLeavesTheOldFileIntact) {
+  const std::string f = P("library.dat");
+  ASSERT_TRUE(plat::WriteFileAtomic(f, "old library"));
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{100, 100};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    const std::string big(5000, 'x');
+    auto s = plat::WriteFileAtomic(f, big);
+    _exit(s ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write must be reported";
+  EXPECT_EQ(*plat::ReadFile(f), "old library");
+  EXPECT_EQ(plat::ListFolder(dir)->size(), 1u);
+}
+
+TEST_F(FileTest, ReadOnlyFolderRefusesAndKeepsTheFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  const std::string f = P("x.ini");
+  ASSERT_TRUE(plat::WriteFileAtomic(f, "a=1"));
+  ::chmod(dir.c_str(), 0500);
+  auto s = plat::WriteFileAtomic(f, "a=2");
+  EXPECT_FALSE(s);
+  EXPECT_EQ(s.error().code, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(*plat::ReadFile(f), "a=1");
+}
+
+TEST_F(FileTest, CommitKeepsPermissionBits) {
+  const std::string f = P("secret");
+  ASSERT_TRUE(plat::WriteFileAtomic(f, "1"));
+  ::chmod(f.c_str(), 0600);
+  ASSERT_TRUE(plat::WriteFileAtomic(f, "2"));
+  struct stat st {};
+  ::stat(f.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(FileTest, ListFolderWithWindowsPatterns) {
+  for (const char* n : {"a.mp3", "B.MP3", "c.ogg", "noext", "Track01.cda", "Track10.cda"}) {
+    ASSERT_TRUE(plat::WriteFileAtomic(P(n), "x"));
+  }
+  ASSERT_TRUE(plat::CreateFolders(P("sub/deeper")));
+  auto names = [&](const char* pat) {
+    std::string s;
+    auto list = plat::ListFolder(dir, pat);
+    for (const auto& fi : *list) s += fi.name + (fi.is_directory() ? "/ " : " ");
+    return s;
+  };
+  EXPECT_EQ(names("*.mp3"), "B.MP3 a.mp3 ");
+  EXPECT_EQ(names("Track?1.cda"), "Track01.cda ");
+  EXPECT_EQ(names("*.*"), "B.MP3 Track01.cda Track10.cda a.mp3 c.ogg noext sub/ ");
+  EXPECT_FALSE(plat::ListFolder(P("missing")));
+}
+
+TEST_F(FileTest, CopyMoveDeleteAndSizes) {
+  const std::string a = P("a.bin"), b = P("b.bin"), c = P("c.bin");
+  std::string data(70000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+  ASSERT_TRUE(plat::WriteFileAtomic(a, data));
+  ASSERT_TRUE(plat::CopyFile(a, b, true));
+  EXPECT_EQ(*plat::ReadFile(b), data);
+  auto again = plat::CopyFile(a, b, true);
+  EXPECT_FALSE(again);
+  EXPECT_EQ(again.error().code, ERROR_FILE_EXISTS);
+  EXPECT_FALSE(plat::CopyFile(a, a, false)) << "copying a file onto itself would empty it";
+  EXPECT_EQ(*plat::ReadFile(a), data);
+  ASSERT_TRUE(plat::MoveFile(b, c, false));
+  EXPECT_FALSE(plat::FileExists(b));
+  EXPECT_EQ(*plat::FileSize(c), 70000u);
+  EXPECT_TRUE(plat::SameFile(c, plat::Join(dir, "./c.bin")));
+  EXPECT_FALSE(plat::SameFile(a, c));
+  ASSERT_TRUE(plat::DeleteFile(c));
+  EXPECT_EQ(plat::GetFileAttributes(c), plat::INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(plat::GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(plat::GetFileAttributes(dir) & plat::FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(FileTest, UniqueTempFilesDoNotCollide) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 50; ++i) {
+    auto t = plat::UniqueTempFile(dir, "rip");
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(seen.insert(*t).second);
+    EXPECT_TRUE(plat::FileExists(*t));
+  }
+  {
+    plat::TempFileGuard g(*seen.begin());
+  }
+  EXPECT_FALSE(plat::FileExists(*seen.begin()));
+}
+
+}  // namespace
