@@ -191,11 +191,29 @@ void Serve(int fd) {
     case kForeground:
       if (IsIconic(target)) ShowWindow(target, SW_RESTORE);
       return SendReply(fd, 0, SetForegroundWindow(target));
-    case kPost:
+    case kPost: {
       if (!AllowedFromOutside(h.msg)) return SendReply(fd, ERROR_ACCESS_DENIED);
-      return SendReply(fd, PostMessage(target, h.msg, static_cast<WPARAM>(h.wparam), static_cast<LPARAM>(h.lparam))
-                               ? 0
-                               : GetLastError());
+      std::shared_ptr<Queue> q;
+      {
+        std::lock_guard lk(S().mu);
+        if (Window* w = FindLocal(target)) q = w->queue;
+      }
+      bool open = false;
+      if (q) {
+        std::lock_guard lk(q->m);
+        open = q->alive && q->posted.size() < 10000;
+      }
+      if (!open) return SendReply(fd, ERROR_NOT_ENOUGH_QUOTA);
+      // The answer goes first: the message may end this process (WM_CLOSE,
+      // WM_QUIT) before another line of this thread runs. The lock keeps
+      // posts in the order their senders were answered: a sender's next post
+      // cannot be queued before this one.
+      static std::mutex* post_order = new std::mutex;
+      std::lock_guard order(*post_order);
+      SendReply(fd, 0);
+      PostMessage(target, h.msg, static_cast<WPARAM>(h.wparam), static_cast<LPARAM>(h.lparam));
+      return;
+    }
     case kSend: {
       if (!AllowedFromOutside(h.msg)) return SendReply(fd, ERROR_ACCESS_DENIED);
       LRESULT r = 0;
@@ -344,7 +362,7 @@ HWND Proxy(pid_t pid, std::uint64_t handle) {
   State& s = S();
   std::lock_guard lk(s.mu);
   auto key = std::make_pair(pid, handle);
-  if (auto it = Proxies().find(key); it != Proxies().end() && Find(it->second)) return it->second;
+  if (auto it = Proxies().find(key); it != Proxies().end() && win::Find(it->second)) return it->second;
   auto w = std::make_unique<Window>();
   HWND h = reinterpret_cast<HWND>(s.next_handle);
   s.next_handle += 4;

@@ -3,48 +3,21 @@
 // the suite's message tables and peers use; they reach other processes as
 // they stand (see plat/window.h for the transport).
 #pragma once
+#include "plat/gdi_types.h"
 #include "plat/types.h"
 
-// Opaque handles. Each is a pointer to an incomplete type so that handles of
-// different kinds do not mix; the drawing layer declares the same names the
-// same way.
+// Geometry (POINT, SIZE, RECT) and the drawing handles come from the
+// drawing layer. The window layer's own handles are pointers to incomplete
+// types so that handles of different kinds do not mix.
 struct HWND__;
 using HWND = HWND__*;
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
 struct HMENU__;
 using HMENU = HMENU__*;
 struct HICON__;
 using HICON = HICON__*;
 using HCURSOR = HICON;
-struct HBRUSH__;
-using HBRUSH = HBRUSH__*;
-struct HDC__;
-using HDC = HDC__*;
-struct HRGN__;
-using HRGN = HRGN__*;
 using HANDLE = void*;
 using ATOM = WORD;
-
-// Geometry comes from the drawing layer when it is present.
-#if __has_include("plat/gdi_types.h")
-#include "plat/gdi_types.h"
-#else
-struct POINT {
-  LONG x = 0;
-  LONG y = 0;
-};
-struct SIZE {
-  LONG cx = 0;
-  LONG cy = 0;
-};
-struct RECT {
-  LONG left = 0;
-  LONG top = 0;
-  LONG right = 0;
-  LONG bottom = 0;
-};
-#endif
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
