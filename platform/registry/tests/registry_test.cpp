@@ -31,6 +31,16 @@ TEST_F(RegistryTest, CreateAndOpenIgnoreCaseAndKeepTheFirstSpelling) {
   EXPECT_EQ(len, 11u);
   RegCloseKey(c);
 
+  // Letters outside ASCII, and ASCII letters in a name that is not UTF-8.
+  HKEY u = Create("Software\\\xc3\x89t\xc3\xa9");  // "Été"
+  HKEY u2 = Create("software\\\xc3\xa9T\xc3\x89");
+  ASSERT_EQ(SetText(u, "x", "1"), 0);
+  EXPECT_EQ(GetText(u2, "X"), "1");
+  HKEY raw = Create("Software\\Raw\xff");
+  HKEY raw2 = Create("software\\RAW\xff");
+  ASSERT_EQ(SetText(raw, "y", "2"), 0);
+  EXPECT_EQ(GetText(raw2, "Y"), "2");
+
   HKEY missing = reinterpret_cast<HKEY>(1);
   EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Nobody", 0, KEY_READ, &missing),
             L(ERROR_FILE_NOT_FOUND));
