@@ -2,14 +2,20 @@
 // its ProgID through a fresh load of the library, called through its
 // interface, and unregistered.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "QMZ_Crypto/QMZ_Crypto.h"
 #include "plat/com_server.h"
 #include "plat/file.h"
+#include "plat/ini.h"
 #include "plat/library.h"
 #include "plat/registry.h"
 #include "plat/text.h"
@@ -156,6 +162,70 @@ TEST_F(ServerTest, CreatedByProgIdItEnciphersAndDeciphersUntilUnregistered) {
   EXPECT_TRUE(FAILED(Create(&crypto)));
 }
 
+// Runs fn in a child process and returns what it wrote to its pipe, or
+// "<timeout>" / "<failed>" when it did not finish in time or cleanly.
+std::string InChildProcess(const std::function<std::string()>& fn) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "<failed>";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string out = fn();
+    const ssize_t n = ::write(fds[1], out.data(), out.size());
+    ::_exit(n == static_cast<ssize_t>(out.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[256];
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) {
+      ::kill(pid, SIGKILL);
+      out = "<timeout>";
+      break;
+    }
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "<failed>";
+  return out;
+}
+
+TEST_F(ServerTest, AnotherProcessCreatesTheRegisteredObject) {
+  ASSERT_EQ(CallEntry("DllRegisterServer"), S_OK);
+  const std::string hex = InChildProcess([] {
+    if (FAILED(plat::CoInitialize(nullptr))) return std::string("<no com>");
+    std::string result;
+    {
+      ComPtr<IQMZ_Cryptography> crypto;
+      ComBstr out;
+      if (FAILED(Create(&crypto)))
+        result = "<not created>";
+      else if (crypto->SetCryptoMethod(nullptr, QMZ_CRYPTO_TEA, W("0123456789ABCDEF").get()) != S_OK ||
+               crypto->EncryptString(W("Quil Studio password").get(), out.Receive()) != S_OK)
+        result = "<not enciphered>";
+      else
+        result = U(out);
+    }
+    plat::CoUninitialize();
+    return result;
+  });
+  EXPECT_EQ(hex, "C4E31446926A01E2DBADE9BE9ACD79DB6B627BD0B2800C86");
+  ASSERT_EQ(CallEntry("DllUnregisterServer"), S_OK);
+  EXPECT_EQ(InChildProcess([] {
+              plat::CoInitialize(nullptr);
+              ComPtr<IQMZ_Cryptography> crypto;
+              const HRESULT hr = Create(&crypto);
+              plat::CoUninitialize();
+              return std::string(FAILED(hr) ? "refused" : "created");
+            }),
+            "refused");
+}
+
 class ObjectTest : public ServerTest {
  protected:
   void SetUp() override {
@@ -175,14 +245,18 @@ class ObjectTest : public ServerTest {
     ComBstr r;
     const HRESULT hr = crypto_->EncryptString(W(text).get(), r.Receive());
     *out = U(r);
-    if (FAILED(hr)) EXPECT_EQ(r.get(), nullptr);
+    if (FAILED(hr)) {
+      EXPECT_EQ(r.get(), nullptr);
+    }
     return hr;
   }
   HRESULT Decrypt(std::string_view hex, std::string* out) {
     ComBstr r;
     const HRESULT hr = crypto_->DecryptString(W(hex).get(), r.Receive());
     *out = U(r);
-    if (FAILED(hr)) EXPECT_EQ(r.get(), nullptr);
+    if (FAILED(hr)) {
+      EXPECT_EQ(r.get(), nullptr);
+    }
     return hr;
   }
 
@@ -323,7 +397,8 @@ TEST_F(ObjectTest, BadArguments) {
 TEST_F(ServerTest, SimpleKeyIsASettingReadWhenTheLibraryLoads) {
   // A key in the user's configuration overrides the shipped one.
   ASSERT_TRUE(plat::WritePrivateProfileString("QMZ_Crypto", "SimpleCipherKey", "AB",
-                                              dir_ + "/QMZ_Crypto.ini"));
+                                              dir_ + "/QMZ_Crypto.ini")
+                  .ok());
   ASSERT_EQ(CallEntry("DllRegisterServer"), S_OK);
   ComPtr<IQMZ_Cryptography> crypto;
   ASSERT_EQ(Create(&crypto), S_OK);
