@@ -317,7 +317,10 @@ class Parser {
 
 }  // namespace
 
-std::string FoldName(std::string_view name) { return ToLower(name); }
+std::string FoldName(std::string_view name) {
+  // Names that are not UTF-8 still compare without regard to ASCII case.
+  return IsValidUtf8(name) ? ToLower(name) : ToLowerAscii(name);
+}
 
 Key* Key::Child(std::string_view name) const {
   auto it = subkeys.find(FoldName(name));

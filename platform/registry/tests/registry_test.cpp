@@ -1,5 +1,6 @@
 // Keys, values, enumeration and damage handling, through the Win32-style calls.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cstring>
 #include "plat/file.h"
@@ -29,6 +30,16 @@ TEST_F(RegistryTest, CreateAndOpenIgnoreCaseAndKeepTheFirstSpelling) {
   EXPECT_STREQ(name, "Quil Studio");
   EXPECT_EQ(len, 11u);
   RegCloseKey(c);
+
+  // Letters outside ASCII, and ASCII letters in a name that is not UTF-8.
+  HKEY u = Create("Software\\\xc3\x89t\xc3\xa9");  // "Été"
+  HKEY u2 = Create("software\\\xc3\xa9T\xc3\x89");
+  ASSERT_EQ(SetText(u, "x", "1"), 0);
+  EXPECT_EQ(GetText(u2, "X"), "1");
+  HKEY raw = Create("Software\\Raw\xff");
+  HKEY raw2 = Create("software\\RAW\xff");
+  ASSERT_EQ(SetText(raw, "y", "2"), 0);
+  EXPECT_EQ(GetText(raw2, "Y"), "2");
 
   HKEY missing = reinterpret_cast<HKEY>(1);
   EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Nobody", 0, KEY_READ, &missing),
@@ -285,20 +296,64 @@ TEST_F(RegistryTest, DamageFoundByAWriteIsNotOverwritten) {
   EXPECT_FALSE(FileExists(HivePath()));
 }
 
-TEST_F(RegistryTest, DamagedHiveThatCannotBeMovedIsRefusedAndLeftAlone) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores the folder's permissions";
-  const std::string damaged = "garbage";
-  ASSERT_TRUE(WriteFileAtomic(HivePath(), damaged).ok());
-  ASSERT_TRUE(WriteFileAtomic(HivePath() + ".lock", "").ok());
-  ASSERT_EQ(::chmod(folder_.c_str(), 0500), 0);
-  testing::internal::CaptureStderr();
+// Opens and creates on a damaged hive in a folder this process cannot change:
+// 0 when both are refused and the file stays as it was, else the failing step.
+int TryDamagedInLockedFolder(const std::string& hive, const std::string& damaged) {
   HKEY k = nullptr;
-  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "", 0, KEY_READ, &k), L(ERROR_BADDB));
-  EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software", &k), L(ERROR_BADDB));
-  std::string log = testing::internal::GetCapturedStderr();
-  ::chmod(folder_.c_str(), 0700);
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, "", 0, KEY_READ, &k) != L(ERROR_BADDB)) return 1;
+  if (RegCreateKey(HKEY_CURRENT_USER, "Software", &k) != L(ERROR_BADDB)) return 2;
+  auto now = ReadFile(hive);
+  if (!now.ok() || *now != damaged) return 3;
+  return 0;
+}
+
+TEST_F(RegistryTest, DamagedHiveThatCannotBeMovedIsRefusedAndLeftAlone) {
+  const std::string damaged = "garbage";
+  int result = -1;
+  std::string log;
+  if (::geteuid() != 0) {
+    ASSERT_TRUE(WriteFileAtomic(HivePath(), damaged).ok());
+    ASSERT_TRUE(WriteFileAtomic(HivePath() + ".lock", "").ok());
+    ASSERT_EQ(::chmod(folder_.c_str(), 0500), 0);
+    testing::internal::CaptureStderr();
+    result = TryDamagedInLockedFolder(HivePath(), damaged);
+    log = testing::internal::GetCapturedStderr();
+    ::chmod(folder_.c_str(), 0700);
+  } else {
+    // Root may rename anything: the check runs in a child that gives up root,
+    // in a folder that belongs to root.
+    char tmpl[] = "/tmp/regtest-root-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string hive = dir + "/HKCU.hive";
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFileAtomic(hive, damaged).ok());
+    ASSERT_EQ(::chmod(hive.c_str(), 0644), 0);
+    ASSERT_TRUE(WriteFileAtomic(hive + ".lock", "").ok());
+    ASSERT_EQ(::chmod((hive + ".lock").c_str(), 0666), 0);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::dup2(fds[1], 2);
+      ::setenv("QMZ_CONFIG_DIR", dir.c_str(), 1);
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+      ::_exit(TryDamagedInLockedFolder(hive, damaged));
+    }
+    ::close(fds[1]);
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) log.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    EXPECT_EQ(*ReadFile(hive), damaged);
+    (void)DeleteFolderTree(dir);
+  }
+  EXPECT_EQ(result, 0);
   EXPECT_NE(log.find("refused"), std::string::npos) << log;
-  EXPECT_EQ(*ReadFile(HivePath()), damaged);
 }
 
 }  // namespace

@@ -102,14 +102,6 @@ constexpr DWORD REG_OPTION_VOLATILE = 1;
 constexpr DWORD REG_CREATED_NEW_KEY = 1;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
-// Error numbers of this layer that <plat/types.h> does not carry.
-constexpr DWORD ERROR_BAD_PATHNAME = 161;
-constexpr DWORD ERROR_LOCK_FAILED = 167;
-constexpr DWORD ERROR_CANTOPEN = 1011;
-constexpr DWORD ERROR_CANTREAD = 1012;
-constexpr DWORD ERROR_CANTWRITE = 1013;
-constexpr DWORD ERROR_KEY_DELETED = 1018;
-
 namespace plat {
 
 // Creates the key (and any missing parents) or opens it when it exists.
