@@ -173,8 +173,7 @@ void Crypto_Rijndael::SetKey(const std::uint8_t* key, int len, const std::uint8_
 void Crypto_Rijndael::ComputeSignature(std::uint8_t signature[32]) const {
   RequireKeyed();
   SignText("Crypto_Rijndael", key_,
-           std::to_string(block_size_) + std::to_string(key_size_) + std::to_string(mode_) +
-               std::to_string(padding_),
+           Decimals({block_size_, key_size_, mode_, padding_}),
            signature);
 }
 

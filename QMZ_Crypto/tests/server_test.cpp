@@ -50,6 +50,11 @@ bool KeyExists(const std::string& subkey) {
   return true;
 }
 
+bool IsMapped(const std::string& file_name) {
+  auto maps = plat::ReadFile("/proc/self/maps");
+  return maps.ok() && maps->find("/" + file_name) != std::string::npos;
+}
+
 class ServerTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -157,6 +162,10 @@ TEST_F(ServerTest, CreatedByProgIdItEnciphersAndDeciphersUntilUnregistered) {
   crypto.Reset();
   EXPECT_EQ(unload_now(), S_OK);
   can_unload.Free();
+  // With no object left the library is unloaded.
+  EXPECT_TRUE(IsMapped("libQMZ_Crypto.so"));
+  plat::CoFreeUnusedLibraries();
+  EXPECT_FALSE(IsMapped("libQMZ_Crypto.so"));
 
   ASSERT_EQ(CallEntry("DllUnregisterServer"), S_OK);
   EXPECT_TRUE(FAILED(Create(&crypto)));

@@ -17,17 +17,17 @@
 #include "plat/guid.h"
 
 // {E70B0BD1-B1CE-41B6-AE14-38B63DD87F55}
-inline constexpr CLSID CLSID_QMZ_Cryptography = {
+constexpr CLSID CLSID_QMZ_Cryptography = {
     0xE70B0BD1, 0xB1CE, 0x41B6, {0xAE, 0x14, 0x38, 0xB6, 0x3D, 0xD8, 0x7F, 0x55}};
 // {B203C347-1A0C-4C9E-A716-1F5EB8361818}
-inline constexpr IID IID_IQMZ_Cryptography = {
+constexpr IID IID_IQMZ_Cryptography = {
     0xB203C347, 0x1A0C, 0x4C9E, {0xA7, 0x16, 0x1F, 0x5E, 0xB8, 0x36, 0x18, 0x18}};
 // The type library's id, {45C1044F-7B8E-4A89-81B5-FF50AF5DE0CD}, version 1.0.
-inline constexpr GUID LIBID_QMZ_Crypto = {
+constexpr GUID LIBID_QMZ_Crypto = {
     0x45C1044F, 0x7B8E, 0x4A89, {0x81, 0xB5, 0xFF, 0x50, 0xAF, 0x5D, 0xE0, 0xCD}};
 
-inline constexpr char kQMZ_CryptographyProgId[] = "QMZ_Crypto.QMZ_Cryptography";
-inline constexpr char kQMZ_CryptographyProgIdVersioned[] = "QMZ_Crypto.QMZ_Cryptography.1";
+constexpr char kQMZ_CryptographyProgId[] = "QMZ_Crypto.QMZ_Cryptography";
+constexpr char kQMZ_CryptographyProgIdVersioned[] = "QMZ_Crypto.QMZ_Cryptography.1";
 
 // Method numbers of SetCryptoMethod.
 enum QMZ_CryptoMethod : LONG {
