@@ -25,12 +25,13 @@ class PeakingBand {
   friend void ProcessBands(PeakingBand* const* bands, int count, float* lr, long frames);
   float center_ = 1000.0f, bandwidth_ = 12.0f, gain_ = 0.0f;
   bool active_ = false;
-  double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
-  double z1_[2] = {0, 0}, z2_[2] = {0, 0};
+  float b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
+  float z1_[2] = {0, 0}, z2_[2] = {0, 0};  // filter state, left and right
 };
 
-// Runs several bands over the same block, one frame through all of them at a
-// time (the bands' recurrences then overlap in the processor).
+// Runs several bands (in order) over the same block of interleaved stereo.
+// The bands work as a pipeline: at each step band b filters frame t - b, so
+// that all bands and both channels run side by side in vector registers.
 void ProcessBands(PeakingBand* const* bands, int count, float* lr, long frames);
 
 // Magnitudes of an n-point FFT (n a power of two, 256..8192) of the mono
