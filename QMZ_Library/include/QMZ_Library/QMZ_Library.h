@@ -1,0 +1,249 @@
+// The media library model: one list of library items (one per file path) and
+// a set of named playlists whose entries are library indices. QMZ_Manager is
+// the facade; the main program reads the playlist set and the library through
+// it and changes them only through its operations.
+//
+// Threads: the model takes no lock. The manager lock is held by the user-
+// interface thread around the add and refresh jobs; nothing else takes it.
+// Indices are unsigned and QMZ_NONE (0xFFFFFFFF) means "none" throughout.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "plat/thread.h"
+#include "plat/types.h"
+
+namespace QMZ::Media {
+class QMZ_Media;
+}
+
+namespace QMZ::Library {
+
+constexpr unsigned QMZ_NONE = 0xFFFFFFFFu;
+// A playlist never holds more entries than this.
+constexpr unsigned QMZ_PLAYLIST_MAX = 10000;
+
+// The error that SaveToFile and LoadFromFile let reach their caller when a
+// read or write of the library file fails (a full disk, a device error).
+// When a save fails this way, the previous file is still in place.
+class QMZ_FileException : public std::runtime_error {
+ public:
+  QMZ_FileException(DWORD code, std::string file, const std::string& what)
+      : std::runtime_error(what), m_code(code), m_file(std::move(file)) {}
+  DWORD m_code;        // Win32 error number
+  std::string m_file;  // the file that failed
+};
+
+// The ordering of library paths. Paths are compared byte for byte: two
+// paths that differ in letter case are two files on this platform.
+struct QMZ_CompareFileName {
+  bool operator()(const std::string& a, const std::string& b) const { return a < b; }
+};
+
+class QMZ_Manager;
+
+// One file of the library. Texts are UTF-8.
+class QMZ_LibraryItem {
+ public:
+  QMZ_LibraryItem(const QMZ_LibraryItem&) = default;
+  QMZ_LibraryItem& operator=(const QMZ_LibraryItem&) = delete;
+  ~QMZ_LibraryItem() = default;
+
+  // Numbers parsed from the track and disc texts ("3 / 12" gives 3 and 12,
+  // "7" gives 7 and 0).
+  int GetMediaTrackNo() const;
+  int GetMediaTrackMax() const;
+  int GetMediaDiskNo() const;
+  int GetMediaDiskMax() const;
+
+  std::int32_t m_nRefCount = 0;   // playlist entries, in all playlists, holding this item
+  std::string m_sPath;            // full path as added
+  std::int32_t m_nUserParam = 0;  // free mark for the main program; not stored
+  std::int32_t m_bMissing = 0;    // 1 when the file was not found at the last check; not stored
+  std::string m_sTitle, m_sArtist, m_sAlbum, m_sComposer, m_sGenre, m_sYear, m_sComment,
+      m_sCopyright;
+  std::string m_sTrack;           // "5" or "5 / 12"
+  std::string m_sDisc;            // "1 / 2"
+  std::string m_sSpareA, m_sSpareB;
+  std::uint32_t m_nFileSize = 0;  // bytes
+  std::string m_sChannel;
+  std::int32_t m_nBitRate = 0;    // bits per second
+  std::int32_t m_nSampleRate = 0; // Hz
+  std::int32_t m_nDuration = 0;   // seconds
+  std::int32_t m_bLyrics = 0;     // 1 when the file carries accepted synchronised lyrics
+  std::string m_sSpareC;
+  std::int32_t m_nReserved = 0;
+  std::int32_t m_nUserValue1 = 0;
+  std::uint8_t m_nUserFlag = 0;
+  std::int32_t m_nUserValue[4] = {0, 0, 0, 0};  // user values 2 to 5
+  std::string m_sResolution;      // "640 X 480" for video and picture items; not stored
+
+ private:
+  friend class QMZ_Manager;
+  friend class QMZ_Library;
+  QMZ_LibraryItem() = default;
+  // Reads the path's attributes: sets the missing flag; 1 when the file exists.
+  int CheckFileExist();
+  int IsFileExist() const { return m_bMissing == 0; }
+};
+
+// One playlist entry.
+class QMZ_PlaylistItem {
+ public:
+  QMZ_PlaylistItem(const QMZ_PlaylistItem&) = default;
+  QMZ_PlaylistItem& operator=(const QMZ_PlaylistItem&) = delete;
+  std::uint32_t m_nLibraryIndex = QMZ_NONE;
+
+ private:
+  friend class QMZ_Playlist;
+  friend class QMZ_Manager;
+  explicit QMZ_PlaylistItem(std::uint32_t index) : m_nLibraryIndex(index) {}
+};
+
+// A named list of at most QMZ_PLAYLIST_MAX entries.
+class QMZ_Playlist {
+ public:
+  QMZ_Playlist(const QMZ_Playlist&) = delete;
+  QMZ_Playlist& operator=(const QMZ_Playlist&) = delete;
+
+  unsigned Count() const { return static_cast<unsigned>(m_items.size()); }
+  QMZ_PlaylistItem& operator[](unsigned position) { return *m_items[position]; }
+  const QMZ_PlaylistItem& operator[](unsigned position) const { return *m_items[position]; }
+  // Exchanges two entries; both positions must be valid.
+  void SwapItem(unsigned a, unsigned b);
+  // Accept their arguments and change nothing.
+  void MoveItem(std::vector<unsigned> positions, unsigned target);
+  void Reorder(std::vector<unsigned> order);
+
+  std::string m_sName;
+
+ private:
+  friend class QMZ_PlaylistSet;
+  friend class QMZ_Manager;
+  explicit QMZ_Playlist(std::string name);
+  ~QMZ_Playlist();
+  // Appends an entry; the position, or QMZ_NONE when the playlist is full.
+  unsigned Insert(unsigned libraryIndex);
+  void Remove(unsigned position);
+  void Clear();
+
+  std::vector<std::unique_ptr<QMZ_PlaylistItem>> m_items;
+  friend struct std::default_delete<QMZ_Playlist>;
+};
+
+class QMZ_PlaylistSet {
+ public:
+  QMZ_PlaylistSet(const QMZ_PlaylistSet&) = delete;
+  QMZ_PlaylistSet& operator=(const QMZ_PlaylistSet&) = delete;
+
+  unsigned Count() const { return static_cast<unsigned>(m_lists.size()); }
+  QMZ_Playlist& operator[](unsigned index) { return *m_lists[index]; }
+  const QMZ_Playlist& operator[](unsigned index) const { return *m_lists[index]; }
+  // The first playlist whose name equals the text exactly, or QMZ_NONE.
+  unsigned Find(const char* name) const;
+  void SwapItem(unsigned a, unsigned b);
+  void MoveItem(std::vector<unsigned> positions, unsigned target);
+  void Reorder(std::vector<unsigned> order);
+
+ private:
+  friend class QMZ_Manager;
+  QMZ_PlaylistSet();
+  ~QMZ_PlaylistSet();
+  unsigned Insert(const char* name);
+  void Remove(unsigned index);
+  void Clear();
+
+  std::vector<std::unique_ptr<QMZ_Playlist>> m_lists;
+};
+
+class QMZ_Library {
+ public:
+  QMZ_Library(const QMZ_Library&) = delete;
+  QMZ_Library& operator=(const QMZ_Library&) = delete;
+
+  unsigned Count() const { return static_cast<unsigned>(m_items.size()); }
+  QMZ_LibraryItem& operator[](unsigned index) { return *m_items[index]; }
+  const QMZ_LibraryItem& operator[](unsigned index) const { return *m_items[index]; }
+  // Sets the user parameter of every item to 0; the argument is not used.
+  void ClearUserParam(long unused = 0);
+
+ private:
+  friend class QMZ_Manager;
+  QMZ_Library();
+  ~QMZ_Library();
+  // The index of the item with exactly this path, or QMZ_NONE.
+  unsigned Find(const char* path) const;
+  // Adds the path when absent and returns its index. With media ==
+  // (QMZ_Media*)1 the file is not read; otherwise the item is refreshed from
+  // the media object (or from its file when media is null).
+  unsigned Add(const char* path, QMZ::Media::QMZ_Media* media);
+  void Remove(unsigned index);
+  void Clear();
+  // Makes the path map hold each path once, mapped to its first item.
+  void RebuildMap();
+
+  std::vector<std::unique_ptr<QMZ_LibraryItem>> m_items;
+  std::unordered_map<std::string, unsigned> m_map;  // path -> index
+};
+
+class QMZ_Manager {
+ public:
+  explicit QMZ_Manager(int mode = 1);
+  virtual ~QMZ_Manager();
+  QMZ_Manager(const QMZ_Manager&) = delete;
+  QMZ_Manager& operator=(const QMZ_Manager&) = delete;
+
+  // The index of the first playlist with that name, or of a new one.
+  unsigned InsertPlaylist(const char* name);
+  // Removes every entry; with keep == 0 also deletes the playlist (later
+  // playlists move down by one). The playlist must exist.
+  void RemovePlaylist(unsigned playlist, int keep);
+  // Appends the item to the playlist and counts the reference: the position,
+  // or QMZ_NONE when the playlist or item is unknown or the playlist is full.
+  unsigned InsertPlaylistItem(unsigned playlist, unsigned libraryIndex);
+  // Adds the path to the library (media == (QMZ_Media*)1: without reading the
+  // file) and appends it; QMZ_NONE when it cannot be appended (the item then
+  // stays in the library with its count unchanged).
+  unsigned InsertPlaylistItem(unsigned playlist, const char* path, QMZ::Media::QMZ_Media* media);
+  void RemovePlaylistItem(unsigned playlist, unsigned position);
+  // The entry's library index, or QMZ_NONE when out of range.
+  unsigned GetLibraryIndex(unsigned playlist, unsigned position) const;
+  // The entry's item; playlist and position must be valid (see GetLibraryIndex).
+  QMZ_LibraryItem& GetLibraryItem(unsigned playlist, unsigned position);
+  unsigned ShowNewPlaylistDialog(void* parent);
+
+  // The library file. SaveToFile: 1 when written, 0 when the file cannot be
+  // created; a failing write throws QMZ_FileException and leaves the
+  // previous file as it was. LoadFromFile: 1 when the whole file was read and
+  // the model replaced; 0 (model untouched, reason logged) for a file that
+  // cannot be opened or is damaged; a failing read throws QMZ_FileException.
+  int SaveToFile(const char* path);
+  int LoadFromFile(const char* path);
+  // Drops items that no playlist entry holds and renumbers the entries.
+  void PackLibrary();
+
+  // The supported files of a folder (by the QMZ_LibrarySupportFormatSet
+  // table), subfolders first-depth too when recurse != 0; returns the count.
+  unsigned GetFolderFiles(const char* folder, std::vector<std::string>& out, int recurse);
+  std::vector<std::string> GetFolderFiles(const char* folder, int recurse);
+
+  int m_nMode;
+  QMZ_PlaylistSet m_PlaylistSet;
+  QMZ_Library m_Library;
+
+ protected:
+  // Appends each path to the playlist (playlist QMZ_NONE: the playlist named
+  // "새 재생목록"); the playlist index, or QMZ_NONE.
+  unsigned AddFiles(unsigned playlist, std::vector<std::string>& paths);
+  unsigned AddFiles_M3U(unsigned playlist, const char* path);
+
+  plat::CriticalSection m_csLock;  // held by the UI thread around add and refresh jobs
+};
+
+// Where the suite keeps the library file: "user.dat" in the user's data folder.
+std::string UserDataFilePath();
+
+}  // namespace QMZ::Library

@@ -1,0 +1,245 @@
+// The default window procedure.
+#include <algorithm>
+#include <cstring>
+#include "plat/thread.h"
+#include "state.h"
+
+namespace plat::win {
+namespace {
+
+// Frame widths of the standard styles (our own frame metrics).
+constexpr int kCaptionHeight = 20;
+
+int BorderWidth(DWORD style, DWORD ex) {
+  int b = 0;
+  if (style & WS_THICKFRAME)
+    b = 4;
+  else if (style & WS_DLGFRAME)
+    b = 3;
+  else if (style & WS_BORDER)
+    b = 1;
+  if (ex & WS_EX_CLIENTEDGE) b += 2;
+  if (ex & WS_EX_STATICEDGE) b += 1;
+  return b;
+}
+
+// Drags a window with the mouse until the left button is released (the
+// caption drag). Runs its own loop, as a modal move does.
+void MoveLoop(HWND hwnd) {
+  POINT start;
+  GetCursorPos(&start);
+  RECT wr;
+  if (!GetWindowRect(hwnd, &wr)) return;
+  HWND parent = GetAncestor(hwnd, GA_PARENT);
+  if (parent) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&wr), 2);
+  SetCapture(hwnd);
+  SendMessage(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+  MSG m;
+  for (;;) {
+    if (GetCapture() != hwnd) break;
+    BOOL r = GetMessage(&m, nullptr, 0, 0);
+    if (r == 0) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    if (r < 0) break;
+    if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
+      POINT now;
+      GetCursorPos(&now);
+      SetWindowPos(hwnd, nullptr, wr.left + now.x - start.x, wr.top + now.y - start.y, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      if (m.message == WM_LBUTTONUP) break;
+      continue;
+    }
+    if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
+      SetWindowPos(hwnd, nullptr, wr.left, wr.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      break;
+    }
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  if (GetCapture() == hwnd) ReleaseCapture();
+  SendMessage(hwnd, WM_EXITSIZEMOVE, 0, 0);
+}
+
+LRESULT HitTest(HWND hwnd, POINT screen) {
+  RECT wr;
+  DWORD style, ex;
+  RECT client;
+  {
+    std::lock_guard lk(S().mu);
+    Window* w = FindLocal(hwnd);
+    if (!w) return HTNOWHERE;
+    POINT o = WindowOrigin(w);
+    wr = {o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
+    client = {o.x + w->client.left, o.y + w->client.top, o.x + w->client.right, o.y + w->client.bottom};
+    style = w->style;
+    ex = w->ex_style;
+  }
+  auto in = [](const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; };
+  if (!in(wr, screen)) return HTNOWHERE;
+  if (in(client, screen)) return HTCLIENT;
+  int b = BorderWidth(style, ex);
+  if (style & WS_THICKFRAME) {
+    bool l = screen.x < wr.left + b, r = screen.x >= wr.right - b;
+    bool t = screen.y < wr.top + b, bo = screen.y >= wr.bottom - b;
+    if (t && l) return HTTOPLEFT;
+    if (t && r) return HTTOPRIGHT;
+    if (bo && l) return HTBOTTOMLEFT;
+    if (bo && r) return HTBOTTOMRIGHT;
+    if (l) return HTLEFT;
+    if (r) return HTRIGHT;
+    if (t) return HTTOP;
+    if (bo) return HTBOTTOM;
+  }
+  if ((style & WS_CAPTION) == WS_CAPTION && screen.y < wr.top + b + kCaptionHeight && screen.y >= wr.top + b)
+    return HTCAPTION;
+  return HTBORDER;
+}
+
+}  // namespace
+}  // namespace plat::win
+
+namespace plat {
+using namespace plat::win;
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_NCCREATE:
+      return TRUE;
+    case WM_NCCALCSIZE: {
+      RECT* r = reinterpret_cast<RECT*>(lp);
+      if (!r) return 0;
+      DWORD style, ex;
+      {
+        std::lock_guard lk(S().mu);
+        Window* w = FindLocal(hwnd);
+        if (!w) return 0;
+        style = w->style;
+        ex = w->ex_style;
+      }
+      int b = BorderWidth(style, ex);
+      r->left += b;
+      r->right -= b;
+      r->top += b;
+      r->bottom -= b;
+      if ((style & WS_CAPTION) == WS_CAPTION) r->top += kCaptionHeight;
+      if (r->right < r->left) r->right = r->left;
+      if (r->bottom < r->top) r->bottom = r->top;
+      return 0;
+    }
+    case WM_NCHITTEST:
+      return HitTest(hwnd, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+    case WM_SETTEXT: {
+      const char* text = reinterpret_cast<const char*>(lp);
+      bool top = false;
+      {
+        std::lock_guard lk(S().mu);
+        Window* w = FindLocal(hwnd);
+        if (!w) return FALSE;
+        w->text = text ? text : "";
+        top = !w->parent;
+      }
+      if (top) TopLevelChanged(hwnd);
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      char* buf = reinterpret_cast<char*>(lp);
+      if (!buf || wp == 0) return 0;
+      std::lock_guard lk(S().mu);
+      Window* w = FindLocal(hwnd);
+      if (!w) return 0;
+      std::size_t n = std::min<std::size_t>(wp - 1, w->text.size());
+      std::memcpy(buf, w->text.data(), n);
+      buf[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: {
+      std::lock_guard lk(S().mu);
+      Window* w = FindLocal(hwnd);
+      return w ? static_cast<LRESULT>(w->text.size()) : 0;
+    }
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_PAINT:
+      // Nobody painted: the area counts as painted all the same, or the
+      // window would be asked again for ever.
+      ValidateRect(hwnd, nullptr);
+      return 0;
+    case WM_ERASEBKGND:
+      return EraseBackground(hwnd, reinterpret_cast<HDC>(wp));
+    case WM_WINDOWPOSCHANGED: {
+      const WINDOWPOS* p = reinterpret_cast<const WINDOWPOS*>(lp);
+      if (!p) return 0;
+      RECT c;
+      POINT pos;
+      {
+        std::lock_guard lk(S().mu);
+        Window* w = FindLocal(hwnd);
+        if (!w) return 0;
+        c = w->client;
+        pos = {w->rect.left + w->client.left, w->rect.top + w->client.top};
+      }
+      if (!(p->flags & SWP_NOMOVE))
+        SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(pos.x), static_cast<WORD>(pos.y)));
+      if (!(p->flags & SWP_NOSIZE))
+        SendMessage(hwnd, WM_SIZE, IsZoomed(hwnd) ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                    MAKELPARAM(static_cast<WORD>(c.right - c.left), static_cast<WORD>(c.bottom - c.top)));
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wp) != WA_INACTIVE && !IsIconic(hwnd)) {
+        HWND f = GetFocus();
+        if (!f || (f != hwnd && !IsChild(hwnd, f))) SetFocus(hwnd);
+      }
+      return 0;
+    case WM_MOUSEACTIVATE: {
+      HWND parent = GetAncestor(hwnd, GA_PARENT);
+      if (parent) {
+        LRESULT r = SendMessage(parent, WM_MOUSEACTIVATE, wp, lp);
+        if (r) return r;
+      }
+      return MA_ACTIVATE;
+    }
+    case WM_SETCURSOR: {
+      HWND parent = GetAncestor(hwnd, GA_PARENT);
+      if (parent && SendMessage(parent, WM_SETCURSOR, wp, lp)) return TRUE;
+      if (LOWORD(lp) == HTCLIENT) {
+        HCURSOR c = reinterpret_cast<HCURSOR>(GetClassLongPtr(hwnd, GCLP_HCURSOR));
+        if (c) {
+          SetCursor(c);
+          return TRUE;
+        }
+      }
+      return FALSE;
+    }
+    case WM_MOUSEWHEEL: {
+      HWND parent = GetAncestor(hwnd, GA_PARENT);
+      return parent ? SendMessage(parent, msg, wp, lp) : 0;
+    }
+    case WM_NCLBUTTONDOWN:
+      if (wp == static_cast<WPARAM>(HTCAPTION)) SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lp);
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (wp & 0xFFF0) {
+        case SC_MOVE: MoveLoop(hwnd); return 0;
+        case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+      }
+      return 0;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+      return DefaultControlColor(msg, reinterpret_cast<HDC>(wp));
+  }
+  return 0;
+}
+
+}  // namespace plat
