@@ -11,7 +11,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <vector>
 #include "plat/thread.h"
 #include "plat/types.h"
@@ -94,7 +93,7 @@ class QMZ_LibraryItem {
 class QMZ_PlaylistItem {
  public:
   QMZ_PlaylistItem(const QMZ_PlaylistItem&) = default;
-  QMZ_PlaylistItem& operator=(const QMZ_PlaylistItem&) = delete;
+  QMZ_PlaylistItem& operator=(const QMZ_PlaylistItem&) = default;
   std::uint32_t m_nLibraryIndex = QMZ_NONE;
 
  private:
@@ -110,8 +109,8 @@ class QMZ_Playlist {
   QMZ_Playlist& operator=(const QMZ_Playlist&) = delete;
 
   unsigned Count() const { return static_cast<unsigned>(m_items.size()); }
-  QMZ_PlaylistItem& operator[](unsigned position) { return *m_items[position]; }
-  const QMZ_PlaylistItem& operator[](unsigned position) const { return *m_items[position]; }
+  QMZ_PlaylistItem& operator[](unsigned position) { return m_items[position]; }
+  const QMZ_PlaylistItem& operator[](unsigned position) const { return m_items[position]; }
   // Exchanges two entries; both positions must be valid.
   void SwapItem(unsigned a, unsigned b);
   // Accept their arguments and change nothing.
@@ -130,7 +129,7 @@ class QMZ_Playlist {
   void Remove(unsigned position);
   void Clear();
 
-  std::vector<std::unique_ptr<QMZ_PlaylistItem>> m_items;
+  std::vector<QMZ_PlaylistItem> m_items;
   friend struct std::default_delete<QMZ_Playlist>;
 };
 
@@ -159,6 +158,30 @@ class QMZ_PlaylistSet {
   std::vector<std::unique_ptr<QMZ_Playlist>> m_lists;
 };
 
+using QMZ_LibraryItems = std::vector<std::unique_ptr<QMZ_LibraryItem>>;
+
+// The library's path look-up: each path maps to its first item. Open
+// addressing over the items' own path texts, so no path is held twice; a
+// slot keeps the path's hash beside the item index.
+class QMZ_PathIndex {
+ public:
+  static std::uint64_t Hash(const std::string& path);
+  void Clear();
+  // The index of the first item with exactly this path, or QMZ_NONE.
+  unsigned Find(const std::string& path, std::uint64_t hash, const QMZ_LibraryItems& items) const;
+  // Maps the path to the item unless it is mapped already; false then.
+  bool Insert(std::uint64_t hash, unsigned index, const QMZ_LibraryItems& items);
+  // Maps every item's path, the first of equal paths winning; hashes may
+  // be given (one per item) or are computed.
+  void Rebuild(const QMZ_LibraryItems& items, const std::vector<std::uint64_t>* hashes = nullptr);
+
+ private:
+  void Grow();
+  std::vector<std::uint32_t> m_slots;  // item index + 1; 0 is empty
+  std::vector<std::uint64_t> m_hashes;
+  size_t m_count = 0;
+};
+
 class QMZ_Library {
  public:
   QMZ_Library(const QMZ_Library&) = delete;
@@ -185,8 +208,8 @@ class QMZ_Library {
   // Makes the path map hold each path once, mapped to its first item.
   void RebuildMap();
 
-  std::vector<std::unique_ptr<QMZ_LibraryItem>> m_items;
-  std::unordered_map<std::string, unsigned> m_map;  // path -> index
+  QMZ_LibraryItems m_items;
+  QMZ_PathIndex m_map;  // path -> index
 };
 
 class QMZ_Manager {
