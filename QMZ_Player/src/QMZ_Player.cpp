@@ -88,7 +88,9 @@ std::string QMZ_Player::SanitizeFileName(const std::string& path) {
   for (size_t i = 0; i < out.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(out[i]);
     if (c >= 0x80) {
-      ++i;  // the second byte of a double-byte character stays as it is
+      // The inner bytes of a multi-byte character stay as they are (text is
+      // UTF-8 here: continuation bytes follow the lead byte).
+      while (i + 1 < out.size() && (static_cast<unsigned char>(out[i + 1]) & 0xC0) == 0x80) ++i;
       continue;
     }
     switch (c) {
