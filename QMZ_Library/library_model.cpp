@@ -123,18 +123,30 @@ unsigned QMZ_Library::Find(const char* path) const {
   return m_map.Find(key, QMZ_PathIndex::Hash(key), m_items);
 }
 
-unsigned QMZ_Library::Add(const char* path, QMZ::Media::QMZ_Media*) {
+unsigned QMZ_Library::Add(const char* path, QMZ::Media::QMZ_Media* media) {
   const std::string key = path ? path : "";
   const std::uint64_t hash = QMZ_PathIndex::Hash(key);
   const unsigned found = m_map.Find(key, hash, m_items);
-  if (found != QMZ_NONE) return found;
+  if (found != QMZ_NONE) return Refresh(found, media);
   const unsigned index = static_cast<unsigned>(m_items.size());
   std::unique_ptr<QMZ_LibraryItem> item(new QMZ_LibraryItem());
   item->m_sPath = key;
   m_items.push_back(std::move(item));
   m_map.Insert(hash, index, m_items);
-  // Tags and stream properties are filled by the refresh jobs, which read
-  // the file through the media item model.
+  return Refresh(index, media);
+}
+
+unsigned QMZ_Library::Refresh(unsigned index, QMZ::Media::QMZ_Media* media) {
+  // (QMZ_Media*)1: the caller refreshes the tags later, in a job.
+  if (media == reinterpret_cast<QMZ::Media::QMZ_Media*>(1)) return index;
+  QMZ_LibraryItem& item = *m_items[index];
+  const std::string path = item.m_sPath;
+  if (media)
+    item.Update(media);
+  else
+    item.Update();
+  // The media item may spell the path differently: the look-up follows.
+  if (item.m_sPath != path) RebuildMap();
   return index;
 }
 
@@ -220,7 +232,7 @@ void QMZ_PathIndex::Rebuild(const QMZ_LibraryItems& items, const std::vector<std
 
 // ---- QMZ_Manager ----
 
-QMZ_Manager::QMZ_Manager(int mode) : m_nMode(mode) {}
+QMZ_Manager::QMZ_Manager(int mode) : m_nMode(mode) { EnsureLyricsEngine(); }
 
 QMZ_Manager::~QMZ_Manager() = default;
 

@@ -18,6 +18,9 @@
 namespace QMZ::Media {
 class QMZ_Media;
 }
+namespace QMZ::Lyrics {
+class QMZ_Lyrics;
+}
 
 namespace QMZ::Library {
 
@@ -50,6 +53,11 @@ class QMZ_LibraryItem {
   QMZ_LibraryItem(const QMZ_LibraryItem&) = default;
   QMZ_LibraryItem& operator=(const QMZ_LibraryItem&) = delete;
   ~QMZ_LibraryItem() = default;
+
+  // Reads the file again through the media item model and copies its tags
+  // and properties; 1 when any field changed, else 0 (also when the file's
+  // kind is unknown or no item can be made of it).
+  int Update();
 
   // Numbers parsed from the track and disc texts ("3 / 12" gives 3 and 12,
   // "7" gives 7 and 0).
@@ -84,6 +92,8 @@ class QMZ_LibraryItem {
   friend class QMZ_Manager;
   friend class QMZ_Library;
   QMZ_LibraryItem() = default;
+  // The same from a media item the caller holds; 0 for null.
+  int Update(QMZ::Media::QMZ_Media* media);
   // Reads the path's attributes: sets the missing flag; 1 when the file exists.
   int CheckFileExist();
   int IsFileExist() const { return m_bMissing == 0; }
@@ -205,6 +215,8 @@ class QMZ_Library {
   unsigned Add(const char* path, QMZ::Media::QMZ_Media* media);
   void Remove(unsigned index);
   void Clear();
+  // Refreshes the item as Add does; returns the index.
+  unsigned Refresh(unsigned index, QMZ::Media::QMZ_Media* media);
   // Makes the path map hold each path once, mapped to its first item.
   void RebuildMap();
 
@@ -248,8 +260,9 @@ class QMZ_Manager {
   // Drops items that no playlist entry holds and renumbers the entries.
   void PackLibrary();
 
-  // The supported files of a folder (by the QMZ_LibrarySupportFormatSet
-  // table), subfolders first-depth too when recurse != 0; returns the count.
+  // Fills out with the supported files of a folder (by the extensions of
+  // QMZ_LibrarySupportFormatSet), in name order; with recurse != 0 also of
+  // its subfolders, depth first. Hidden entries are skipped. Returns the count.
   unsigned GetFolderFiles(const char* folder, std::vector<std::string>& out, int recurse);
   std::vector<std::string> GetFolderFiles(const char* folder, int recurse);
 
@@ -265,6 +278,12 @@ class QMZ_Manager {
 
   plat::CriticalSection m_csLock;  // held by the UI thread around add and refresh jobs
 };
+
+// The process-wide lyrics engine that item refreshes hand MP3 heads to: made
+// by the first manager (null when the lyrics kit cannot be loaded), never
+// deleted.
+QMZ::Lyrics::QMZ_Lyrics* LyricsEngine();
+void EnsureLyricsEngine();
 
 // Where the suite keeps the library file: "user.dat" in the user's data folder.
 std::string UserDataFilePath();
