@@ -1,16 +1,20 @@
 // The SDL2 back end: each visible top-level window is a borderless SDL
-// window (a shaped one when the window has a region) whose pixels are
-// copied from the window layer's surface; SDL's events come back as input.
+// window whose pixels are copied from the window layer's surface; SDL's
+// events come back as input. A window with a region is shaped through the
+// X server's shape extension, with the region's own rectangles, when SDL
+// runs on X11 (elsewhere it shows as a rectangle).
 // Text input is on, so input methods (Korean among them) deliver composed
 // text as SDL_TEXTINPUT.
-#include <SDL.h>
-#include <SDL_shape.h>
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include "plat/debug.h"
 #include "plat/display.h"
 #include "plat/gdi_surface.h"
+// Last: Xlib (through SDL_syswm.h) defines macros such as Status.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/extensions/shape.h>
 
 namespace plat::display {
 namespace {
@@ -99,7 +103,6 @@ class Sdl final : public Backend {
   void Update(SurfaceId id, const SurfaceState& st) override {
     Shown& s = shown_[id];
     bool want_shape = !st.shape.empty();
-    if (s.window && want_shape != s.shaped) Drop(s);
     int w = std::max<LONG>(1, st.screen.right - st.screen.left);
     int h = std::max<LONG>(1, st.screen.bottom - st.screen.top);
     if (!s.window) {
@@ -109,13 +112,12 @@ class Sdl final : public Backend {
       }
       Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
       if (st.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-      s.window = want_shape ? SDL_CreateShapedWindow(st.title.c_str(), st.screen.left, st.screen.top, w, h, flags)
-                            : SDL_CreateWindow(st.title.c_str(), st.screen.left, st.screen.top, w, h, flags);
+      s.window = SDL_CreateWindow(st.title.c_str(), st.screen.left, st.screen.top, w, h, flags);
       if (!s.window) {
         LogF(LogLevel::Warn, "display", "cannot make an SDL window: %s", SDL_GetError());
         return;
       }
-      s.shaped = want_shape;
+      s.shaped = false;
       s.state = SurfaceState{};
       s.state.visible = false;
       by_window_[SDL_GetWindowID(s.window)] = id;
@@ -126,11 +128,11 @@ class Sdl final : public Backend {
     int cw, ch;
     SDL_GetWindowSize(s.window, &cw, &ch);
     if (cw != w || ch != h) SDL_SetWindowSize(s.window, w, h);
-    if (want_shape && (st.shape.size() != s.state.shape.size() || cw != w || ch != h ||
-                       !std::equal(st.shape.begin(), st.shape.end(), s.state.shape.begin(), [](const RECT& a, const RECT& b) {
-                         return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-                       })))
-      ApplyShape(s.window, st.shape, w, h);
+    bool same_shape = st.shape.size() == s.state.shape.size() &&
+                      std::equal(st.shape.begin(), st.shape.end(), s.state.shape.begin(), [](const RECT& a, const RECT& b) {
+                        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+                      });
+    if (!same_shape && (want_shape || s.shaped)) s.shaped = ApplyShape(s.window, st.shape);
     if (st.visible && !s.state.visible) SDL_ShowWindow(s.window);
     if (!st.visible && s.state.visible) SDL_HideWindow(s.window);
     if (st.minimized && !s.state.minimized) SDL_MinimizeWindow(s.window);
@@ -186,21 +188,42 @@ class Sdl final : public Backend {
     s.state = SurfaceState{};
   }
 
-  static void ApplyShape(SDL_Window* win, const std::vector<RECT>& shape, int w, int h) {
-    SDL_Surface* mask = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!mask) return;
-    SDL_FillRect(mask, nullptr, 0);
-    for (const RECT& r : shape) {
-      SDL_Rect sr{r.left, r.top, r.right - r.left, r.bottom - r.top};
-      SDL_FillRect(mask, &sr, 0xFFFFFFFFu);
+  // Sets the window's shape to the rectangles (empty: none). Answers
+  // whether the window is now shaped.
+  static bool ApplyShape(SDL_Window* win, const std::vector<RECT>& shape) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    ::Display* d = info.info.x11.display;
+    ::Window xw = info.info.x11.window;
+    int event_base, error_base;
+    if (!XShapeQueryExtension(d, &event_base, &error_base)) return false;
+    if (shape.empty()) {
+      XShapeCombineMask(d, xw, ShapeBounding, 0, 0, None, ShapeSet);
+      XShapeCombineMask(d, xw, ShapeInput, 0, 0, None, ShapeSet);
+      XFlush(d);
+      return false;
     }
-    SDL_WindowShapeMode mode;
-    mode.mode = ShapeModeBinarizeAlpha;
-    mode.parameters.binarizationCutoff = 128;
-    if (SDL_SetWindowShape(win, mask, &mode) != 0)
-      LogF(LogLevel::Info, "display", "window shape not applied: %s", SDL_GetError());
-    SDL_FreeSurface(mask);
+    std::vector<XRectangle> rects;
+    for (const RECT& r : shape) {
+      if (r.right <= r.left || r.bottom <= r.top) continue;
+      rects.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                 static_cast<unsigned short>(r.right - r.left),
+                                 static_cast<unsigned short>(r.bottom - r.top)});
+    }
+    XShapeCombineRectangles(d, xw, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet,
+                            Unsorted);
+    XShapeCombineRectangles(d, xw, ShapeInput, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet,
+                            Unsorted);
+    XFlush(d);
+    return true;
   }
+
+  // Screen coordinates of a mouse event. The pointer's place on the screen
+  // is asked for: an event's window-relative point cannot be turned into
+  // screen coordinates reliably while the window is being moved (the event
+  // may predate the last move), as it is during a caption drag.
+  void Place(Uint32, int, int, Event* ev) { SDL_GetGlobalMouseState(&ev->x, &ev->y); }
 
   bool IdOf(Uint32 window_id, SurfaceId* id) {
     auto it = by_window_.find(window_id);
@@ -215,22 +238,22 @@ class Sdl final : public Backend {
       case SDL_MOUSEMOTION:
         if (!IdOf(e.motion.windowID, &ev.surface)) return;
         ev.kind = Event::Kind::MouseMove;
-        ev.x = e.motion.x;
-        ev.y = e.motion.y;
+        Place(e.motion.windowID, e.motion.x, e.motion.y, &ev);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (!IdOf(e.button.windowID, &ev.surface)) return;
         ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? Event::Kind::ButtonDown : Event::Kind::ButtonUp;
         ev.button = e.button.button == SDL_BUTTON_RIGHT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : 0;
-        ev.x = e.button.x;
-        ev.y = e.button.y;
+        Place(e.button.windowID, e.button.x, e.button.y, &ev);
         break;
       case SDL_MOUSEWHEEL: {
         if (!IdOf(e.wheel.windowID, &ev.surface)) return;
         ev.kind = Event::Kind::Wheel;
         ev.delta = e.wheel.y * 120 * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
-        SDL_GetMouseState(&ev.x, &ev.y);
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        Place(e.wheel.windowID, mx, my, &ev);
         break;
       }
       case SDL_KEYDOWN:

@@ -93,7 +93,7 @@ class Sink final : public display::Sink {
       if (!w) return;
       origin = POINT{w->rect.left, w->rect.top};
     }
-    POINT at{origin.x + e.x, origin.y + e.y};
+    POINT at{e.x, e.y};  // mouse events come in screen coordinates
     using K = display::Event::Kind;
     switch (e.kind) {
       case K::MouseMove: input::MouseMove(at); break;

@@ -39,7 +39,7 @@ struct SurfaceState {
 
 struct Event {
   enum class Kind {
-    MouseMove,    // x, y in surface coordinates
+    MouseMove,    // x, y in screen coordinates
     ButtonDown,   // button 0 left, 1 right, 2 middle; x, y
     ButtonUp,
     Wheel,        // delta in 120ths of a notch; x, y
