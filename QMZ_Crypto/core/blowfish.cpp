@@ -83,7 +83,7 @@ void Crypto_BlowFish::SetKey(const std::uint8_t* key, int len, const std::uint8_
 
 void Crypto_BlowFish::ComputeSignature(std::uint8_t signature[32]) const {
   RequireKeyed();
-  SignText("Crypto_BlowFish", key_, std::to_string(mode_) + std::to_string(padding_), signature);
+  SignText("Crypto_BlowFish", key_, Decimals({mode_, padding_}), signature);
 }
 
 void Crypto_BlowFish::EncryptBlock(const std::uint8_t* in, std::uint8_t* out) const {

@@ -46,6 +46,24 @@ void Crypto_Method::CheckModeAndPadding(int mode, int padding) {
   if (padding < kPadZero || padding > kPadCount) throw std::runtime_error(kErrIllegalPadding);
 }
 
+std::string Crypto_Method::Decimals(std::initializer_list<int> numbers) {
+  // Written by hand: the library's number formatting would tie this shared
+  // object to a unique symbol that keeps it from being unloaded.
+  std::string out;
+  for (int n : numbers) {
+    char digits[12];
+    int len = 0;
+    unsigned v = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+    do {
+      digits[len++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    if (n < 0) out += '-';
+    while (len > 0) out += digits[--len];
+  }
+  return out;
+}
+
 void Crypto_Method::SignText(const std::string& name, const Bytes& key, const std::string& params,
                              std::uint8_t signature[32]) {
   std::string text = name;

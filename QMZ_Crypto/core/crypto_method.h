@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,16 +15,16 @@
 namespace qmz_crypto {
 
 // Error texts (shown to callers and compared by tests).
-inline constexpr const char kErrNoKeyData[] = "FileCrypt ERROR: No Key DataSpecified!";
-inline constexpr const char kErrKeyLength[] = "FileCrypt ERROR: Key Data Length should be > 0!";
-inline constexpr const char kErrIllegalKeyLength[] = "Illegal Key Length!";
-inline constexpr const char kErrIllegalBlockSize[] = "Illegal Block Size!";
-inline constexpr const char kErrIllegalMode[] = "FileCrypt ERROR: Illegal Operation Mode!";
-inline constexpr const char kErrIllegalPadding[] = "FileCrypt ERROR: Illegal Padding Mode!";
-inline constexpr const char kErrNotInitialized[] =
+constexpr const char kErrNoKeyData[] = "FileCrypt ERROR: No Key DataSpecified!";
+constexpr const char kErrKeyLength[] = "FileCrypt ERROR: Key Data Length should be > 0!";
+constexpr const char kErrIllegalKeyLength[] = "Illegal Key Length!";
+constexpr const char kErrIllegalBlockSize[] = "Illegal Block Size!";
+constexpr const char kErrIllegalMode[] = "FileCrypt ERROR: Illegal Operation Mode!";
+constexpr const char kErrIllegalPadding[] = "FileCrypt ERROR: Illegal Padding Mode!";
+constexpr const char kErrNotInitialized[] =
     "FileCrypt ERROR: Encryption/Decryption Object not Initialized!";
-inline constexpr const char kErrExternalRounds[] = "Illegal External Rounds!";
-inline constexpr const char kErrInternalRounds[] = "Illegal Internal Rounds!";
+constexpr const char kErrExternalRounds[] = "Illegal External Rounds!";
+constexpr const char kErrInternalRounds[] = "Illegal Internal Rounds!";
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -81,6 +82,8 @@ class Crypto_Method {
   static void CheckModeAndPadding(int mode, int padding);
   // Hashes name + key bytes + parameters into signature (text up to its
   // first zero byte, as the signature has always been computed).
+  // The numbers in decimal, one after the other without separators.
+  static std::string Decimals(std::initializer_list<int> numbers);
   static void SignText(const std::string& name, const Bytes& key, const std::string& params,
                        std::uint8_t signature[32]);
 

@@ -1,6 +1,5 @@
 #include "core/rijndael.h"
 
-#include <array>
 #include <cstring>
 
 namespace qmz_crypto {
@@ -96,6 +95,38 @@ void Store(std::uint32_t w, std::uint8_t* p) {
   p[3] = static_cast<std::uint8_t>(w);
 }
 
+// One block with NB columns: the forward cipher, or the equivalent inverse
+// cipher with the decryption round keys. Row r of output column c comes from
+// column c + shift[r] (forward) or c - shift[r] (inverse).
+template <int NB, bool kForward>
+void Cipher(const std::uint32_t* rk, int rounds, const std::uint8_t* in, std::uint8_t* out) {
+  constexpr int kS1 = 1, kS2 = NB == 8 ? 3 : 2, kS3 = NB == 8 ? 4 : 3;
+  constexpr int s1 = kForward ? kS1 : NB - kS1;
+  constexpr int s2 = kForward ? kS2 : NB - kS2;
+  constexpr int s3 = kForward ? kS3 : NB - kS3;
+  const auto& t = kForward ? kT.te : kT.td;
+  const std::uint8_t* box = kForward ? kT.sbox : kT.inv_sbox;
+  std::uint32_t a[NB], b[NB];
+  for (int c = 0; c < NB; ++c) a[c] = Load(in + 4 * c) ^ rk[c];
+  for (int r = 1; r < rounds; ++r) {
+    rk += NB;
+#pragma GCC unroll 8
+    for (int c = 0; c < NB; ++c)
+      b[c] = t[0][a[c] >> 24] ^ t[1][(a[(c + s1) % NB] >> 16) & 0xFF] ^
+             t[2][(a[(c + s2) % NB] >> 8) & 0xFF] ^ t[3][a[(c + s3) % NB] & 0xFF] ^ rk[c];
+#pragma GCC unroll 8
+    for (int c = 0; c < NB; ++c) a[c] = b[c];
+  }
+  rk += NB;
+  for (int c = 0; c < NB; ++c) {
+    const std::uint32_t w = std::uint32_t{box[a[c] >> 24]} << 24 |
+                            std::uint32_t{box[(a[(c + s1) % NB] >> 16) & 0xFF]} << 16 |
+                            std::uint32_t{box[(a[(c + s2) % NB] >> 8) & 0xFF]} << 8 |
+                            box[a[(c + s3) % NB] & 0xFF];
+    Store(w ^ rk[c], out + 4 * c);
+  }
+}
+
 }  // namespace
 
 void Crypto_Rijndael::SetKey(const std::uint8_t* key, int len, const std::uint8_t* initial_chain,
@@ -117,10 +148,6 @@ void Crypto_Rijndael::SetKey(const std::uint8_t* key, int len, const std::uint8_
   const int nk = key_size / 4;
   nb_ = block_size / 4;
   rounds_ = (nk > nb_ ? nk : nb_) + 6;
-  shift_[0] = 0;
-  shift_[1] = 1;
-  shift_[2] = nb_ == 8 ? 3 : 2;
-  shift_[3] = nb_ == 8 ? 4 : 3;
 
   const int total = nb_ * (rounds_ + 1);
   std::uint32_t* w = enc_keys_;
@@ -146,55 +173,23 @@ void Crypto_Rijndael::SetKey(const std::uint8_t* key, int len, const std::uint8_
 void Crypto_Rijndael::ComputeSignature(std::uint8_t signature[32]) const {
   RequireKeyed();
   SignText("Crypto_Rijndael", key_,
-           std::to_string(block_size_) + std::to_string(key_size_) + std::to_string(mode_) +
-               std::to_string(padding_),
+           Decimals({block_size_, key_size_, mode_, padding_}),
            signature);
 }
 
 void Crypto_Rijndael::EncryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
-  const int nb = nb_;
-  const int s1 = shift_[1], s2 = shift_[2], s3 = shift_[3];
-  std::uint32_t a[8], b[8];
-  const std::uint32_t* rk = enc_keys_;
-  for (int c = 0; c < nb; ++c) a[c] = Load(in + 4 * c) ^ rk[c];
-  for (int r = 1; r < rounds_; ++r) {
-    rk += nb;
-    for (int c = 0; c < nb; ++c)
-      b[c] = kT.te[0][a[c] >> 24] ^ kT.te[1][(a[(c + s1) % nb] >> 16) & 0xFF] ^
-             kT.te[2][(a[(c + s2) % nb] >> 8) & 0xFF] ^ kT.te[3][a[(c + s3) % nb] & 0xFF] ^ rk[c];
-    std::memcpy(a, b, sizeof(std::uint32_t) * nb);
-  }
-  rk += nb;
-  for (int c = 0; c < nb; ++c) {
-    const std::uint32_t w = std::uint32_t{kT.sbox[a[c] >> 24]} << 24 |
-                            std::uint32_t{kT.sbox[(a[(c + s1) % nb] >> 16) & 0xFF]} << 16 |
-                            std::uint32_t{kT.sbox[(a[(c + s2) % nb] >> 8) & 0xFF]} << 8 |
-                            kT.sbox[a[(c + s3) % nb] & 0xFF];
-    Store(w ^ rk[c], out + 4 * c);
+  switch (nb_) {
+    case 4: return Cipher<4, true>(enc_keys_, rounds_, in, out);
+    case 6: return Cipher<6, true>(enc_keys_, rounds_, in, out);
+    default: return Cipher<8, true>(enc_keys_, rounds_, in, out);
   }
 }
 
 void Crypto_Rijndael::DecryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
-  const int nb = nb_;
-  // Inverse row shifts take from the columns to the left.
-  const int s1 = nb - shift_[1], s2 = nb - shift_[2], s3 = nb - shift_[3];
-  std::uint32_t a[8], b[8];
-  const std::uint32_t* rk = dec_keys_;
-  for (int c = 0; c < nb; ++c) a[c] = Load(in + 4 * c) ^ rk[c];
-  for (int r = 1; r < rounds_; ++r) {
-    rk += nb;
-    for (int c = 0; c < nb; ++c)
-      b[c] = kT.td[0][a[c] >> 24] ^ kT.td[1][(a[(c + s1) % nb] >> 16) & 0xFF] ^
-             kT.td[2][(a[(c + s2) % nb] >> 8) & 0xFF] ^ kT.td[3][a[(c + s3) % nb] & 0xFF] ^ rk[c];
-    std::memcpy(a, b, sizeof(std::uint32_t) * nb);
-  }
-  rk += nb;
-  for (int c = 0; c < nb; ++c) {
-    const std::uint32_t w = std::uint32_t{kT.inv_sbox[a[c] >> 24]} << 24 |
-                            std::uint32_t{kT.inv_sbox[(a[(c + s1) % nb] >> 16) & 0xFF]} << 16 |
-                            std::uint32_t{kT.inv_sbox[(a[(c + s2) % nb] >> 8) & 0xFF]} << 8 |
-                            kT.inv_sbox[a[(c + s3) % nb] & 0xFF];
-    Store(w ^ rk[c], out + 4 * c);
+  switch (nb_) {
+    case 4: return Cipher<4, false>(dec_keys_, rounds_, in, out);
+    case 6: return Cipher<6, false>(dec_keys_, rounds_, in, out);
+    default: return Cipher<8, false>(dec_keys_, rounds_, in, out);
   }
 }
 

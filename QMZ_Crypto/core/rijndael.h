@@ -24,7 +24,6 @@ class Crypto_Rijndael : public Crypto_BlockMethod {
   Bytes key_;
   int rounds_ = 0;
   int nb_ = 0;  // columns of the state
-  int shift_[4] = {};
   // Round keys, nb_ words per round; the decryption keys in the order the
   // equivalent inverse cipher uses them, with the inverse mix applied.
   std::uint32_t enc_keys_[8 * 15] = {};

@@ -20,7 +20,7 @@
 namespace qmz_crypto {
 
 // What an empty text is enciphered as.
-inline constexpr char kEmptyTextMarker[] = "~!@@!~";
+constexpr char kEmptyTextMarker[] = "~!@@!~";
 
 // Method numbers.
 enum : int {

@@ -37,8 +37,7 @@ void Crypto_XOR256Block::SetKey(const std::uint8_t* key, int len, const std::uin
 void Crypto_XOR256Block::ComputeSignature(std::uint8_t signature[32]) const {
   RequireKeyed();
   SignText("Crypto_XOR256Block", key_,
-           std::to_string(block_size_) + std::to_string(ir_) + std::to_string(er_) +
-               std::to_string(mode_) + std::to_string(padding_),
+           Decimals({block_size_, ir_, er_, mode_, padding_}),
            signature);
 }
 
@@ -109,7 +108,7 @@ void Crypto_XOR256Stream::SetKey(const std::uint8_t* key, int len, int rounds) {
 
 void Crypto_XOR256Stream::ComputeSignature(std::uint8_t signature[32]) const {
   RequireKeyed();
-  SignText("Crypto_XOR256Stream", key_, std::to_string(rounds_), signature);
+  SignText("Crypto_XOR256Stream", key_, Decimals({rounds_}), signature);
 }
 
 void Crypto_XOR256Stream::RestartChain() {

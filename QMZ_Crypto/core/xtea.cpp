@@ -36,7 +36,7 @@ void Crypto_TEA::SetKey(const std::uint8_t* key, int len, const std::uint8_t* in
 
 void Crypto_TEA::ComputeSignature(std::uint8_t signature[32]) const {
   RequireKeyed();
-  SignText("Crypto_TEA", key_, std::to_string(mode_) + std::to_string(padding_), signature);
+  SignText("Crypto_TEA", key_, Decimals({mode_, padding_}), signature);
 }
 
 void Crypto_TEA::EncryptBlock(const std::uint8_t* in, std::uint8_t* out) const {

@@ -272,3 +272,23 @@ TEST(ReadThumbnail, NotAJpegGivesNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A JFIF extension segment is walked by its stored length like any other, so
+// an EXIF segment after it is found.
+TEST(ReadExif, ExifAfterJfifExtensionSegment) {
+  TempDir dir;
+  Bytes jfxx_payload = {'J', 'F', 'X', 'X', 0, 0x13};
+  jfxx_payload.insert(jfxx_payload.end(), 3 * 4, 0x40);  // a 2 x 2 RGB thumbnail
+  jfxx_payload[6] = 2;
+  jfxx_payload[7] = 2;
+  WriteAll(dir.File("a.jpg"), MakeJpeg(BasePicture(), {Segment(0xE0, jfxx_payload),
+                                                      ExifSegment(FullExif(Order::Intel, false).Build())}));
+  TPQZExifInfo info{};
+  ReadExifInfo(&info, dir.File("a.jpg").c_str());
+  EXPECT_EQ(std::string(PQZExifText(info.Make)), "Maker");
+  EXPECT_EQ(info.Width, 64);
+}
+
+}  // namespace

@@ -215,6 +215,69 @@ TEST(Writes, FailedSaveIsAFailure) {
   EXPECT_EQ(left->size(), 1u) << "no temporary file is left behind";
 }
 
+// A JFIF segment after the EXIF segment stays a segment of its own when the
+// EXIF segment grows or shrinks.
+TEST(Writes, App0AfterTheExifSegmentIsKept) {
+  TempDir dir;
+  const Bytes& base = BasePicture();
+  Bytes app0;
+  for (const SegmentInfo& s : ListSegments(base))
+    if (s.marker == 0xE0) app0 = s.Whole(base);
+  ASSERT_FALSE(app0.empty());
+  const std::string path = dir.File("a.jpg");
+  WriteAll(path, MakeJpeg(base, {ExifSegment(FullExif(Order::Intel, false).Build()), app0}, false));
+  ASSERT_EQ(WriteThumb(path.c_str(), Picture(ThumbOfSize(2000)).get()), 0);
+  ASSERT_EQ(IsExistThumb(path.c_str()), 0);
+  ASSERT_EQ(DeleteThumb(path.c_str()), 0);
+  const Bytes after = ReadAll(path);
+  const auto segments = ListSegments(after);
+  ASSERT_GE(segments.size(), 2u);
+  EXPECT_EQ(segments[0].marker, 0xE1);
+  EXPECT_EQ(segments[1].Whole(after), app0);
+  EXPECT_TRUE(Decodes(after));
+}
+
+// Layouts the writes cannot rewrite safely are refused and the file stays.
+// Removing a whole IFD1 does not depend on where its thumbnail lies.
+TEST(Writes, UnusualThumbnailLayoutsAreRefused) {
+  struct Case {
+    const char* name;
+    bool in_ifd0;
+    std::uint32_t offset;  // thumbnail TIFF offset written into its 513 entry
+    int delete_code;
+  } cases[] = {
+      {"IFD1, thumbnail inside IFD0", false, 10, 0},
+      {"IFD1, thumbnail after the segment", false, 60000, 0},
+      {"IFD0, thumbnail inside IFD0", true, 10, 5},
+      {"IFD0, thumbnail after the segment", true, 60000, 5},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TiffBuilder t = FullExif(Order::Intel, true);
+    if (c.in_ifd0) {
+      t.ifd1.clear();
+      t.thumbnail_in_ifd0 = true;
+    }
+    Bytes tiff = t.Build();
+    const std::size_t ifd = c.in_ifd0 ? 8 : Get32(tiff, 8 + 2 + 12 * (t.ifd0.size() + 1), Order::Intel);
+    const std::size_t entries = Get16(tiff, ifd, Order::Intel);
+    for (std::size_t i = 0; i < entries; ++i)
+      if (Get16(tiff, ifd + 2 + 12 * i, Order::Intel) == 513)
+        for (int k = 0; k < 4; ++k) tiff[ifd + 2 + 12 * i + 8 + k] = static_cast<std::uint8_t>(c.offset >> (8 * k));
+    const std::string path = dir.File("a.jpg");
+    const Bytes before = MakeJpeg(BasePicture(), {ExifSegment(tiff)});
+    WriteAll(path, before);
+    EXPECT_EQ(WriteThumb(path.c_str(), Picture(ThumbOfSize(2000)).get()), 5);
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(DeleteThumb(path.c_str()), c.delete_code);
+    if (c.delete_code != 0) {
+      EXPECT_EQ(ReadAll(path), before);
+    }
+    EXPECT_TRUE(Decodes(ReadAll(path)));
+  }
+}
+
 TEST(DeleteThumb, FromIfd1) {
   TempDir dir;
   for (Order order : {Order::Intel, Order::Motorola}) {

@@ -1,0 +1,384 @@
+// MPEG audio items over id3lib: stream properties, ID3v1/ID3v2 tags.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <id3/misc_support.h>
+#include <id3/tag.h>
+#pragma GCC diagnostic pop
+
+#include "QMZ_Media/QMZ_MediaKinds.h"
+#include "QMZ_Media/QMZ_MediaString.h"
+#include "id3_header.h"
+#include "id3v2_scan.h"
+#include "plat/debug.h"
+#include "plat/file.h"
+#include "plat/locations.h"
+#include "plat/path.h"
+#include "plat/text.h"
+#include "write_check.h"
+
+namespace QMZ::Media {
+
+namespace {
+
+bool IsAscii(const std::string& s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// Text of a single-byte field: UTF-8 as it stands; other bytes are legacy
+// Korean (CP949) text, or else Latin-1.
+std::string NarrowFieldText(const char* raw) {
+  if (!raw) return std::string();
+  std::string_view bytes(raw);
+  if (plat::IsValidUtf8(bytes)) return std::string(bytes);
+  if (auto korean = plat::Cp949ToUtf8(bytes)) return *korean;
+  std::u16string wide;
+  for (unsigned char c : bytes) wide.push_back(c);
+  return plat::Utf16ToUtf8Lossy(wide);
+}
+
+std::string FieldText(const ID3_Frame* frame, ID3_FieldID fieldId) {
+  if (!frame) return std::string();
+  ID3_Field* field = frame->GetField(fieldId);
+  if (!field) return std::string();
+  const ID3_TextEnc enc = field->GetEncoding();
+  // id3lib misreads UTF-16 fields (it reads past their end): such texts are
+  // taken from the item's own tag reader instead.
+  if (ID3TE_IS_DOUBLE_BYTE_ENC(enc)) return std::string();
+  return NarrowFieldText(field->GetRawText());
+}
+
+std::string FrameText(const ID3_Tag* tag, ID3_FrameID id) {
+  const ID3_Frame* frame = tag->Find(id);
+  if (!frame) return std::string();
+  return FieldText(frame, id == ID3FID_WWWCOMMERCIALINFO ? ID3FN_URL : ID3FN_TEXT);
+}
+
+bool HasFrame(const ID3_Tag* tag, ID3_FrameID id) { return tag->Find(id) != nullptr; }
+
+void RemoveFrames(ID3_Tag* tag, ID3_FrameID id) {
+  while (ID3_Frame* frame = tag->Find(id)) delete tag->RemoveFrame(frame);
+}
+
+// Puts text into a field: plain ASCII as a single-byte text, anything else as
+// UTF-16 so that every reader gets the characters back.
+void SetFieldText(ID3_Frame* frame, ID3_FieldID fieldId, const std::string& text) {
+  ID3_Field* field = frame->GetField(fieldId);
+  if (!field) return;
+  if (IsAscii(text)) {
+    field->Set(text.c_str());
+    return;
+  }
+  if (ID3_Field* enc = frame->GetField(ID3FN_TEXTENC)) enc->Set(ID3TE_UTF16);
+  field->SetEncoding(ID3TE_UTF16);
+  std::u16string wide = plat::Utf8ToUtf16Lossy(text);
+  // id3lib takes UTF-16 units byte-swapped on this platform.
+  std::vector<unicode_t> units;
+  for (char16_t c : wide) units.push_back(static_cast<unicode_t>((c >> 8) | ((c & 0xFF) << 8)));
+  units.push_back(0);
+  field->Set(units.data());
+}
+
+// The first comment without a description, else the first comment. (The
+// tag's iterators are not used: id3lib's iterator objects cannot be deleted
+// through the type it hands out.)
+const ID3_Frame* FindComment(const ID3_Tag* tag) {
+  if (const ID3_Frame* untitled = tag->Find(ID3FID_COMMENT, ID3FN_DESCRIPTION, "")) return untitled;
+  return tag->Find(ID3FID_COMMENT);
+}
+
+void ReplaceComment(ID3_Tag* tag, const std::string& text) {
+  while (ID3_Frame* victim = tag->Find(ID3FID_COMMENT, ID3FN_DESCRIPTION, "")) delete tag->RemoveFrame(victim);
+  if (text.empty()) return;
+  auto* frame = new ID3_Frame(ID3FID_COMMENT);
+  frame->GetField(ID3FN_LANGUAGE)->Set("eng");
+  frame->GetField(ID3FN_DESCRIPTION)->Set("");
+  SetFieldText(frame, ID3FN_TEXT, text);
+  tag->AttachFrame(frame);
+}
+
+constexpr const char* kGenres[148] = {
+    "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop", "Jazz", "Metal",
+    "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno", "Industrial",
+    "Alternative", "Ska", "Death Metal", "Pranks", "Soundtrack", "Euro-Techno", "Ambient", "Trip-Hop",
+    "Vocal", "Jazz+Funk", "Fusion", "Trance", "Classical", "Instrumental", "Acid", "House", "Game",
+    "Sound Clip", "Gospel", "Noise", "AlternRock", "Bass", "Soul", "Punk", "Space", "Meditative",
+    "Instrumental Pop", "Instrumental Rock", "Ethnic", "Gothic", "Darkwave", "Techno-Industrial",
+    "Electronic", "Pop-Folk", "Eurodance", "Dream", "Southern Rock", "Comedy", "Cult", "Gangsta", "Top 40",
+    "Christian Rap", "Pop/Funk", "Jungle", "Native American", "Cabaret", "New Wave", "Psychadelic", "Rave",
+    "Showtunes", "Trailer", "Lo-Fi", "Tribal", "Acid Punk", "Acid Jazz", "Polka", "Retro", "Musical",
+    "Rock & Roll", "Hard Rock", "Folk", "Folk-Rock", "National Folk", "Swing", "Fast Fusion", "Bebob",
+    "Latin", "Revival", "Celtic", "Bluegrass", "Avantgarde", "Gothic Rock", "Progressive Rock",
+    "Psychedelic Rock", "Symphonic Rock", "Slow Rock", "Big Band", "Chorus", "Easy Listening", "Acoustic",
+    "Humour", "Speech", "Chanson", "Opera", "Chamber Music", "Sonata", "Symphony", "Booty Bass", "Primus",
+    "Porn Groove", "Satire", "Slow Jam", "Club", "Tango", "Samba", "Folklore", "Ballad", "Power Ballad",
+    "Rhythmic Soul", "Freestyle", "Duet", "Punk Rock", "Drum Solo", "A capella", "Euro-House",
+    "Dance Hall", "Goa", "Drum & Bass", "Club-House", "Hardcore", "Terror", "Indie", "Britpop", "Negerpunk",
+    "Polsk Punk", "Beat", "Christian Gangsta Rap", "Heavy Metal", "Black Metal", "Crossover",
+    "Contemporary Christian", "Christian Rock", "Merengue", "Salsa", "Thrash Metal", "Anime", "JPop",
+    "Synthpop"};
+
+// A genre text as shown: "(17)" and "(17)Rock" give the name of ID3v1 genre
+// 17, "(RX)" gives "RX", any other text stays.
+std::string DecodeGenre(const std::string& text) {
+  size_t open = text.find('('), close = text.find(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return text;
+  std::string inner = text.substr(open + 1, close - open - 1);
+  if (!IsDigitString(inner)) return inner;
+  long number = inner.size() > 6 ? 1000 : std::atol(inner.c_str());
+  return number >= 0 && number < 148 ? kGenres[number] : std::string();
+}
+
+// A copy of the file without its ID3v2 tag, for id3lib to read the stream
+// and the ID3v1 tag of a file whose ID3v2 tag it must not see.
+std::string CopyWithoutId3v2(const std::string& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!in) return std::string();
+  unsigned char head[10];
+  if (std::fread(head, 1, 10, in.get()) != 10) return std::string();
+  std::uint64_t skip = 10 + ((std::uint64_t(head[6] & 0x7F) << 21) | ((head[7] & 0x7F) << 14) | ((head[8] & 0x7F) << 7) |
+                             (head[9] & 0x7F));
+  auto temp = plat::UniqueTempFile(plat::TempFolder(), "mp3");
+  if (!temp) return std::string();
+  std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(temp->c_str(), "wb"), std::fclose);
+  if (!out || fseeko(in.get(), static_cast<off_t>(skip), SEEK_SET) != 0) {
+    (void)plat::DeleteFile(*temp);
+    return std::string();
+  }
+  std::vector<char> buffer(1 << 16);
+  for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), in.get())) > 0;)
+    if (std::fwrite(buffer.data(), 1, got, out.get()) != got) break;
+  return *temp;
+}
+
+}  // namespace
+
+QMZ_MediaMP3::QMZ_MediaMP3() { Init(); }
+
+QMZ_MediaMP3::QMZ_MediaMP3(const char* path, bool readNow) : QMZ_Media(path, readNow) {
+  Init();
+  if (readNow) Read();
+}
+
+QMZ_MediaMP3::~QMZ_MediaMP3() = default;
+
+void QMZ_MediaMP3::Init() {
+  m_nBitRate = 0;
+  m_nSampleRate = 0;
+  m_strAudioCodec.clear();
+  m_ulFileSize = 0;
+  m_nTrackNumber = 0;
+  m_strTitle.clear();
+  m_strArtist.clear();
+  m_strAlbum.clear();
+  m_strYear.clear();
+  m_strGenre.clear();
+  m_strComment.clear();
+  m_strComposer.clear();
+  m_strCopyright.clear();
+  m_strURL.clear();
+  m_strEncodedBy.clear();
+  m_eMediaType = QMZ_MEDIATYPE_MP3;
+}
+
+HRESULT QMZ_MediaMP3::Read() {
+  m_eFileType = GetFileType(m_strFilePath.c_str());
+  const Id3v2Scan scan = ScanId3v2(m_strFilePath);
+  std::string linkPath = m_strFilePath;
+  std::unique_ptr<plat::TempFileGuard> copy;
+  if (scan.present && !scan.safe) {
+    plat::LogF(plat::LogLevel::Info, "media", "%s: damaged or unsupported ID3v2 tag skipped", m_strFilePath.c_str());
+    linkPath = CopyWithoutId3v2(m_strFilePath);
+    copy = std::make_unique<plat::TempFileGuard>(linkPath);
+  }
+  HRESULT hr = QMZ_E_MEDIA_BADSTREAM;
+  if (!linkPath.empty()) {
+    ID3_Tag tag;
+    tag.Link(linkPath.c_str(), static_cast<flags_t>(ID3TT_ALL));
+    if (tag.GetMp3HeaderInfo()) hr = ReadTag(&tag, &scan);
+    tag.Clear();
+  }
+  if (m_strTitle.empty()) SetDefaultTitle();
+  m_bValid = hr >= 0;
+  return hr;
+}
+
+HRESULT QMZ_MediaMP3::ReadTag(ID3_Tag* tag) {
+  const Id3v2Scan scan = ScanId3v2(m_strFilePath);
+  return ReadTag(tag, &scan);
+}
+
+HRESULT QMZ_MediaMP3::ReadTag(ID3_Tag* tag, const Id3v2Scan* scan) {
+  if (!tag || !scan) return E_FAIL;
+  HRESULT hr = QMZ_E_MEDIA_BADSTREAM;
+  if (const Mp3_Headerinfo* info = tag->GetMp3HeaderInfo()) {
+    hr = S_OK;
+    m_nBitRate = info->vbr_bitrate ? static_cast<int>(info->vbr_bitrate) : static_cast<int>(info->bitrate);
+    if (m_nBitRate < 0) m_nBitRate = 0;
+    m_nSampleRate = static_cast<int>(info->frequency);
+    m_nDuration = static_cast<int>(info->time);
+    std::string codec;
+    switch (info->version) {
+      case MPEGVERSION_2_5: codec = "MPEG 2.5"; break;
+      case MPEGVERSION_2: codec = "MPEG 2.0"; break;
+      case MPEGVERSION_1: codec = "MPEG 1.0"; break;
+      default: break;
+    }
+    switch (info->layer) {
+      case MPEGLAYER_III: codec += " layer 3"; break;
+      case MPEGLAYER_II: codec += " layer 2"; break;
+      case MPEGLAYER_I: codec += " layer 1"; break;
+      default: break;
+    }
+    m_strAudioCodec = codec;
+    switch (info->channelmode) {
+      case MP3CHANNELMODE_STEREO: m_strChannel = "stereo"; break;
+      case MP3CHANNELMODE_JOINT_STEREO: m_strChannel = "joint stereo"; break;
+      case MP3CHANNELMODE_DUAL_CHANNEL: m_strChannel = "dual channel"; break;
+      case MP3CHANNELMODE_SINGLE_CHANNEL: m_strChannel = "single channel"; break;
+      default: m_strChannel.clear(); break;
+    }
+  }
+  // The file's whole size (64-bit), not id3lib's 32-bit count.
+  if (auto size = plat::FileSize(m_strFilePath)) m_ulFileSize = static_cast<unsigned long>(*size);
+  else m_ulFileSize = static_cast<unsigned long>(tag->GetFileSize());
+
+  // Each field from the ID3v2 tag, else from what id3lib found (the ID3v1
+  // tag); a field that neither holds keeps its value.
+  auto text = [&](const char* id, ID3_FrameID fid, std::string* out) {
+    if (auto it = scan->texts.find(id); it != scan->texts.end()) *out = it->second;
+    else if (HasFrame(tag, fid)) *out = FrameText(tag, fid);
+    else return false;
+    return true;
+  };
+  std::string value;
+  if (text("TRCK", ID3FID_TRACKNUM, &value)) m_nTrackNumber = std::atoi(value.c_str());
+  text("TIT2", ID3FID_TITLE, &m_strTitle);
+  text("TPE1", ID3FID_LEADARTIST, &m_strArtist);
+  text("TALB", ID3FID_ALBUM, &m_strAlbum);
+  text("TYER", ID3FID_YEAR, &m_strYear);
+  text("TCOM", ID3FID_COMPOSER, &m_strComposer);
+  text("TCOP", ID3FID_COPYRIGHT, &m_strCopyright);
+  text("WCOM", ID3FID_WWWCOMMERCIALINFO, &m_strURL);
+  text("TENC", ID3FID_ENCODEDBY, &m_strEncodedBy);
+  if (auto it = scan->texts.find("COMM"); it != scan->texts.end()) m_strComment = it->second;
+  else if (const ID3_Frame* comment = FindComment(tag)) m_strComment = FieldText(comment, ID3FN_TEXT);
+  if (text("TCON", ID3FID_CONTENTTYPE, &value)) m_strGenre = DecodeGenre(value);
+  return hr;
+}
+
+std::string QMZ_MediaMP3::get_ID3Genre(ID3_Tag* tag) {
+  if (!tag || !HasFrame(tag, ID3FID_CONTENTTYPE)) return std::string();
+  return DecodeGenre(FrameText(tag, ID3FID_CONTENTTYPE));
+}
+
+void QMZ_MediaMP3::set_ID3String(ID3_Tag* tag, long frameId, const char* text, bool replace) {
+  if (!tag || !text) return;
+  const auto id = static_cast<ID3_FrameID>(frameId);
+  if (replace) RemoveFrames(tag, id);
+  else if (HasFrame(tag, id)) return;
+  auto* frame = new ID3_Frame(id);
+  SetFieldText(frame, id == ID3FID_WWWCOMMERCIALINFO ? ID3FN_URL : ID3FN_TEXT, text);
+  tag->AttachFrame(frame);
+}
+
+HRESULT QMZ_MediaMP3::UpdateTag(ID3_Tag* tag) {
+  // An empty text removes the frame; the other frames of the tag stay.
+  auto put = [&](ID3_FrameID id, const std::string& text) {
+    if (text.empty()) RemoveFrames(tag, id);
+    else set_ID3String(tag, id, text.c_str(), true);
+  };
+  put(ID3FID_TITLE, m_strTitle);
+  put(ID3FID_LEADARTIST, m_strArtist);
+  put(ID3FID_ALBUM, m_strAlbum);
+  put(ID3FID_YEAR, m_strYear);
+  ReplaceComment(tag, m_strComment);
+  put(ID3FID_COMPOSER, m_strComposer);
+  put(ID3FID_CONTENTTYPE, m_strGenre);
+  put(ID3FID_COPYRIGHT, m_strCopyright);
+  // The whole track number; 0 or less leaves the stored one as it is.
+  if (m_nTrackNumber > 0) put(ID3FID_TRACKNUM, std::to_string(m_nTrackNumber));
+  const flags_t written = tag->Update(static_cast<flags_t>(ID3TT_ID3));
+  return (written & ID3TT_ID3V2) ? S_OK : E_FAIL;
+}
+
+HRESULT QMZ_MediaMP3::Update() {
+  if (!get_Editable()) return E_FAIL;
+  // id3lib does not say why a write failed: find out first whether the file
+  // can be written at all.
+  if (HRESULT writable = CheckWritable(m_strFilePath); writable < 0) return writable;
+  // A tag that id3lib cannot take safely is left alone rather than rewritten
+  // from the part of it that could be read.
+  if (const Id3v2Scan scan = ScanId3v2(m_strFilePath); scan.present && !scan.safe) {
+    plat::LogF(plat::LogLevel::Warn, "media", "%s: damaged or unsupported ID3v2 tag, not rewritten", m_strFilePath.c_str());
+    return E_FAIL;
+  }
+  struct stat before {};
+  if (::stat(m_strFilePath.c_str(), &before) != 0) return plat::HResultFromErrno(errno);
+  // id3lib rewrites a file in place when the new tag fits: it works on a copy
+  // beside the file, which then replaces the file in one rename, so that a
+  // failed write never leaves a half-written song behind.
+  auto temp = plat::UniqueTempFile(plat::Parent(m_strFilePath).empty() ? "." : plat::Parent(m_strFilePath),
+                                   "." + plat::FileName(m_strFilePath) + ".tag");
+  if (!temp) return ErrorHr(temp.error());
+  plat::TempFileGuard guard(*temp);
+  if (auto st = plat::CopyFile(m_strFilePath, *temp, false); !st) return ErrorHr(st.error());
+  HRESULT hr;
+  {
+    ID3_Tag tag;
+    tag.Link(temp->c_str(), static_cast<flags_t>(ID3TT_ALL));
+    hr = UpdateTag(&tag);
+  }
+  if (hr >= 0 && ::chmod(temp->c_str(), before.st_mode & 07777) != 0) hr = plat::HResultFromErrno(errno);
+  if (hr >= 0 && ::rename(temp->c_str(), m_strFilePath.c_str()) != 0) hr = plat::HResultFromErrno(errno);
+  if (hr >= 0) guard.Keep();
+  if (hr < 0) plat::LogF(plat::LogLevel::Warn, "media", "%s: the ID3 tag could not be written", m_strFilePath.c_str());
+  return hr;
+}
+
+QMZ_Media* QMZ_MediaMP3::get_Clone(bool reread, HRESULT* hr) {
+  if (reread) return QMZ_Media::get_Clone(true, hr);
+  if (hr) *hr = S_OK;
+  return new (std::nothrow) QMZ_MediaMP3(*this);
+}
+
+unsigned QMZ_MediaMP3::get_ID3V2Size() {
+  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(m_strFilePath.c_str(), "rb"), std::fclose);
+  if (!f) return 0;
+  unsigned char head[10];
+  if (std::fread(head, 1, 10, f.get()) != 10) return 0;
+  std::uint64_t size = Id3v2TagSize(head);
+  if (size == 0) return 0;
+  if (fseeko(f.get(), 0, SEEK_END) == 0) {
+    const off_t end = ftello(f.get());
+    if (end >= 0 && size > static_cast<std::uint64_t>(end)) size = static_cast<std::uint64_t>(end);
+  }
+  return static_cast<unsigned>(size);
+}
+
+HRESULT QMZ_MediaMP3::GetLDBLyricsBuffer(unsigned char** buffer, int& size) {
+  if (!buffer) return E_INVALIDARG;
+  size = static_cast<int>(get_ID3V2Size()) + 256;
+  *buffer = new unsigned char[static_cast<size_t>(size)]();
+  if (FILE* f = std::fopen(m_strFilePath.c_str(), "rb")) {
+    size_t got = std::fread(*buffer, 1, static_cast<size_t>(size), f);
+    (void)got;  // a shorter file leaves the rest zero
+    std::fclose(f);
+  }
+  return S_OK;
+}
+
+}  // namespace QMZ::Media

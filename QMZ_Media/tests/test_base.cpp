@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "QMZ_Media/QMZ_MediaKinds.h"
+#include "fixtures.h"
+
+using namespace QMZ::Media;
+using Item = std::unique_ptr<QMZ_Media>;
+
+TEST(MediaFactory, InstanceChoosesKindAndReportsCodes) {
+  fixtures::TempDir dir;
+  fixtures::WriteFile(dir.Path("a.mp3"), fixtures::MpegFrames(10));
+  fixtures::WriteFile(dir.Path("a.xyz"), {1, 2, 3});
+  for (const char* ext : {"mod", "mo3", "m3u", "pls", "asp"}) fixtures::WriteFile(dir.Path(std::string("f.") + ext), {1});
+
+  HRESULT hr = 1;
+  Item mp3(QMZ_Media::Instance(dir.Path("a.mp3").c_str(), false, &hr));  // readNow false reads all the same
+  ASSERT_TRUE(mp3);
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_EQ(mp3->get_MediaType(), QMZ_MEDIATYPE_MP3);
+  EXPECT_TRUE(mp3->IsValid());
+  EXPECT_EQ(mp3->get_SampleRate(), 44100);
+
+  EXPECT_EQ(QMZ_Media::Instance(dir.Path("missing.mp3").c_str(), true, &hr), nullptr);
+  EXPECT_EQ(hr, QMZ_E_MEDIA_FILENOTFOUND);
+  EXPECT_EQ(QMZ_Media::Instance(dir.Path("a.xyz").c_str(), true, &hr), nullptr);
+  EXPECT_EQ(hr, QMZ_E_MEDIA_UNSUPPORTED);
+  for (const char* ext : {"mod", "mo3", "m3u", "pls", "asp"}) {
+    hr = 0;
+    EXPECT_EQ(QMZ_Media::Instance(dir.Path(std::string("f.") + ext).c_str(), true, &hr), nullptr) << ext;
+    EXPECT_EQ(hr, QMZ_E_MEDIA_UNSUPPORTED) << ext;
+  }
+  EXPECT_EQ(QMZ_Media::Instance(nullptr, true, &hr), nullptr);
+  EXPECT_EQ(hr, E_INVALIDARG);
+  EXPECT_EQ(QMZ_Media::Instance(dir.Path("missing.mp3").c_str(), true, nullptr), nullptr);  // hr may be null
+
+  Item cd(QMZ_Media::Instance("/no/such/Track01.cda", true, &hr));
+  ASSERT_TRUE(cd);
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_EQ(cd->get_MediaType(), QMZ_MEDIATYPE_CDA);
+  EXPECT_TRUE(cd->IsValid());
+}
+
+TEST(MediaFactory, StreamAddresses) {
+  HRESULT hr = 1;
+  Item stream(QMZ_Media::Instance("http://host/Song.mp3", true, &hr));
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_EQ(stream->get_MediaType(), QMZ_MEDIATYPE_GENERIC);
+  EXPECT_EQ(stream->get_FileType(), QMZ_FILETYPE_MP3);
+  EXPECT_FALSE(stream->IsValid());
+  EXPECT_EQ(stream->get_Title(), "song.mp3");
+
+  hr = 77;
+  Item unread(QMZ_Media::Instance_FilePath("http://host/Song.mp3", &hr));
+  ASSERT_TRUE(unread);
+  EXPECT_EQ(hr, 77);  // left as the caller set it
+  EXPECT_EQ(unread->get_MediaType(), QMZ_MEDIATYPE_MP3);
+  EXPECT_EQ(unread->get_Title(), "");  // an unread MP3 item has no title
+  EXPECT_FALSE(unread->IsValid());
+
+  EXPECT_EQ(QMZ_Media::Instance_FilePath("/x/list.m3u", &hr), nullptr);
+  EXPECT_EQ(hr, QMZ_E_MEDIA_UNSUPPORTED);
+  Item cd(QMZ_Media::Instance_FilePath("/x/Track02.cda", &hr));
+  ASSERT_TRUE(cd);
+  EXPECT_TRUE(cd->IsValid());
+}
+
+TEST(MediaBase, SettersAndDefaults) {
+  Item item(QMZ_Media::Instance("http://h/C:\\Music\\My Song.MP3", true, nullptr));
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->get_Title(), "my song.mp3");
+  EXPECT_EQ(item->set_Title(nullptr), E_INVALIDARG);
+  EXPECT_EQ(item->set_Title("T"), S_OK);
+  EXPECT_EQ(item->get_Title(), "T");
+  EXPECT_EQ(item->set_Duration(0), E_FAIL);
+  EXPECT_EQ(item->set_Duration(-3), E_FAIL);
+  EXPECT_EQ(item->set_Duration(5), S_OK);
+  EXPECT_EQ(item->set_Bitrate(0), E_FAIL);
+  EXPECT_EQ(item->set_SampleRate(0), E_FAIL);
+  EXPECT_EQ(item->set_FileSize(0), E_FAIL);
+  EXPECT_EQ(item->set_VideoBitRate(0), S_OK);
+  EXPECT_EQ(item->get_VideoBitRate(), 0);
+  EXPECT_EQ(item->set_Channel(nullptr), E_FAIL);
+  EXPECT_EQ(item->set_AudioCodec(nullptr), E_FAIL);
+  EXPECT_EQ(item->set_VideoCodec(nullptr), E_FAIL);
+  EXPECT_EQ(item->set_FilePath(nullptr), E_INVALIDARG);
+  EXPECT_EQ(item->set_StreamingToken("t"), E_FAIL);
+  EXPECT_EQ(item->set_CDNumber(1, 2), E_FAIL);
+  EXPECT_EQ(item->Update(), E_FAIL);
+
+  EXPECT_EQ(item->set_FilePath("/a/b.ogg"), S_OK);
+  EXPECT_EQ(item->get_FileType(), QMZ_FILETYPE_MP3);  // kept
+  EXPECT_EQ(item->set_FileName("/a/b.ogg"), S_OK);
+  EXPECT_EQ(item->get_FileType(), QMZ_FILETYPE_OGG);  // recomputed
+}
+
+TEST(MediaBase, FileSizeIsKeptOnceKnown) {
+  fixtures::TempDir dir;
+  const std::string path = dir.Path("x.wav");
+  fixtures::WriteFile(path, fixtures::Bytes(1234, 1));
+  Item item(QMZ_Media::Instance_FilePath(path.c_str(), nullptr));
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->get_FileSize(), 1234u);
+  std::remove(path.c_str());
+  EXPECT_EQ(item->get_FileSize(), 1234u);
+  Item missing(QMZ_Media::Instance_FilePath(dir.Path("none.wav").c_str(), nullptr));
+  EXPECT_EQ(missing->get_FileSize(), 0u);
+}
+
+TEST(MediaBase, Compare) {
+  Item a(QMZ_Media::Instance_FilePath("/m/a.mp3", nullptr));
+  Item b(QMZ_Media::Instance_FilePath("/m/b.mp3", nullptr));
+  Item store(QMZ_Media::Instance_MusicStore(5, nullptr));
+  Item store2(QMZ_Media::Instance_MusicStore(9, nullptr));
+  Item cd1(QMZ_Media::Instance_FilePath("/cd/Track01.cda", nullptr));
+  Item cd1b(QMZ_Media::Instance_FilePath("/cd/Track01.cda", nullptr));
+  Item ogg(QMZ_Media::Instance_FilePath("/m/a.ogg", nullptr));
+
+  EXPECT_EQ(store->Compare(*a, false), 2);
+  EXPECT_EQ(a->Compare(*store, false), 2);
+  EXPECT_EQ(a->Compare(*cd1, false), 2);
+  EXPECT_EQ(a->Compare(*b, false), -1);
+  EXPECT_EQ(b->Compare(*a, false), 1);
+  EXPECT_EQ(cd1->Compare(*cd1b, false), 0);
+  EXPECT_EQ(store->Compare(*store2, false), -1);
+  a->set_ID(7);
+  b->set_ID(3);
+  EXPECT_EQ(a->Compare(*b, false), 1);  // ids decide when one is set
+
+  // Sorting: media type first, then ids, then paths.
+  EXPECT_EQ(a->Compare(*ogg, true), -1);  // 2 before 4
+  EXPECT_EQ(ogg->Compare(*a, true), 1);
+  EXPECT_EQ(a->Compare(*b, true), 1);
+  b->set_ID(7);
+  EXPECT_EQ(a->Compare(*b, true), -1);
+  EXPECT_EQ(a->Compare(*a, true), 0);
+}
+
+TEST(MediaBase, ClonesKeepKindAndFields) {
+  fixtures::TempDir dir;
+  const std::string path = dir.Path("p.bmp");
+  fixtures::WriteFile(path, fixtures::Bmp(4, 3));
+  Item picture(QMZ_Media::Instance(path.c_str(), true, nullptr));
+  ASSERT_TRUE(picture);
+  picture->set_ID(42);
+  picture->set_LyricType(QMZ_LYRICSTYPE_LDB);
+  picture->set_ServiceYN(true);
+  HRESULT hr = 1;
+  Item copy(picture->get_Clone(false, &hr));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_EQ(copy->get_MediaType(), QMZ_MEDIATYPE_SPF);
+  EXPECT_EQ(copy->get_ID(), 42u);
+  EXPECT_EQ(copy->get_LyricsType(), QMZ_LYRICSTYPE_LDB);
+  EXPECT_TRUE(copy->get_ServiceYN());
+  EXPECT_EQ(copy->get_ScreenWidth(), 4);
+
+  const std::string mp3 = dir.Path("s.mp3");
+  fixtures::WriteFile(mp3, fixtures::MpegFrames(20));
+  Item song(QMZ_Media::Instance(mp3.c_str(), true, nullptr));
+  song->set_ID(9);
+  song->set_Title("unsaved");
+  Item fresh(song->get_Clone(true, &hr));
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->get_ID(), 9u);
+  EXPECT_EQ(fresh->get_Title(), "s.mp3");  // what the file holds, not the unsaved change
+  Item same(song->get_Clone(false, &hr));
+  EXPECT_EQ(same->get_Title(), "unsaved");
+  EXPECT_EQ(same->get_MediaType(), QMZ_MEDIATYPE_MP3);
+  std::remove(mp3.c_str());
+  EXPECT_EQ(song->get_Clone(true, &hr), nullptr);
+  EXPECT_EQ(hr, QMZ_E_MEDIA_FILENOTFOUND);
+}
+
+TEST(MediaStore, SongPathTokenAndNumbers) {
+  HRESULT hr = 1;
+  Item song(QMZ_Media::Instance_MusicStore(1234, &hr));
+  ASSERT_TRUE(song);
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_EQ(song->get_MediaType(), QMZ_MEDIATYPE_MUSICSTORE);
+  EXPECT_EQ(song->get_FileType(), QMZ_FILETYPE_UNKNOWN);
+  EXPECT_EQ(song->get_ID(), 1234u);
+  EXPECT_FALSE(song->IsValid());
+  ASSERT_EQ(song->set_FilePath("http://store/stream?id="), S_OK);
+  EXPECT_EQ(song->get_FilePath(), "http://store/stream?id=");
+  EXPECT_EQ(song->set_StreamingToken("TOKEN"), S_OK);
+  EXPECT_EQ(song->get_FilePath(), "http://store/stream?id=TOKEN");
+  EXPECT_EQ(song->set_StreamingToken(nullptr), E_INVALIDARG);
+  EXPECT_EQ(song->get_FilePath(), "http://store/stream?id=TOKEN");
+  EXPECT_EQ(song->get_FileSize(), 0u);
+  EXPECT_EQ(song->set_FileSize(99), S_OK);
+  EXPECT_EQ(song->get_FileSize(), 99u);
+  EXPECT_EQ(song->set_TrackNumber(3, 12), S_OK);
+  EXPECT_EQ(song->set_CDNumber(1, 2), S_OK);
+  EXPECT_EQ(song->get_CDMaxNumber(), 2);
+  EXPECT_EQ(song->set_Title("x"), S_OK);
+  EXPECT_EQ(song->Update(), E_FAIL);
+  Item copy(song->get_Clone(true, &hr));  // always a copy
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->get_FilePath(), "http://store/stream?id=TOKEN");
+  EXPECT_EQ(copy->get_ID(), 1234u);
+  EXPECT_EQ(copy->get_TrackMaxNumber(), 12);
+}
