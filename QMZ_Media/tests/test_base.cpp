@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
@@ -291,4 +292,19 @@ TEST(MediaBase, CopiesCarryEveryField) {
   FillEveryField(from);
   to = from;
   EXPECT_EQ(Snapshot(to), Snapshot(from));
+}
+
+TEST(MediaFactory, FolderNamedLikeAFileGivesAnInvalidItem) {
+  // A folder exists, so it is no missing file; reading it fails cleanly.
+  fixtures::TempDir dir;
+  for (const char* name : {"d.mp3", "d.ogg", "d.wav", "d.wma", "d.jpg", "d.avi"}) {
+    const std::string path = dir.Path(name);
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    HRESULT hr = 1;
+    Item item(QMZ_Media::Instance(path.c_str(), true, &hr));
+    ASSERT_TRUE(item) << name;
+    EXPECT_EQ(hr, S_OK) << name;
+    EXPECT_FALSE(item->IsValid()) << name;
+    EXPECT_EQ(item->get_Title(), name);
+  }
 }
