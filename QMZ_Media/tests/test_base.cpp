@@ -2,7 +2,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -307,4 +310,33 @@ TEST(MediaFactory, FolderNamedLikeAFileGivesAnInvalidItem) {
     EXPECT_FALSE(item->IsValid()) << name;
     EXPECT_EQ(item->get_Title(), name);
   }
+}
+
+TEST(MediaFactory, ItemsReadOnSeveralThreadsAtOnce) {
+  // The library's jobs read items on a worker while the window thread reads others.
+  fixtures::TempDir dir;
+  fixtures::WriteFile(dir.Path("a.mp3"),
+                      [] {
+                        fixtures::Bytes file = fixtures::Id3v2Tag({fixtures::TextFrame("TIT2", "Tune")}, 16);
+                        fixtures::Append(file, fixtures::MpegFrames(40));
+                        return file;
+                      }());
+  fixtures::WriteFile(dir.Path("b.ogg"), fixtures::OggVorbis(2, 44100, 0.5, {"TITLE=Vorbis"}));
+  fixtures::WriteFile(dir.Path("c.bmp"), fixtures::Bmp(5, 7));
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {dir.Path("a.mp3"), "Tune"}, {dir.Path("b.ogg"), "Vorbis"}, {dir.Path("c.bmp"), "c.bmp"}};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) {
+        for (const auto& [path, title] : expected) {
+          Item item(QMZ_Media::Instance(path.c_str(), true, nullptr));
+          if (!item || item->get_Title() != title) ++wrong;
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
