@@ -17,7 +17,8 @@ void RemoveDrive(char letter);
 std::optional<std::string> DriveFolder(char letter);
 
 // "C:\a\b" -> the drive's folder + "/a/b" (the letter must be in the table,
-// otherwise nullopt); "\\server\share" -> nullopt; "a\b" -> "a/b".
+// otherwise nullopt; "." and ".." are resolved and never leave the drive);
+// "\\server\share" -> nullopt; "a\b" -> "a/b".
 // Forward slashes are accepted too; a path without a drive stays as it is
 // apart from separators.
 std::optional<std::string> FromWindows(std::string_view path);
