@@ -1,5 +1,5 @@
 // Paths. Inside the suite every path is a Linux path. The Windows forms that
-// stored files, peers and the spec'd text formats carry ("E:\Music\a.mp3",
+// stored files, peers and the text formats we exchange carry ("E:\Music\a.mp3",
 // ".\sub\b.mp3") are turned into Linux paths at the edges with FromWindows,
 // using the drive table, and back with ToWindows where a peer needs them.
 // Path identity is case-sensitive, as the file system is.
