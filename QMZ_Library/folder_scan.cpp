@@ -31,8 +31,9 @@ void Scan(const std::string& folder, std::vector<std::string>& out, bool recurse
       if (recurse) Scan(e.path, out, recurse, seen);
       continue;  // a folder is never a media file, whatever its name
     }
-    const std::string ext = "." + plat::Extension(e.name);
-    if (ext.size() == 1) continue;
+    std::string ext = plat::Extension(e.name);
+    if (ext.empty()) continue;
+    ext.insert(ext.begin(), '.');
     for (unsigned i = 0; i < formats.GetCount(); ++i)
       if (plat::EqualsNoCaseAscii(formats[int(i)].m_sExtension, ext)) {
         out.push_back(e.path);

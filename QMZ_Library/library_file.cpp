@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -112,9 +113,14 @@ const char* TagName(std::uint32_t tag) {
   return "?";
 }
 
-// Reads the whole file. nullopt-like: false with *opened = false when it
-// cannot be opened; a failing read throws.
-bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes, int* err) {
+struct FileBytes {
+  std::unique_ptr<std::uint8_t[]> data;  // not zeroed first: the read fills it
+  size_t size = 0;
+};
+
+// Reads the whole file: false (errno in *err) when it cannot be opened; a
+// failing read throws.
+bool ReadWholeFile(const char* path, FileBytes& bytes, int* err) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *err = errno;
@@ -126,11 +132,11 @@ bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes, int* err)
     ::close(fd);
     return false;
   }
-  bytes.resize(static_cast<size_t>(st.st_size));
+  const size_t size = static_cast<size_t>(st.st_size);
+  bytes.data.reset(new std::uint8_t[size + 1]);
   size_t got = 0;
-  for (;;) {
-    if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+  while (got < size) {
+    const ssize_t n = ::read(fd, bytes.data.get() + got, size - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int e = errno;
@@ -138,23 +144,52 @@ bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes, int* err)
       throw QMZ_FileException(plat::Win32ErrorFromErrno(e), path,
                               plat::Format("%s: read failed: %s", path, std::strerror(e)));
     }
-    if (n == 0) break;
+    if (n == 0) break;  // the file shrank while we read: what is there is checked
     got += static_cast<size_t>(n);
   }
   ::close(fd);
-  bytes.resize(got);
+  bytes.size = got;
   return true;
 }
 
-// Sets every item's missing flag while `meanwhile` runs on this thread. Each
-// check is one stat; large libraries spread them over a few threads.
-void CheckFilesExist(std::vector<std::unique_ptr<QMZ_LibraryItem>>& items,
-                     int (*check)(QMZ_LibraryItem&), const std::function<void()>& meanwhile) {
-  const size_t n = items.size();
-  unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+// Skips one item record, checking every length against what is left.
+bool SkipItem(Reader& r) {
+  std::uint32_t tag;
+  if (!r.U32(tag) || tag != kTagLI || !r.Skip(4)) return false;
+  for (int i = 0; i < 13; ++i) {
+    std::uint32_t n;
+    if (!r.U32(n) || !r.Skip(n)) return false;
+  }
+  std::uint32_t n;
+  if (!r.Skip(4) || !r.U32(n) || !r.Skip(n) || !r.Skip(16) || !r.U32(n) || !r.Skip(n)) return false;
+  return r.Skip(25);
+}
+
+// Reads one item record that SkipItem has checked.
+bool ParseItem(Reader& r, QMZ_LibraryItem& it) {
+  std::uint32_t tag, stored_count;
+  bool ok = r.U32(tag) && r.U32(stored_count);
+  for (std::string* s : {&it.m_sPath, &it.m_sTitle, &it.m_sArtist, &it.m_sAlbum, &it.m_sComposer,
+                         &it.m_sGenre, &it.m_sYear, &it.m_sComment, &it.m_sCopyright, &it.m_sTrack,
+                         &it.m_sDisc, &it.m_sSpareA, &it.m_sSpareB})
+    ok = ok && r.Str(*s);
+  ok = ok && r.U32(it.m_nFileSize) && r.Str(it.m_sChannel) && r.I32(it.m_nBitRate) &&
+       r.I32(it.m_nSampleRate) && r.I32(it.m_nDuration) && r.I32(it.m_bLyrics) &&
+       r.Str(it.m_sSpareC) && r.I32(it.m_nReserved) && r.I32(it.m_nUserValue1) &&
+       r.Byte(it.m_nUserFlag);
+  for (std::int32_t& v : it.m_nUserValue) ok = ok && r.I32(v);
+  it.m_nRefCount = 0;  // rebuilt from the playlists
+  return ok;
+}
+
+// Runs work(from, to) over [0, n) on a few threads while `meanwhile` runs on
+// this one. Small jobs stay on this thread.
+void ParallelFor(size_t n, const std::function<void(size_t, size_t)>& work,
+                 const std::function<void()>& meanwhile) {
+  unsigned threads = std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
   if (n < 4096) threads = 1;
   if (threads == 1) {
-    for (auto& item : items) check(*item);
+    work(0, n);
     meanwhile();
     return;
   }
@@ -163,9 +198,7 @@ void CheckFilesExist(std::vector<std::unique_ptr<QMZ_LibraryItem>>& items,
   for (unsigned t = 0; t < threads; ++t) {
     const size_t from = t * step, to = std::min(n, from + step);
     if (from >= to) break;
-    pool.emplace_back([&items, from, to, check] {
-      for (size_t i = from; i < to; ++i) check(*items[i]);
-    });
+    pool.emplace_back([&work, from, to] { work(from, to); });
   }
   meanwhile();
   for (auto& th : pool) th.join();
@@ -237,7 +270,7 @@ int QMZ_Manager::SaveToFile(const char* path) {
 
 int QMZ_Manager::LoadFromFile(const char* path) {
   if (!path || !*path) return 0;
-  std::vector<std::uint8_t> bytes;
+  FileBytes bytes;
   int err = 0;
   if (!ReadWholeFile(path, bytes, &err)) {
     plat::LogF(err == ENOENT ? plat::LogLevel::Info : plat::LogLevel::Warn, "library",
@@ -246,7 +279,7 @@ int QMZ_Manager::LoadFromFile(const char* path) {
     return 0;
   }
 
-  Reader r(bytes.data(), bytes.size());
+  Reader r(bytes.data.get(), bytes.size);
   std::string problem;
   auto fail = [&](const std::string& what) {
     plat::LogF(plat::LogLevel::Warn, "library", "%s: not loaded, the file is damaged at byte %zu: %s",
@@ -267,9 +300,9 @@ int QMZ_Manager::LoadFromFile(const char* path) {
     return true;
   };
 
-  if (r.left() < kHeaderSize + 4 || std::memcmp(bytes.data(), kHeader, kHeaderSize) != 0)
+  if (r.left() < kHeaderSize + 4 || std::memcmp(bytes.data.get(), kHeader, kHeaderSize) != 0)
     return fail("the header block is not the library file's");
-  r.Skip(kHeaderSize);
+  (void)r.Skip(kHeaderSize);
   std::uint32_t version = 0;
   (void)r.U32(version);
   if (version != kVersion) return fail(plat::Format("version 0x%X, expected 0x100", version));
@@ -282,77 +315,86 @@ int QMZ_Manager::LoadFromFile(const char* path) {
   if (n > r.left() / kMinItem)
     return fail(plat::Format("%u items cannot fit in the %zu bytes left", n, r.left()));
 
-  std::vector<std::unique_ptr<QMZ_LibraryItem>> items;
-  items.reserve(std::max<size_t>(n, 10000));
+  // First pass: where each item record starts, every length checked.
+  std::vector<size_t> starts(n);
   for (std::uint32_t i = 0; i < n; ++i) {
-    if (!expect_tag(kTagLI)) return fail(plat::Format("item %u: %s", i, problem.c_str()));
-    std::unique_ptr<QMZ_LibraryItem> item(new QMZ_LibraryItem());
-    QMZ_LibraryItem& it = *item;
-    std::uint32_t stored_count;
-    bool ok = r.U32(stored_count);
-    for (std::string* s : {&it.m_sPath, &it.m_sTitle, &it.m_sArtist, &it.m_sAlbum, &it.m_sComposer,
-                           &it.m_sGenre, &it.m_sYear, &it.m_sComment, &it.m_sCopyright,
-                           &it.m_sTrack, &it.m_sDisc, &it.m_sSpareA, &it.m_sSpareB})
-      ok = ok && r.Str(*s);
-    ok = ok && r.U32(it.m_nFileSize) && r.Str(it.m_sChannel) && r.I32(it.m_nBitRate) &&
-         r.I32(it.m_nSampleRate) && r.I32(it.m_nDuration) && r.I32(it.m_bLyrics) &&
-         r.Str(it.m_sSpareC) && r.I32(it.m_nReserved) && r.I32(it.m_nUserValue1) &&
-         r.Byte(it.m_nUserFlag);
-    for (std::int32_t& v : it.m_nUserValue) ok = ok && r.I32(v);
-    if (!ok)
+    starts[i] = r.offset();
+    Reader probe = r;
+    if (!SkipItem(probe)) {
+      if (!expect_tag(kTagLI)) return fail(plat::Format("item %u: %s", i, problem.c_str()));
       return fail(plat::Format("item %u: a text length or field runs past the end of the file", i));
-    it.m_nRefCount = 0;  // rebuilt from the playlists below
-    items.push_back(std::move(item));
-  }
-
-  if (!expect_tag(kTagPS)) return fail(problem);
-  std::uint32_t m = 0;
-  if (!r.U32(m)) return fail("the file ends before the playlist count");
-  constexpr size_t kMinList = 4 + 4 + 4;
-  if (m > r.left() / kMinList)
-    return fail(plat::Format("%u playlists cannot fit in the %zu bytes left", m, r.left()));
-
-  std::vector<std::unique_ptr<QMZ_Playlist>> lists;
-  lists.reserve(std::max<size_t>(m, 1000));
-  for (std::uint32_t j = 0; j < m; ++j) {
-    if (!expect_tag(kTagPL)) return fail(plat::Format("playlist %u: %s", j, problem.c_str()));
-    std::string name;
-    if (!r.Str(name)) return fail(plat::Format("playlist %u: its name runs past the end", j));
-    std::unique_ptr<QMZ_Playlist> list(new QMZ_Playlist(std::move(name)));
-    std::uint32_t k = 0;
-    if (!r.U32(k)) return fail(plat::Format("playlist %u: the file ends before its entry count", j));
-    if (k > r.left() / 8)
-      return fail(plat::Format("playlist %u: %u entries cannot fit in the %zu bytes left", j, k,
-                               r.left()));
-    list->m_items.reserve(std::min<std::uint32_t>(k, QMZ_PLAYLIST_MAX));
-    for (std::uint32_t e = 0; e < k; ++e) {
-      std::uint32_t index = 0;
-      if (!expect_tag(kTagPI) || !r.U32(index))
-        return fail(plat::Format("playlist %u entry %u: %s", j, e, problem.c_str()));
-      if (index >= n)
-        return fail(plat::Format("playlist %u entry %u: library index %u, the library has %u items",
-                                 j, e, index, n));
-      // Entries past a playlist's room are dropped, as the model never holds them.
-      if (list->Insert(index) != QMZ_NONE) ++items[index]->m_nRefCount;
     }
-    lists.push_back(std::move(list));
+    r = probe;
   }
-  if (!expect_tag(kTagED)) return fail(problem);
 
-  // The file was read whole: the path map is built while the files are checked.
-  std::unordered_map<std::string, unsigned> map;
-  CheckFilesExist(
-      items, [](QMZ_LibraryItem& it) { return it.CheckFileExist(); },
+  // The items are read, their files checked and their paths hashed on
+  // worker threads while this one reads the playlists.
+  QMZ_LibraryItems items(n);
+  std::vector<std::uint64_t> hashes(n);
+  std::vector<std::int32_t> counts(n, 0);
+  std::atomic<bool> items_ok{true};
+  std::vector<std::unique_ptr<QMZ_Playlist>> lists;
+  int lists_result = 1;
+  ParallelFor(
+      n,
+      [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+          Reader at(bytes.data.get(), bytes.size);
+          (void)at.Skip(starts[i]);
+          std::unique_ptr<QMZ_LibraryItem> item(new QMZ_LibraryItem());
+          if (!ParseItem(at, *item)) items_ok = false;
+          item->CheckFileExist();
+          hashes[i] = QMZ_PathIndex::Hash(item->m_sPath);
+          items[i] = std::move(item);
+        }
+      },
       [&] {
-        map.reserve(items.size());
-        for (size_t i = 0; i < items.size(); ++i)
-          map.emplace(items[i]->m_sPath, static_cast<unsigned>(i));
+        auto run = [&]() -> int {
+          if (!expect_tag(kTagPS)) return fail(problem);
+          std::uint32_t m = 0;
+          if (!r.U32(m)) return fail("the file ends before the playlist count");
+          constexpr size_t kMinList = 4 + 4 + 4;
+          if (m > r.left() / kMinList)
+            return fail(plat::Format("%u playlists cannot fit in the %zu bytes left", m, r.left()));
+          lists.reserve(std::max<size_t>(m, 1000));
+          for (std::uint32_t j = 0; j < m; ++j) {
+            if (!expect_tag(kTagPL)) return fail(plat::Format("playlist %u: %s", j, problem.c_str()));
+            std::string name;
+            if (!r.Str(name)) return fail(plat::Format("playlist %u: its name runs past the end", j));
+            std::unique_ptr<QMZ_Playlist> list(new QMZ_Playlist(std::move(name)));
+            std::uint32_t k = 0;
+            if (!r.U32(k))
+              return fail(plat::Format("playlist %u: the file ends before its entry count", j));
+            if (k > r.left() / 8)
+              return fail(plat::Format("playlist %u: %u entries cannot fit in the %zu bytes left",
+                                       j, k, r.left()));
+            list->m_items.reserve(std::min<std::uint32_t>(k, QMZ_PLAYLIST_MAX));
+            for (std::uint32_t e = 0; e < k; ++e) {
+              std::uint32_t index = 0;
+              if (!expect_tag(kTagPI) || !r.U32(index))
+                return fail(plat::Format("playlist %u entry %u: %s", j, e, problem.c_str()));
+              if (index >= n)
+                return fail(plat::Format(
+                    "playlist %u entry %u: library index %u, the library has %u items", j, e,
+                    index, n));
+              // Entries past a playlist's room are dropped, as the model never holds them.
+              if (list->Insert(index) != QMZ_NONE) ++counts[index];
+            }
+            lists.push_back(std::move(list));
+          }
+          if (!expect_tag(kTagED)) return fail(problem);
+          return 1;
+        };
+        lists_result = run();
       });
+  if (!lists_result) return 0;
+  if (!items_ok) return fail("an item record changed between the two passes");
+  for (std::uint32_t i = 0; i < n; ++i) items[i]->m_nRefCount = counts[i];
 
-  // Replace the model.
+  // The file was read whole: replace the model.
   m_PlaylistSet.m_lists.swap(lists);
   m_Library.m_items.swap(items);
-  m_Library.m_map.swap(map);
+  m_Library.m_map.Rebuild(m_Library.m_items, &hashes);
   lists.clear();
   items.clear();
   PackLibrary();

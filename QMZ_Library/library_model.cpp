@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include "QMZ_Library/QMZ_Library.h"
 #include "plat/file.h"
 #include "plat/locations.h"
@@ -67,15 +69,13 @@ QMZ_Playlist::~QMZ_Playlist() { Clear(); }
 
 unsigned QMZ_Playlist::Insert(unsigned libraryIndex) {
   if (m_items.size() >= QMZ_PLAYLIST_MAX) return QMZ_NONE;
-  m_items.push_back(std::unique_ptr<QMZ_PlaylistItem>(new QMZ_PlaylistItem(libraryIndex)));
+  m_items.push_back(QMZ_PlaylistItem(libraryIndex));
   return static_cast<unsigned>(m_items.size() - 1);
 }
 
 void QMZ_Playlist::Remove(unsigned position) { m_items.erase(m_items.begin() + position); }
 
-void QMZ_Playlist::Clear() {
-  while (!m_items.empty()) m_items.pop_back();
-}
+void QMZ_Playlist::Clear() { m_items.clear(); }
 
 void QMZ_Playlist::SwapItem(unsigned a, unsigned b) { std::swap(m_items[a], m_items[b]); }
 void QMZ_Playlist::MoveItem(std::vector<unsigned>, unsigned) {}
@@ -119,61 +119,120 @@ void QMZ_Library::ClearUserParam(long) {
 
 unsigned QMZ_Library::Find(const char* path) const {
   if (!path) return QMZ_NONE;
-  auto it = m_map.find(path);
-  return it == m_map.end() ? QMZ_NONE : it->second;
+  const std::string key = path;
+  return m_map.Find(key, QMZ_PathIndex::Hash(key), m_items);
 }
 
-unsigned QMZ_Library::Add(const char* path, QMZ::Media::QMZ_Media*) {
+unsigned QMZ_Library::Add(const char* path, QMZ::Media::QMZ_Media* media) {
   const std::string key = path ? path : "";
-  auto it = m_map.find(key);
-  if (it != m_map.end()) return it->second;
+  const std::uint64_t hash = QMZ_PathIndex::Hash(key);
+  const unsigned found = m_map.Find(key, hash, m_items);
+  if (found != QMZ_NONE) return Refresh(found, media);
   const unsigned index = static_cast<unsigned>(m_items.size());
   std::unique_ptr<QMZ_LibraryItem> item(new QMZ_LibraryItem());
   item->m_sPath = key;
   m_items.push_back(std::move(item));
-  m_map.emplace(key, index);
-  // Tags and stream properties are filled by the refresh jobs, which read
-  // the file through the media item model.
+  m_map.Insert(hash, index, m_items);
+  return Refresh(index, media);
+}
+
+unsigned QMZ_Library::Refresh(unsigned index, QMZ::Media::QMZ_Media* media) {
+  // (QMZ_Media*)1: the caller refreshes the tags later, in a job.
+  if (media == reinterpret_cast<QMZ::Media::QMZ_Media*>(1)) return index;
+  QMZ_LibraryItem& item = *m_items[index];
+  const std::string path = item.m_sPath;
+  if (media)
+    item.Update(media);
+  else
+    item.Update();
+  // The media item may spell the path differently: the look-up follows.
+  if (item.m_sPath != path) RebuildMap();
   return index;
 }
 
 void QMZ_Library::Remove(unsigned index) {
-  const std::string path = m_items[index]->m_sPath;
   m_items.erase(m_items.begin() + index);
-  // Only the key that names this item goes; when another item carries the
-  // same path (a damaged file can hold two), it takes the key over.
-  auto it = m_map.find(path);
-  bool rebuild = false;
-  if (it != m_map.end() && it->second == index) {
-    m_map.erase(it);
-    rebuild = true;
-  }
-  for (auto& [key, value] : m_map)
-    if (value > index) --value;
-  if (rebuild) {
-    for (size_t i = 0; i < m_items.size(); ++i)
-      if (m_items[i]->m_sPath == path) {
-        m_map.emplace(path, static_cast<unsigned>(i));
-        break;
-      }
-  }
+  // Later items moved down by one; when another item carries the same path
+  // (a damaged file can hold two), it takes the path over.
+  RebuildMap();
 }
 
 void QMZ_Library::Clear() {
   while (!m_items.empty()) m_items.pop_back();
-  m_map.clear();
+  m_map.Clear();
 }
 
-void QMZ_Library::RebuildMap() {
-  m_map.clear();
-  m_map.reserve(m_items.size());
-  for (size_t i = 0; i < m_items.size(); ++i)
-    m_map.emplace(m_items[i]->m_sPath, static_cast<unsigned>(i));
+void QMZ_Library::RebuildMap() { m_map.Rebuild(m_items); }
+
+// ---- QMZ_PathIndex ----
+
+std::uint64_t QMZ_PathIndex::Hash(const std::string& path) {
+  return std::hash<std::string_view>()(path);
+}
+
+void QMZ_PathIndex::Clear() {
+  m_slots.clear();
+  m_hashes.clear();
+  m_count = 0;
+}
+
+unsigned QMZ_PathIndex::Find(const std::string& path, std::uint64_t hash,
+                             const QMZ_LibraryItems& items) const {
+  if (m_slots.empty()) return QMZ_NONE;
+  const size_t mask = m_slots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint32_t slot = m_slots[i];
+    if (slot == 0) return QMZ_NONE;
+    if (m_hashes[i] == hash && items[slot - 1]->m_sPath == path) return slot - 1;
+  }
+}
+
+bool QMZ_PathIndex::Insert(std::uint64_t hash, unsigned index, const QMZ_LibraryItems& items) {
+  if ((m_count + 1) * 2 > m_slots.size()) Grow();
+  const std::string& path = items[index]->m_sPath;
+  const size_t mask = m_slots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint32_t slot = m_slots[i];
+    if (slot == 0) {
+      m_slots[i] = index + 1;
+      m_hashes[i] = hash;
+      ++m_count;
+      return true;
+    }
+    if (m_hashes[i] == hash && items[slot - 1]->m_sPath == path) return false;
+  }
+}
+
+void QMZ_PathIndex::Grow() {
+  size_t size = 1024;
+  while (size < (m_count + 1) * 4) size *= 2;
+  std::vector<std::uint32_t> slots(size, 0);
+  std::vector<std::uint64_t> hashes(size, 0);
+  const size_t mask = size - 1;
+  for (size_t j = 0; j < m_slots.size(); ++j) {
+    if (m_slots[j] == 0) continue;
+    size_t i = m_hashes[j] & mask;
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = m_slots[j];
+    hashes[i] = m_hashes[j];
+  }
+  m_slots.swap(slots);
+  m_hashes.swap(hashes);
+}
+
+void QMZ_PathIndex::Rebuild(const QMZ_LibraryItems& items, const std::vector<std::uint64_t>* hashes) {
+  Clear();
+  size_t size = 1024;
+  while (size < items.size() * 2 + 2) size *= 2;
+  m_slots.assign(size, 0);
+  m_hashes.assign(size, 0);
+  for (size_t i = 0; i < items.size(); ++i)
+    Insert(hashes ? (*hashes)[i] : Hash(items[i]->m_sPath), static_cast<unsigned>(i), items);
 }
 
 // ---- QMZ_Manager ----
 
-QMZ_Manager::QMZ_Manager(int mode) : m_nMode(mode) {}
+QMZ_Manager::QMZ_Manager(int mode) : m_nMode(mode) { EnsureLyricsEngine(); }
 
 QMZ_Manager::~QMZ_Manager() = default;
 

@@ -24,6 +24,7 @@
 #include "plat/debug.h"
 #include "plat/file.h"
 #include "plat/locations.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "write_check.h"
 
@@ -317,7 +318,7 @@ HRESULT QMZ_MediaMP3::UpdateTag(ID3_Tag* tag) {
 HRESULT QMZ_MediaMP3::Update() {
   if (!get_Editable()) return E_FAIL;
   // id3lib does not say why a write failed: find out first whether the file
-  // can be written at all, and keep its permission bits across the rewrite.
+  // can be written at all.
   if (HRESULT writable = CheckWritable(m_strFilePath); writable < 0) return writable;
   // A tag that id3lib cannot take safely is left alone rather than rewritten
   // from the part of it that could be read.
@@ -327,15 +328,23 @@ HRESULT QMZ_MediaMP3::Update() {
   }
   struct stat before {};
   if (::stat(m_strFilePath.c_str(), &before) != 0) return plat::HResultFromErrno(errno);
+  // id3lib rewrites a file in place when the new tag fits: it works on a copy
+  // beside the file, which then replaces the file in one rename, so that a
+  // failed write never leaves a half-written song behind.
+  auto temp = plat::UniqueTempFile(plat::Parent(m_strFilePath).empty() ? "." : plat::Parent(m_strFilePath),
+                                   "." + plat::FileName(m_strFilePath) + ".tag");
+  if (!temp) return ErrorHr(temp.error());
+  plat::TempFileGuard guard(*temp);
+  if (auto st = plat::CopyFile(m_strFilePath, *temp, false); !st) return ErrorHr(st.error());
   HRESULT hr;
   {
     ID3_Tag tag;
-    tag.Link(m_strFilePath.c_str(), static_cast<flags_t>(ID3TT_ALL));
+    tag.Link(temp->c_str(), static_cast<flags_t>(ID3TT_ALL));
     hr = UpdateTag(&tag);
   }
-  struct stat after {};
-  if (::stat(m_strFilePath.c_str(), &after) == 0 && (after.st_mode & 07777) != (before.st_mode & 07777))
-    ::chmod(m_strFilePath.c_str(), before.st_mode & 07777);
+  if (hr >= 0 && ::chmod(temp->c_str(), before.st_mode & 07777) != 0) hr = plat::HResultFromErrno(errno);
+  if (hr >= 0 && ::rename(temp->c_str(), m_strFilePath.c_str()) != 0) hr = plat::HResultFromErrno(errno);
+  if (hr >= 0) guard.Keep();
   if (hr < 0) plat::LogF(plat::LogLevel::Warn, "media", "%s: the ID3 tag could not be written", m_strFilePath.c_str());
   return hr;
 }

@@ -52,11 +52,6 @@ class VorbisFile {
   bool open_ = false;
 };
 
-struct CommentKey {
-  const char* key;
-  std::string QMZ_Media::*field;
-};
-
 int ClampSeconds(double seconds) {
   if (!(seconds > 0)) return 0;
   return seconds > 2147483647.0 ? 2147483647 : static_cast<int>(seconds);
@@ -106,11 +101,9 @@ HRESULT QMZ_MediaOGG::ReadHeaderInfo() {
 }
 
 namespace {
-const CommentKey kKeys[] = {
-    {"TITLE", nullptr}, {"ARTIST", nullptr}, {"ALBUM", nullptr},     {"GENRE", nullptr},
-    {"COMMENT", nullptr}, {"DATE", nullptr}, {"TRACKNUMBER", nullptr}, {"COMPOSER", nullptr},
-    {"COPYRIGHT", nullptr}, {"URL", nullptr}, {"ENCODEDBY", nullptr},
-};
+// The mapped comment keys, in the order they are written.
+constexpr const char* kKeys[11] = {"TITLE",       "ARTIST",   "ALBUM",     "GENRE", "COMMENT",  "DATE",
+                                   "TRACKNUMBER", "COMPOSER", "COPYRIGHT", "URL",   "ENCODEDBY"};
 }  // namespace
 
 HRESULT QMZ_MediaOGG::Ogg_Tag_Read_File_Tag() {
@@ -132,7 +125,7 @@ HRESULT QMZ_MediaOGG::Ogg_Tag_Read_File_Tag() {
     const std::string value = eq == std::string::npos ? std::string() : comment.substr(eq + 1);
     int mapped = -1;
     for (int k = 0; k < 11 && !key.empty(); ++k)
-      if (plat::EqualsNoCaseAscii(key, kKeys[k].key)) mapped = k;
+      if (plat::EqualsNoCaseAscii(key, kKeys[k])) mapped = k;
     if (mapped < 0) {
       // Kept whole, as the file holds it, and written back unchanged.
       m_extra.push_back(comment);
@@ -190,7 +183,7 @@ HRESULT QMZ_MediaOGG::Ogg_Tag_Write_File_Tag() {
     const std::string value = fields[k] ? *fields[k] : std::to_string(m_nTrackNumber);
     char* utf8 = nullptr;
     if (AnsiToUtf8(value.c_str(), &utf8) < 0) continue;  // text that cannot be written is left out
-    comments.push_back(std::string(kKeys[k].key) + "=" + utf8);
+    comments.push_back(std::string(kKeys[k]) + "=" + utf8);
     delete[] utf8;
   }
   comments.insert(comments.end(), m_extra.begin(), m_extra.end());

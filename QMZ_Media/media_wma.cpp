@@ -1,5 +1,6 @@
 // Windows Media audio and ASF items: codec list and header attributes.
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -167,6 +168,40 @@ std::string QMZ_MediaWMA::ByteToString(const BYTE* value, DWORD length) {
 HRESULT QMZ_MediaWMA::IsCorrectAsfGUID(const BYTE* bytes) {
   if (!bytes) return E_FAIL;
   return std::memcmp(bytes, kAsfHeaderGuid, 16) == 0 ? S_OK : E_FAIL;
+}
+
+namespace {
+
+// The size of the header object from the first 24 bytes of an ASF file.
+bool AsfHeaderSize(const std::vector<std::uint8_t>& bytes, std::uint64_t* size) {
+  if (bytes.size() < 24 || QMZ_MediaWMA::IsCorrectAsfGUID(bytes.data()) < 0) return false;
+  *size = LeValue(bytes.data() + 16, 8, 8);
+  return *size >= 30 && *size <= bytes.size();
+}
+
+}  // namespace
+
+HRESULT QMZ_MediaWMA::AsfHeaderExtract(const char* source, const char* target) {
+  if (!source) return E_FAIL;
+  auto bytes = plat::ReadFileBytes(source);
+  std::uint64_t size = 0;
+  if (!bytes || !AsfHeaderSize(*bytes, &size)) return E_FAIL;
+  if (!target) return S_OK;
+  const size_t take = static_cast<size_t>(std::min<std::uint64_t>(size + 104, bytes->size()));
+  if (auto st = plat::WriteFileAtomic(target, bytes->data(), take); !st) return ErrorHr(st.error());
+  return S_OK;
+}
+
+HRESULT QMZ_MediaWMA::AsfHeaderMerge(const char* dataFile, const char* headerFile, const char* target) {
+  if (!dataFile || !headerFile || !target || !*dataFile || !*headerFile || !*target) return E_FAIL;
+  auto header = plat::ReadFileBytes(headerFile);
+  auto data = plat::ReadFileBytes(dataFile);
+  std::uint64_t headerSize = 0, dataHeaderSize = 0;
+  if (!header || !data || !AsfHeaderSize(*header, &headerSize) || !AsfHeaderSize(*data, &dataHeaderSize)) return E_FAIL;
+  std::vector<std::uint8_t> out(header->begin(), header->begin() + static_cast<long>(headerSize));
+  out.insert(out.end(), data->begin() + static_cast<long>(dataHeaderSize), data->end());
+  if (auto st = plat::WriteFileAtomic(target, out.data(), out.size()); !st) return ErrorHr(st.error());
+  return S_OK;
 }
 
 std::string QMZ_MediaWMA::GetHeaderFilePath() {

@@ -29,6 +29,8 @@ class IniTest : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     // Hives and secrets of this test alone.
     setenv("QMZ_CONFIG_DIR", (home + "/config").c_str(), 1);
+    // The cipher service is registered from here when it is not yet.
+    setenv("QMZ_PROGRAM_DIR", QMZ_TEST_PROGRAM_DIR, 1);
     key = std::string("Software\\Korvel\\Test\\") +
           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     (void)plat::RegDeleteTree(HKEY_CURRENT_USER, key.c_str());
@@ -261,16 +263,63 @@ TEST_F(IniTest, PasswordThatCannotBeStoredIsReported) {
   ASSERT_TRUE(plat::DeleteFile(folder));
 }
 
-TEST_F(IniTest, EncipheredPasswordIsLeftWhileTheCipherIsUnavailable) {
+// The first settings object registers the cipher service from the
+// program's folder; a password an older version enciphered in the registry
+// is moved to the secret store and removed from the registry.
+TEST_F(IniTest, EncipheredPasswordIsMovedOutOfTheRegistry) {
   WriteAll();
-  Put("Login", "sEncryptLoginPWD", "0A1B2C");
+  HKEY k = nullptr;
+  ASSERT_EQ(plat::RegOpenKeyEx(HKEY_CLASSES_ROOT, "QMZ_Crypto.QMZ_Cryptography\\CLSID", 0,
+                               KEY_READ, &k),
+            ERROR_SUCCESS)
+      << "registered by the settings";
+  plat::RegCloseKey(k);
+
+  std::string enciphered;
   {
     QMZ_Ini ini(key.c_str());
-    EXPECT_EQ(ini.sEncryptLoginPWD, "0A1B2C");
-    ini.m_bDirty = 1;
-    EXPECT_TRUE(ini.Save());
+    enciphered = ini.EncryptPassword("old-비밀");
+    ASSERT_FALSE(enciphered.empty());
+    EXPECT_EQ(ini.DecryptPassword(enciphered), "old-비밀");
+    EXPECT_EQ(ini.DecryptPassword("not hex!"), "");
   }
-  EXPECT_EQ(Stored("Login", "sEncryptLoginPWD"), "0A1B2C") << "never replaced by an empty text";
+  Put("Login", "sEncryptLoginPWD", enciphered);
+  {
+    QMZ_Ini ini(key.c_str());
+    EXPECT_EQ(ini.sLoginPWD, "old-비밀");
+    EXPECT_EQ(ini.m_bDirty, 1);
+  }
+  EXPECT_EQ(Stored("Login", "sEncryptLoginPWD"), "<missing>");
+  const secret::Lookup moved = secret::Load(key, "login-password");
+  EXPECT_EQ(moved.found, secret::Found::Yes);
+  EXPECT_EQ(moved.value, "old-비밀");
+  QMZ_Ini ini(key.c_str());
+  EXPECT_EQ(ini.sLoginPWD, "old-비밀");
+  EXPECT_EQ(ini.m_bDirty, 0);
+}
+
+// Without the cipher service (nothing to register it from), or with a text
+// it refuses, the stored value is kept, never replaced by an empty text.
+TEST_F(IniTest, EncipheredPasswordIsLeftWhenItCannotBeDeciphered) {
+  for (bool service : {false, true}) {
+    SCOPED_TRACE(service ? "a text the service refuses" : "no cipher service");
+    (void)plat::RegDeleteTree(HKEY_CURRENT_USER, key.c_str());
+    (void)plat::DeleteFile(secret::FilePath(key, "login-password"));
+    const std::string nowhere = home + "/no-program";
+    ASSERT_TRUE(plat::CreateFolders(nowhere));
+    setenv("QMZ_PROGRAM_DIR", service ? QMZ_TEST_PROGRAM_DIR : nowhere.c_str(), 1);
+    WriteAll();
+    const std::string stored = service ? "not hex!" : "0A1B2C";
+    Put("Login", "sEncryptLoginPWD", stored);
+    {
+      QMZ_Ini ini(key.c_str());
+      EXPECT_EQ(ini.sEncryptLoginPWD, stored);
+      EXPECT_EQ(ini.sLoginPWD, "");
+      ini.m_bDirty = 1;
+      EXPECT_TRUE(ini.Save());
+    }
+    EXPECT_EQ(Stored("Login", "sEncryptLoginPWD"), stored);
+  }
 }
 
 // Without a secret service the file is used at once, never after a long wait.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,8 +28,13 @@ struct Lyrics {
   const char* kind = "";
 };
 
-std::mutex g_lock;
-Lyrics g_current;
+std::mutex g_lock;                  // guards g_current
+std::unique_ptr<Lyrics> g_current;  // made on first use, freed when the kit is unloaded
+
+Lyrics& Current() {
+  if (!g_current) g_current = std::make_unique<Lyrics>();
+  return *g_current;
+}
 
 std::uint32_t SyncSafe(const unsigned char* p) {
   return ((p[0] & 0x7Fu) << 21) | ((p[1] & 0x7Fu) << 14) | ((p[2] & 0x7Fu) << 7) | (p[3] & 0x7Fu);
@@ -186,22 +192,22 @@ LDB_EXPORT int IsLyricsBuf(unsigned char* head, int length, int, char* out) {
 LDB_EXPORT int SetLDBLyrics(unsigned char* head, int length, int) {
   Lyrics l = Parse(head, length);
   std::lock_guard<std::mutex> lock(g_lock);
-  g_current = std::move(l);
-  return g_current.found ? 1 : 0;
+  Current() = std::move(l);
+  return Current().found ? 1 : 0;
 }
 
 LDB_EXPORT int GetLDBFullLyrics(char* text) {
   std::lock_guard<std::mutex> lock(g_lock);
   if (!text) return 0;
-  CopyBounded(text, kLdbFullLyricsBufferSize, g_current.full);
-  return g_current.found ? 1 : 0;
+  CopyBounded(text, kLdbFullLyricsBufferSize, Current().full);
+  return Current().found ? 1 : 0;
 }
 
 // The line due at time (10 ms units): the last line that started at or
 // before it, or the first line before the first starts. -1 without timed lines.
 LDB_EXPORT int GetLDBLyricsOneLine(int time, char* line, int* lineIndex) {
   std::lock_guard<std::mutex> lock(g_lock);
-  const auto& lines = g_current.lines;
+  const auto& lines = Current().lines;
   if (lines.empty()) return -1;
   auto it = std::upper_bound(lines.begin(), lines.end(), time, [](int t, const Line& l) { return t < l.time; });
   const size_t index = it == lines.begin() ? 0 : static_cast<size_t>(it - lines.begin()) - 1;

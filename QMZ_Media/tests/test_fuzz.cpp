@@ -3,6 +3,8 @@
 // may crash; run under the address sanitizer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -78,6 +80,9 @@ void Exercise(const std::string& path, bool update, QMZ::Lyrics::QMZ_Lyrics* lyr
 TEST(MediaFuzz, TruncatedAndCorruptedFixtures) {
   fixtures::TempDir dir;
   std::unique_ptr<QMZ::Lyrics::QMZ_Lyrics> lyrics(QMZ::Lyrics::QMZ_Lyrics::Instance(QMZ_LYRICSTYPE_LDB));
+  // QMZ_FUZZ_ROUNDS asks for a longer run by hand; the default keeps CI short.
+  const char* rounds = std::getenv("QMZ_FUZZ_ROUNDS");
+  const int corruptions = rounds ? std::max(1, std::atoi(rounds)) : 150;
   std::mt19937 random(20261217);
   for (const Seed& seed : Seeds()) {
     SCOPED_TRACE(seed.ext);
@@ -92,7 +97,7 @@ TEST(MediaFuzz, TruncatedAndCorruptedFixtures) {
       Exercise(path, cut % 7 == 0, lyrics.get());
     }
     // Corruptions: a few random bytes, often in the header where it hurts.
-    for (int round = 0; round < 150; ++round) {
+    for (int round = 0; round < corruptions; ++round) {
       Bytes bytes = seed.bytes;
       const int flips = 1 + static_cast<int>(random() % 6);
       for (int f = 0; f < flips; ++f) {

@@ -7,6 +7,7 @@
 
 #include "QMZ_Media/QMZ_MediaKinds.h"
 #include "fixtures.h"
+#include "plat/file.h"
 
 using namespace QMZ::Media;
 using fixtures::Bytes;
@@ -142,6 +143,7 @@ TEST(MediaMP3, UpdateRoundTripKeepsOtherFrames) {
                                 fixtures::CommentFrame("", "old comment"),
                                 fixtures::SyltFrame({{"line", 0}}),
                             }));
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   {
     auto item = Open(path);
     ASSERT_TRUE(item);
@@ -158,6 +160,12 @@ TEST(MediaMP3, UpdateRoundTripKeepsOtherFrames) {
     ASSERT_EQ(item->Update(), S_OK);
     EXPECT_EQ(item->get_Title(), "새 제목 New");
   }
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);  // permission bits kept
+  auto listing = plat::ListFolder(dir.dir());
+  ASSERT_TRUE(listing);
+  EXPECT_EQ(listing->size(), 1u);  // no temporary file left behind
   auto again = Open(path);
   ASSERT_TRUE(again);
   EXPECT_TRUE(again->IsValid());

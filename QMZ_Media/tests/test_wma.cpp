@@ -158,6 +158,27 @@ TEST(MediaWMA, UpdateRoundTripKeepsEverythingElse) {
   EXPECT_TRUE(std::equal(original.end() - static_cast<long>(dataLen), original.end(), after.end() - static_cast<long>(dataLen)));
 }
 
+TEST(MediaWMA, HeaderExtractAndMerge) {
+  fixtures::TempDir dir;
+  fixtures::AsfSpec tagged = Spec();
+  fixtures::AsfSpec plain;
+  plain.playDuration = 10000000;
+  plain.dataBytes = 500;
+  const std::string a = dir.Path("a.wma"), b = dir.Path("b.wma"), header = dir.Path("a.header"), out = dir.Path("c.wma");
+  fixtures::WriteFile(a, fixtures::Asf(tagged));
+  fixtures::WriteFile(b, fixtures::Asf(plain));
+  ASSERT_EQ(QMZ_MediaWMA::AsfHeaderExtract(a.c_str(), header.c_str()), S_OK);
+  ASSERT_EQ(QMZ_MediaWMA::AsfHeaderMerge(b.c_str(), header.c_str(), out.c_str()), S_OK);
+  auto merged = Open(out);
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(merged->get_Title(), "Wma Title");
+  const Bytes mergedBytes = fixtures::ReadFile(out), plainBytes = fixtures::ReadFile(b);
+  EXPECT_TRUE(std::equal(plainBytes.end() - 550, plainBytes.end(), mergedBytes.end() - 550));
+  EXPECT_EQ(QMZ_MediaWMA::AsfHeaderExtract(dir.Path("none.wma").c_str(), header.c_str()), E_FAIL);
+  fixtures::WriteFile(b, Bytes(100, 1));
+  EXPECT_EQ(QMZ_MediaWMA::AsfHeaderMerge(b.c_str(), header.c_str(), out.c_str()), E_FAIL);
+}
+
 TEST(MediaWMA, TrackZeroWritesNoTrackAttributes) {
   fixtures::TempDir dir;
   const std::string path = dir.Path("t.asf");

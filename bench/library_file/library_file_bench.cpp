@@ -98,9 +98,9 @@ void BM_PlainRead(benchmark::State& state) {
                                               benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 double BestOf(int runs, const std::function<void()>& fn) {
   double best = 1e30;
@@ -117,13 +117,15 @@ double BestOf(int runs, const std::function<void()>& fn) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  Model();
   const std::string f = FilePath();
-  double load = 1e30;
-  for (int i = 0; i < 7; ++i) {
+  // Best of several runs of each, interleaved, so both see the same machine.
+  double load = 1e30, plain = 1e30;
+  for (int i = 0; i < 15; ++i) {
     auto m = std::make_unique<QMZ_Manager>(1);
     load = std::min(load, BestOf(1, [&] { (void)m->LoadFromFile(f.c_str()); }));
+    plain = std::min(plain, BestOf(1, [&] { benchmark::DoNotOptimize(plat::ReadFileBytes(f)->data()); }));
   }
-  const double plain = BestOf(7, [&] { benchmark::DoNotOptimize(plat::ReadFileBytes(f)->data()); });
   std::printf("file: %.1f MB, %u items in %u playlists\n", double(*plat::FileSize(f)) / 1e6, kItems,
               kLists);
   std::printf("load %.1f ms, plain read %.1f ms: load / plain read = %.2f\n", load * 1e3,

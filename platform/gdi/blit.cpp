@@ -2,6 +2,9 @@
 // AlphaBlend. Rows are processed as spans of 32-bit pixels; the common
 // 32-bit copies and key-colour blits have direct paths.
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include "gdi_internal.h"
 
 namespace plat::gdi {
@@ -87,6 +90,28 @@ void RopRow(DcObj& dc, int x, int y, int n, const Px* s, BYTE idx, const BrushOb
 }
 
 bool SameSurface(const DcObj& a, const DcObj& b) { return a.st.bitmap == b.st.bitmap; }
+
+// Copies the pixels of s that are not of the key colour; written as a
+// select without branches so that the compiler can vectorise it.
+void KeyCopyRow(Px* __restrict d, const Px* __restrict s, int n, Px key) {
+  int i = 0;
+#ifdef __SSE2__
+  const __m128i keyv = _mm_set1_epi32(static_cast<int>(key));
+  const __m128i rgb = _mm_set1_epi32(static_cast<int>(kRgbMask));
+  for (; i + 4 <= n; i += 4) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    __m128i is_key = _mm_cmpeq_epi32(_mm_and_si128(v, rgb), keyv);
+    __m128i out = _mm_or_si128(_mm_and_si128(is_key, dv), _mm_andnot_si128(is_key, v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+  }
+#endif
+  for (; i < n; ++i) {
+    Px v = s[i];
+    Px keep = static_cast<Px>(-static_cast<std::int32_t>((v & kRgbMask) == key));  // all ones for key pixels
+    d[i] = (d[i] & keep) | (v & ~keep);
+  }
+}
 
 }  // namespace
 
@@ -347,6 +372,8 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, in
   bool halftone = st.d->st.stretch_mode == HALFTONE && (st.sw > w || st.sh > h);
   BitmapObj& dbm = *st.d->st.bitmap;
   bool fast = idx == 0xCC && st.s->st.bitmap->bpp == 32 && dbm.bpp == 32 && !halftone && !SameSurface(*st.s, *st.d);
+  const BitmapObj& sbm = *st.s->st.bitmap;
+  bool inside = st.sx0 >= 0 && st.sy0 >= 0 && st.sx0 + st.sw <= sbm.width && st.sy0 + st.sh <= sbm.height;
   Scratch& sc = scratch();
   std::vector<char> valid;
   for (const RECT& r : rects) {
@@ -356,6 +383,14 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, in
     valid.resize(n);
     for (int yy = r.top; yy < r.bottom; ++yy) {
       int k = yy - st.dr.top;
+      if (fast && inside) {
+        // Direct path: nearest-neighbour copy between 32-bit surfaces.
+        const Px* srow = reinterpret_cast<const Px*>(sbm.row(st.sy0 + st.ymap[k])) + st.sx0;
+        Px* drow = reinterpret_cast<Px*>(dbm.row(yy)) + r.left;
+        const int* xm = st.xmap.data() + i0;
+        for (int i = 0; i < n; ++i) drow[i] = srow[xm[i]];
+        continue;
+      }
       if (halftone) {
         GatherRowAveraged(st, k, i0, n, sc.s.data());
         std::fill(valid.begin(), valid.end(), 1);
@@ -409,10 +444,16 @@ BOOL TransparentBlt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys
         // Direct path: the common key-colour copy between 32-bit surfaces.
         const Px* s = reinterpret_cast<const Px*>(sbm.row(st.sy0 + kk)) + st.sx0 + i0;
         Px* d = reinterpret_cast<Px*>(dbm.row(yy)) + r.left;
-        for (int i = 0; i < n; ++i) {
-          Px v = s[i];
-          if ((v & kRgbMask) != k) d[i] = v;
-        }
+        KeyCopyRow(d, s, n, k);
+        continue;
+      }
+      if (sbm.bpp == 32 && dbm.bpp == 32) {
+        // Direct path: nearest-neighbour key-colour copy (the source part lies inside).
+        const Px* srow = reinterpret_cast<const Px*>(sbm.row(st.sy0 + st.ymap[kk])) + st.sx0;
+        const int* xm = st.xmap.data() + i0;
+        Px* g = sc.s.data();
+        for (int i = 0; i < n; ++i) g[i] = srow[xm[i]];
+        KeyCopyRow(reinterpret_cast<Px*>(dbm.row(yy)) + r.left, g, n, k);
         continue;
       }
       GatherRow(st, kk, i0, n, sc.s.data(), reinterpret_cast<bool*>(valid.data()));

@@ -11,13 +11,15 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <vector>
 #include "plat/thread.h"
 #include "plat/types.h"
 
 namespace QMZ::Media {
 class QMZ_Media;
+}
+namespace QMZ::Lyrics {
+class QMZ_Lyrics;
 }
 
 namespace QMZ::Library {
@@ -52,6 +54,11 @@ class QMZ_LibraryItem {
   QMZ_LibraryItem& operator=(const QMZ_LibraryItem&) = delete;
   ~QMZ_LibraryItem() = default;
 
+  // Reads the file again through the media item model and copies its tags
+  // and properties; 1 when any field changed, else 0 (also when the file's
+  // kind is unknown or no item can be made of it).
+  int Update();
+
   // Numbers parsed from the track and disc texts ("3 / 12" gives 3 and 12,
   // "7" gives 7 and 0).
   int GetMediaTrackNo() const;
@@ -85,6 +92,8 @@ class QMZ_LibraryItem {
   friend class QMZ_Manager;
   friend class QMZ_Library;
   QMZ_LibraryItem() = default;
+  // The same from a media item the caller holds; 0 for null.
+  int Update(QMZ::Media::QMZ_Media* media);
   // Reads the path's attributes: sets the missing flag; 1 when the file exists.
   int CheckFileExist();
   int IsFileExist() const { return m_bMissing == 0; }
@@ -94,7 +103,7 @@ class QMZ_LibraryItem {
 class QMZ_PlaylistItem {
  public:
   QMZ_PlaylistItem(const QMZ_PlaylistItem&) = default;
-  QMZ_PlaylistItem& operator=(const QMZ_PlaylistItem&) = delete;
+  QMZ_PlaylistItem& operator=(const QMZ_PlaylistItem&) = default;
   std::uint32_t m_nLibraryIndex = QMZ_NONE;
 
  private:
@@ -110,8 +119,8 @@ class QMZ_Playlist {
   QMZ_Playlist& operator=(const QMZ_Playlist&) = delete;
 
   unsigned Count() const { return static_cast<unsigned>(m_items.size()); }
-  QMZ_PlaylistItem& operator[](unsigned position) { return *m_items[position]; }
-  const QMZ_PlaylistItem& operator[](unsigned position) const { return *m_items[position]; }
+  QMZ_PlaylistItem& operator[](unsigned position) { return m_items[position]; }
+  const QMZ_PlaylistItem& operator[](unsigned position) const { return m_items[position]; }
   // Exchanges two entries; both positions must be valid.
   void SwapItem(unsigned a, unsigned b);
   // Accept their arguments and change nothing.
@@ -130,7 +139,7 @@ class QMZ_Playlist {
   void Remove(unsigned position);
   void Clear();
 
-  std::vector<std::unique_ptr<QMZ_PlaylistItem>> m_items;
+  std::vector<QMZ_PlaylistItem> m_items;
   friend struct std::default_delete<QMZ_Playlist>;
 };
 
@@ -159,6 +168,30 @@ class QMZ_PlaylistSet {
   std::vector<std::unique_ptr<QMZ_Playlist>> m_lists;
 };
 
+using QMZ_LibraryItems = std::vector<std::unique_ptr<QMZ_LibraryItem>>;
+
+// The library's path look-up: each path maps to its first item. Open
+// addressing over the items' own path texts, so no path is held twice; a
+// slot keeps the path's hash beside the item index.
+class QMZ_PathIndex {
+ public:
+  static std::uint64_t Hash(const std::string& path);
+  void Clear();
+  // The index of the first item with exactly this path, or QMZ_NONE.
+  unsigned Find(const std::string& path, std::uint64_t hash, const QMZ_LibraryItems& items) const;
+  // Maps the path to the item unless it is mapped already; false then.
+  bool Insert(std::uint64_t hash, unsigned index, const QMZ_LibraryItems& items);
+  // Maps every item's path, the first of equal paths winning; hashes may
+  // be given (one per item) or are computed.
+  void Rebuild(const QMZ_LibraryItems& items, const std::vector<std::uint64_t>* hashes = nullptr);
+
+ private:
+  void Grow();
+  std::vector<std::uint32_t> m_slots;  // item index + 1; 0 is empty
+  std::vector<std::uint64_t> m_hashes;
+  size_t m_count = 0;
+};
+
 class QMZ_Library {
  public:
   QMZ_Library(const QMZ_Library&) = delete;
@@ -182,11 +215,13 @@ class QMZ_Library {
   unsigned Add(const char* path, QMZ::Media::QMZ_Media* media);
   void Remove(unsigned index);
   void Clear();
+  // Refreshes the item as Add does; returns the index.
+  unsigned Refresh(unsigned index, QMZ::Media::QMZ_Media* media);
   // Makes the path map hold each path once, mapped to its first item.
   void RebuildMap();
 
-  std::vector<std::unique_ptr<QMZ_LibraryItem>> m_items;
-  std::unordered_map<std::string, unsigned> m_map;  // path -> index
+  QMZ_LibraryItems m_items;
+  QMZ_PathIndex m_map;  // path -> index
 };
 
 class QMZ_Manager {
@@ -242,6 +277,12 @@ class QMZ_Manager {
 
   plat::CriticalSection m_csLock;  // held by the UI thread around add and refresh jobs
 };
+
+// The process-wide lyrics engine that item refreshes hand MP3 heads to: made
+// by the first manager (null when the lyrics kit cannot be loaded), never
+// deleted.
+QMZ::Lyrics::QMZ_Lyrics* LyricsEngine();
+void EnsureLyricsEngine();
 
 // Where the suite keeps the library file: "user.dat" in the user's data folder.
 std::string UserDataFilePath();

@@ -87,6 +87,13 @@ class QMZ_MEDIA_API QMZ_MediaWMA : public QMZ_Media {
   std::string ByteToString(const BYTE* value, DWORD length);
   // 0 when the 16 bytes are the ASF header object's identifier, else E_FAIL.
   static HRESULT IsCorrectAsfGUID(const BYTE* bytes);
+  // Copies the ASF header of source (the header object and the 104 bytes
+  // after it, as far as the file goes) into target; E_FAIL when source
+  // cannot be read or is no ASF file.
+  static HRESULT AsfHeaderExtract(const char* source, const char* target);
+  // Writes target from the header object of headerFile and everything of
+  // dataFile after its own header object.
+  static HRESULT AsfHeaderMerge(const char* dataFile, const char* headerFile, const char* target);
   // The item's path with its extension replaced by ".header".
   std::string GetHeaderFilePath();
 

@@ -54,7 +54,9 @@ FileInfo InfoFrom(const struct stat& st, std::string_view path) {
   fi.mtime = st.st_mtime;
   DWORD a = 0;
   if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
-  if (access(std::string(path).c_str(), W_OK) != 0 && !(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
+  // The read-only attribute is a property of the file (no write bit for
+  // anyone), not of who asks: root sees it too.
+  if (!S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0) a |= FILE_ATTRIBUTE_READONLY;
   if (!fi.name.empty() && fi.name[0] == '.') a |= FILE_ATTRIBUTE_HIDDEN;
   if (a == 0) a = FILE_ATTRIBUTE_NORMAL;
   fi.attributes = a;

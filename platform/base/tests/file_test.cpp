@@ -155,6 +155,10 @@ TEST_F(FileTest, CopyMoveDeleteAndSizes) {
   EXPECT_EQ(plat::GetFileAttributes(c), plat::INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(plat::GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_TRUE(plat::GetFileAttributes(dir) & plat::FILE_ATTRIBUTE_DIRECTORY);
+  ::chmod(a.c_str(), 0444);
+  EXPECT_TRUE(plat::GetFileAttributes(a) & plat::FILE_ATTRIBUTE_READONLY) << "whoever asks";
+  ::chmod(a.c_str(), 0644);
+  EXPECT_FALSE(plat::GetFileAttributes(a) & plat::FILE_ATTRIBUTE_READONLY);
 }
 
 TEST_F(FileTest, UniqueTempFilesDoNotCollide) {

@@ -1,5 +1,6 @@
 // Raster operations and blits on small surfaces, against pixels computed by hand.
 #include <gtest/gtest.h>
+#include <cstring>
 #include "gdi_test_util.h"
 
 using gdi_test::PixelsAre;
@@ -143,6 +144,32 @@ TEST(Blit, TransparentBltLeavesKeyColourOutAtAnySize) {
   Surface src(2, 2), dst(2, 2);
   EXPECT_FALSE(TransparentBlt(dst.dc(), 0, 0, 2, 2, src.dc(), 0, 0, -2, 2, kMagenta));
   EXPECT_FALSE(TransparentBlt(dst.dc(), 0, 0, 2, 2, src.dc(), 1, 1, 2, 2, kMagenta)) << "source part outside";
+}
+
+// Wide rows go through the vector path of the key-colour copy; the fourth
+// byte of a pixel plays no part in the key comparison.
+TEST(Blit, KeyColourCopyOfWideRowsAndStretches) {
+  const int w = 37, h = 3;
+  Surface src(w, h), dst(w, h), big(2 * w, 2 * h);
+  plat::gdi::PixelView v;
+  ASSERT_TRUE(plat::gdi::GetPixels(src.bitmap(), &v));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t px = (x * 7 + y) % 3 == 0 ? 0x00FF00FFu : 0x00102030u + static_cast<std::uint32_t>(x);
+      if (x % 5 == 0) px |= 0x7F000000u;  // a stray alpha byte
+      std::memcpy(v.row(y) + 4 * x, &px, 4);
+    }
+  dst.Fill(RGB(1, 1, 1));
+  big.Fill(RGB(1, 1, 1));
+  ASSERT_TRUE(TransparentBlt(dst.dc(), 0, 0, w, h, src.dc(), 0, 0, w, h, kMagenta));
+  ASSERT_TRUE(TransparentBlt(big.dc(), 0, 0, 2 * w, 2 * h, src.dc(), 0, 0, w, h, kMagenta));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      COLORREF s = src.At(x, y);
+      COLORREF want = s == kMagenta ? RGB(1, 1, 1) : s;
+      ASSERT_EQ(dst.At(x, y), want) << x << "," << y;
+      ASSERT_EQ(big.At(2 * x + 1, 2 * y + 1), want) << x << "," << y;
+    }
 }
 
 TEST(Blit, AlphaBlendConstantAndPerPixel) {
