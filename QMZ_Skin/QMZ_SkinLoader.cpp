@@ -74,16 +74,16 @@ long QMZ_SkinLoader::GetString(UINT id, std::string& text) {
   return S_OK;
 }
 
-long QMZ_SkinLoader::GetColor(UINT id, unsigned long& color) {
+long QMZ_SkinLoader::GetColor(UINT id, COLORREF& color) {
   HINSTANCE mod = ModuleFor(id, RT_STRING);
   if (!mod) return E_FAIL;
   std::string text;
   plat::LoadString(mod, id, &text);  // a missing string reads as an empty text
-  unsigned long r, g, b;
+  DWORD r, g, b;
   if (text.size() == 7 && text[0] == '#') {
-    r = static_cast<unsigned long>(ToInt(text.substr(1, 2).c_str(), 16));
-    g = static_cast<unsigned long>(ToInt(text.substr(3, 2).c_str(), 16));
-    b = static_cast<unsigned long>(ToInt(text.substr(5, 2).c_str(), 16));
+    r = static_cast<DWORD>(ToInt(text.substr(1, 2).c_str(), 16));
+    g = static_cast<DWORD>(ToInt(text.substr(3, 2).c_str(), 16));
+    b = static_cast<DWORD>(ToInt(text.substr(5, 2).c_str(), 16));
   } else {
     std::vector<std::string> pieces;
     std::size_t i = 0;
@@ -94,9 +94,9 @@ long QMZ_SkinLoader::GetColor(UINT id, unsigned long& color) {
       i = j + 1;
     }
     if (pieces.size() != 3) return E_FAIL;
-    r = static_cast<unsigned long>(std::atoi(pieces[0].c_str()));
-    g = static_cast<unsigned long>(std::atoi(pieces[1].c_str()));
-    b = static_cast<unsigned long>(std::atoi(pieces[2].c_str()));
+    r = static_cast<DWORD>(std::atoi(pieces[0].c_str()));
+    g = static_cast<DWORD>(std::atoi(pieces[1].c_str()));
+    b = static_cast<DWORD>(std::atoi(pieces[2].c_str()));
   }
   color = (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16);
   return S_OK;

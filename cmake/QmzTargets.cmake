@@ -21,6 +21,11 @@ set(CMAKE_SKIP_BUILD_RPATH OFF)
 set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
 
 set(QMZ_WARNINGS -Wall -Wextra)
+# g++ 12 at -O2/-O3 warns about std::string concatenation inside libstdc++
+# itself (a known false positive of -Wrestrict, GCC bug 105651).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND QMZ_WARNINGS -Wno-restrict)
+endif()
 if(QMZ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

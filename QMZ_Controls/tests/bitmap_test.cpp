@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include "QMZ_Controls/QMZ_Bitmap.h"
-#include "gdi_test_util.h"
+#include "../../platform/gdi/tests/gdi_test_util.h"
 #include "plat/file.h"
 #include "plat/resource.h"
 

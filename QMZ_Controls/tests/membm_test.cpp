@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include "QMZ_Controls/QMZ_MemBm.h"
-#include "gdi_test_util.h"
+#include "../../platform/gdi/tests/gdi_test_util.h"
 #include "plat/file.h"
 
 using gdi_test::PixelsAre;

@@ -51,7 +51,7 @@ TEST_F(SkinLoaderTest, ColourForms) {
   struct Case {
     UINT id;
     long hr;
-    unsigned long color;
+    COLORREF color;
   } cases[] = {
       {1, S_OK, 0x0000FF},  {2, S_OK, 0x0080FF},  {3, S_OK, 0x000000},  {4, E_FAIL, 0},     {5, S_OK, 0x0080FF},
       {6, S_OK, 0x0080FF},  {7, E_FAIL, 0},       {8, E_FAIL, 0},       {9, E_FAIL, 0},     {10, S_OK, 0x00002C},
@@ -60,7 +60,7 @@ TEST_F(SkinLoaderTest, ColourForms) {
   QMZ_SkinLoader loader;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    unsigned long color = 0xDEADBEEF;
+    COLORREF color = 0xDEADBEEF;
     EXPECT_EQ(loader.GetColor(c.id, color), c.hr);
     EXPECT_EQ(color, c.hr == S_OK ? c.color : 0xDEADBEEF) << "failures leave the output alone";
   }

@@ -11,6 +11,10 @@ using QMZ::Version::QMZ_Version;
 
 ULARGE_INTEGER V(WORD a, WORD b, WORD c, WORD d) { return QMZ_Version::MakeVersion(a, b, c, d); }
 
+// The content of a stamped file, put together at run time so that this test
+// program's own file holds no stamp but the build's.
+std::string Stamp(const char* version) { return std::string("QMZ-FILE-") + "VERSION " + version; }
+
 // The suite's version as the build gives it to every target.
 ULARGE_INTEGER SuiteVersion() {
   unsigned a = 0, b = 0, c = 0;
@@ -62,7 +66,7 @@ TEST_F(VersionTest, FileVersionComesFromTheBuildStamp) {
     EXPECT_EQ(v.QuadPart, SuiteVersion().QuadPart);
   }
   EXPECT_EQ(ver_.GetFileVersion(Write("plain.dll", "no stamp here").c_str(), &v), E_FAIL);
-  EXPECT_EQ(ver_.GetFileVersion(Write("bad.dll", "QMZ-FILE-VERSION 1.2").c_str(), &v), E_FAIL);
+  EXPECT_EQ(ver_.GetFileVersion(Write("bad.dll", Stamp("1.2")).c_str(), &v), E_FAIL);
   EXPECT_EQ(ver_.GetFileVersion((folder_ + "/missing.dll").c_str(), &v), E_FAIL);
   EXPECT_EQ(ver_.GetFileVersion(nullptr, &v), E_INVALIDARG);
   EXPECT_EQ(ver_.GetFileVersion("x", nullptr), E_INVALIDARG);
@@ -133,14 +137,14 @@ TEST_F(VersionTest, ComponentsNotInstalledHereAndRegisteredOnes) {
   EXPECT_EQ(ver_.GetIEVersion(nullptr), E_INVALIDARG);
 
   // A component registered the way its probe looks for it is found.
-  std::string browser = Write("web/bin/browser", "QMZ-FILE-VERSION 6.0.2900.2180");
+  std::string browser = Write("web/bin/browser", Stamp("6.0.2900.2180"));
   ASSERT_EQ(QMZ_Version::SHRegWriteString(HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", "",
                                           ("\"" + browser + "\" -nohome").c_str()),
             S_OK);
   ASSERT_EQ(ver_.GetIEVersion(&v), S_OK);
   EXPECT_EQ(v.QuadPart, V(6, 0, 2900, 2180).QuadPart);
 
-  std::string reader = Write("reader/Reader/reader.exe", "QMZ-FILE-VERSION 5.0.5.0");
+  std::string reader = Write("reader/Reader/reader.exe", Stamp("5.0.5.0"));
   QMZ_Version::SHRegWriteString(HKEY_CLASSES_ROOT, ".pdf", "", "PdfDoc");
   QMZ_Version::SHRegWriteString(HKEY_CLASSES_ROOT, "PdfDoc\\shell\\open\\command", "", ("\"" + reader + "\" \"%1\"").c_str());
   ASSERT_EQ(ver_.GetARVersion(&v), S_OK);
@@ -162,9 +166,9 @@ TEST_F(VersionTest, DirectXFromSystemFiles) {
   EXPECT_STREQ(text, "0.0");
 
   std::string sys = folder_ + "/system";
-  Write("system/ddraw.dll", "QMZ-FILE-VERSION 4.8.0.400");
-  Write("system/d3d8.dll", "QMZ-FILE-VERSION 4.8.1.901");
-  Write("system/dpnet.dll", "QMZ-FILE-VERSION 5.1.0.0");  // first part 5 below 5.2.3677.134: no match
+  Write("system/ddraw.dll", Stamp("4.8.0.400"));
+  Write("system/d3d8.dll", Stamp("4.8.1.901"));
+  Write("system/dpnet.dll", Stamp("5.1.0.0"));  // first part 5 below 5.2.3677.134: no match
   setenv("QMZ_SYSTEM_DIR", sys.c_str(), 1);
   ASSERT_EQ(ver_.GetDiectXVersion(&d, text, sizeof text, false), S_OK);
   EXPECT_EQ(d, 0x00080101u);
@@ -176,7 +180,7 @@ TEST_F(VersionTest, DirectXFromSystemFiles) {
   ASSERT_EQ(ver_.GetDiectXVersion(&v, nullptr, 0, false), S_OK);
   EXPECT_EQ(v.QuadPart, V(8, 1, 1, 0).QuadPart);
   EXPECT_EQ(ver_.GetDiectXVersion(static_cast<ULARGE_INTEGER*>(nullptr), nullptr, 0, false), E_INVALIDARG);
-  Write("system/d3d9.dll", "QMZ-FILE-VERSION 4.9.0.904");
+  Write("system/d3d9.dll", Stamp("4.9.0.904"));
   ASSERT_EQ(ver_.GetDiectXVersion(&d, text, sizeof text, false), S_OK);
   EXPECT_EQ(d, 0x00090000u);
   EXPECT_STREQ(text, "9.0");

@@ -86,8 +86,10 @@ void InitState(DcState& st, bool screen) {
   st.pen = FindPen(s.objects[BLACK_PEN]);
   st.font = s.default_font;
   if (screen) {
-    std::lock_guard<std::mutex> lock(g_screen_mu);
-    st.bitmap = NewBitmap(g_screen_w, g_screen_h, 32, false, false);
+    // Headless, the screen has no pixels of its own: one 32-bit pixel stands
+    // in, so that compatible bitmaps are colour ones; the size is reported
+    // by GetDeviceCaps.
+    st.bitmap = NewBitmap(1, 1, 32, false, false);
   } else {
     st.bitmap = s.default_bitmap;
   }
@@ -403,8 +405,12 @@ int GetDeviceCaps(HDC h, int index) {
   DcObj* dc = FindDc(h);
   if (!dc) return 0;
   switch (index) {
-    case HORZRES: return dc->screen ? dc->st.bitmap->width : 1920;
-    case VERTRES: return dc->screen ? dc->st.bitmap->height : 1080;
+    case HORZRES:
+    case VERTRES: {
+      if (!dc->screen) return index == HORZRES ? dc->st.bitmap->width : dc->st.bitmap->height;
+      std::lock_guard<std::mutex> lock(g_screen_mu);
+      return index == HORZRES ? g_screen_w : g_screen_h;
+    }
     case BITSPIXEL: return dc->screen ? 32 : dc->st.bitmap->bpp;
     case PLANES: return 1;
     case LOGPIXELSX:

@@ -563,3 +563,9 @@ int DrawText(HDC h, std::string_view text, RECT* rect, UINT fmt) {
 }
 
 }  // namespace plat
+
+// fontconfig keeps a few blocks of its configuration unreachable until the
+// process ends; the leak checker of sanitizer builds is told to ignore them.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <fstream>
-#include <regex>
+#include <cctype>
+#include <cstring>
+#include <sstream>
 #include <set>
 #include "plat/file.h"
 #include "plat/gdi.h"
@@ -58,18 +60,11 @@ std::map<std::string, std::set<UINT>> WantedIds() {
     UINT b = dash == std::string::npos ? a : std::stoul(range.substr(dash + 1), nullptr, 0);
     for (UINT i = a; i <= b; ++i) want[kind].insert(i);
   }
-  struct Pattern {
-    const char* kind;
-    std::regex re;
-  };
-  const std::vector<Pattern> patterns = {
-      {"string", std::regex(R"(QMZ_GetResString\s*\(\s*(\d+)\s*\))")},
-      {"string", std::regex(R"(\bGetString\s*\(\s*(\d+)\s*,)")},
-      {"color", std::regex(R"(\bGetColor\s*\(\s*(\d+)\s*,)")},
-      {"bitmap", std::regex(R"(\bGetBitmap\s*\(\s*(\d+)\s*,)")},
-      {"bitmap", std::regex(R"(\bLoadBitmapA\s*\(\s*(\d+)\s*\))")},
-      {"bitmap", std::regex(R"(\bSetBitmap_DLL\s*\(\s*(\d+))")},
-      {"region", std::regex(R"(\bGetRGN\s*\(\s*(\d+)\s*,)")},
+  // A call name and the kind of the numeric id that is its first argument.
+  const std::pair<const char*, const char*> calls[] = {
+      {"QMZ_GetResString(", "string"}, {"GetString(", "string"}, {"GetColor(", "color"},
+      {"GetBitmap(", "bitmap"},        {"LoadBitmapA(", "bitmap"}, {"SetBitmap_DLL(", "bitmap"},
+      {"GetRGN(", "region"},
   };
   std::vector<std::string> stack{root};
   while (!stack.empty()) {
@@ -87,9 +82,18 @@ std::map<std::string, std::set<UINT>> WantedIds() {
       if (ext != "cpp" && ext != "h") continue;
       auto text = plat::ReadFile(f.path);
       if (!text) continue;
-      for (const Pattern& p : patterns)
-        for (std::sregex_iterator it(text->begin(), text->end(), p.re), end; it != end; ++it)
-          want[p.kind].insert(static_cast<UINT>(std::stoul((*it)[1])));
+      for (auto [call, id_kind] : calls) {
+        std::size_t n = std::strlen(call);
+        for (std::size_t at = text->find(call); at != std::string::npos; at = text->find(call, at + n)) {
+          // Only whole names: "xGetBitmap(" is another function.
+          if (at > 0 && (std::isalnum(static_cast<unsigned char>((*text)[at - 1])) || (*text)[at - 1] == '_')) continue;
+          std::size_t i = at + n;
+          while (i < text->size() && (*text)[i] == ' ') ++i;
+          std::size_t j = i;
+          while (j < text->size() && std::isdigit(static_cast<unsigned char>((*text)[j]))) ++j;
+          if (j > i && j - i <= 5) want[id_kind].insert(static_cast<UINT>(std::stoul(text->substr(i, j - i))));
+        }
+      }
     }
   }
   return want;

@@ -260,8 +260,9 @@ class QMZ_Manager {
   // Drops items that no playlist entry holds and renumbers the entries.
   void PackLibrary();
 
-  // The supported files of a folder (by the QMZ_LibrarySupportFormatSet
-  // table), subfolders first-depth too when recurse != 0; returns the count.
+  // Fills out with the supported files of a folder (by the extensions of
+  // QMZ_LibrarySupportFormatSet), in name order; with recurse != 0 also of
+  // its subfolders, depth first. Hidden entries are skipped. Returns the count.
   unsigned GetFolderFiles(const char* folder, std::vector<std::string>& out, int recurse);
   std::vector<std::string> GetFolderFiles(const char* folder, int recurse);
 

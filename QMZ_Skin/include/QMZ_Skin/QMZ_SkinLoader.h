@@ -31,8 +31,9 @@ class QMZ_SkinLoader {
   long GetString(UINT id, std::string& text);
   // A colour string: "#RRGGBB" (exactly 7 characters), or three decimal
   // numbers separated by blanks; each component cut to its low 8 bits.
-  // The output is left unchanged on failure.
-  long GetColor(UINT id, unsigned long& color);
+  // The output is left unchanged on failure. (A COLORREF, 32 bits, where the
+  // original interface has a 32-bit unsigned long.)
+  long GetColor(UINT id, COLORREF& color);
   // A region from an "RGN" resource (an RGNDATA block); an empty resource
   // gives S_OK and no region.
   long GetRGN(UINT id, CRgn& region);

@@ -1,5 +1,6 @@
 // Handles, selection, stock objects, threads, BMP and PNG files.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <thread>
 #include "gdi_test_util.h"
 #include "plat/file.h"
@@ -108,6 +109,91 @@ TEST(Files, BmpRoundTripAndPngOutput) {
     EXPECT_FALSE(why.empty());
   }
   plat::DeleteFolderTree(*folder).ok();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Bits, MonochromeRowsDibRowsAndBitmapBits) {
+  // Two rows of 10 pixels, rows padded to 16 bits: 1100000001 / 0011111110.
+  const unsigned char mono[] = {0xC0, 0x40, 0x3F, 0x80};
+  HBITMAP m = CreateBitmap(10, 2, 1, 1, mono);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(plat::gdi::BitmapPixel(m, 0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(plat::gdi::BitmapPixel(m, 2, 0), 0u);
+  EXPECT_EQ(plat::gdi::BitmapPixel(m, 9, 0), RGB(255, 255, 255));
+  EXPECT_EQ(plat::gdi::BitmapPixel(m, 0, 1), 0u);
+  EXPECT_EQ(plat::gdi::BitmapPixel(m, 8, 1), RGB(255, 255, 255));
+  unsigned char back[4] = {};
+  EXPECT_EQ(GetBitmapBits(m, sizeof back, back), 4);
+  EXPECT_EQ(std::memcmp(back, mono, 4), 0);
+  DeleteObject(m);
+
+  // 24-bit rows out and in, bottom-up and top-down.
+  Surface s(2, 2);
+  s.Paint({"ab", "cd"}, {{'a', RGB(1, 2, 3)}, {'b', RGB(4, 5, 6)}, {'c', RGB(7, 8, 9)}, {'d', RGB(10, 11, 12)}});
+  BITMAPINFO bi{};
+  bi.bmiHeader.biWidth = 2;
+  bi.bmiHeader.biHeight = 2;
+  bi.bmiHeader.biBitCount = 24;
+  unsigned char rows[16] = {};
+  ASSERT_EQ(GetDIBits(s.dc(), s.bitmap(), 0, 2, rows, &bi, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(rows[0], 9) << "bottom row first, blue first";
+  EXPECT_EQ(rows[8], 3) << "rows padded to 8 bytes";
+  bi.bmiHeader.biHeight = -2;
+  rows[0] = 200;  // top-left blue
+  ASSERT_EQ(SetDIBits(s.dc(), s.bitmap(), 0, 2, rows, &bi, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(s.At(0, 0), RGB(7, 8, 200)) << "top-down: the first row is the top row";
+}
+
+TEST(Shapes, FramesInversionAndRegions) {
+  const std::map<char, COLORREF> pal{{'.', RGB(255, 255, 255)}, {'k', 0}};
+  Surface s(5, 4);
+  s.Fill(RGB(255, 255, 255));
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  RECT r{0, 0, 4, 3};
+  FrameRect(s.dc(), &r, black);
+  EXPECT_TRUE(gdi_test::PixelsAre(s, {"kkkk.", "k..k.", "kkkk.", "....."}, pal));
+  RECT inv{0, 1, 5, 2};
+  InvertRect(s.dc(), &inv);
+  EXPECT_TRUE(gdi_test::PixelsAre(s, {"kkkk.", ".kk.k", "kkkk."}, pal));
+  s.Fill(RGB(255, 255, 255));
+  HRGN l = CreateRectRgn(0, 0, 3, 4);
+  HRGN corner = CreateRectRgn(0, 0, 1, 1);
+  CombineRgn(l, l, corner, RGN_DIFF);
+  FrameRgn(s.dc(), l, black, 1, 1);
+  EXPECT_TRUE(gdi_test::PixelsAre(s, {".kk..", "k.k..", "k.k..", "kkk.."}, pal));
+  s.Fill(RGB(255, 255, 255));
+  FillRgn(s.dc(), l, black);
+  EXPECT_TRUE(gdi_test::PixelsAre(s, {".kk..", "kkk..", "kkk..", "kkk.."}, pal));
+  DeleteObject(l);
+  DeleteObject(corner);
+}
+
+TEST(Objects, TextFromManyThreads) {
+  LOGFONT lf;
+  lf.lfHeight = -11;
+  std::strcpy(lf.lfFaceName, "DejaVu Sans");
+  HFONT shared = CreateFontIndirect(&lf);
+  std::vector<std::thread> threads;
+  std::vector<int> widths(6);
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
+      Surface s(80, 20);
+      HGDIOBJ old = SelectObject(s.dc(), shared);
+      for (int i = 0; i < 50; ++i) {
+        RECT r{0, 0, 80, 20};
+        DrawText(s.dc(), "Quil 퀼 Studio", -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS);
+      }
+      SIZE size;
+      GetTextExtentPoint32(s.dc(), "Quil 퀼 Studio", -1, &size);
+      widths[t] = size.cx;
+      SelectObject(s.dc(), old);
+    });
+  for (auto& t : threads) t.join();
+  for (int w : widths) EXPECT_EQ(w, widths[0]);
+  DeleteObject(shared);
 }
 
 }  // namespace

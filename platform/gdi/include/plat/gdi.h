@@ -48,8 +48,10 @@ BOOL PtInRect(const RECT* r, POINT p);
 // font, white background, black text, OPAQUE mode, R2_COPYPEN, BLACKONWHITE.
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
-// A DC for the screen (32 bits per pixel, 96 dpi). Its own surface is a
-// bitmap of the screen's size kept by this layer; delete it with DeleteDC.
+// A DC for the screen (32 bits per pixel, 96 dpi, the size SetScreenSize
+// gave). Headless, it holds no pixels: drawing on it shows nothing and
+// copies from it read nothing. Bitmaps compatible with it are 32-bit.
+// Delete it with DeleteDC.
 HDC CreateScreenDC();
 int SaveDC(HDC dc);
 BOOL RestoreDC(HDC dc, int saved);  // saved < 0: relative to the newest
@@ -117,6 +119,10 @@ void* LoadImage(HINSTANCE module, const char* name, UINT type, int cx, int cy, U
 
 // ---- blits ----------------------------------------------------------------------
 BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, DWORD rop);
+// Stretching samples the nearest source pixel (by pixel centres) in every
+// mode, except that HALFTONE averages the source pixels when shrinking.
+// Negative widths or heights mirror. Destination pixels whose source lies
+// outside the source bitmap are left as they are.
 BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, int ws, int hs, DWORD rop);
 BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop);
 // Copies the source part into the destination part, stretching when the
