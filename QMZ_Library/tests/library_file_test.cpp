@@ -461,6 +461,61 @@ TEST_F(LibraryFileTest, FailedSaveLeavesThePreviousFile) {
   EXPECT_EQ(Snapshot(again), Snapshot(old));
 }
 
+// A load that cannot start its helper threads (no room for their stacks)
+// still reads the file whole on the calling thread.
+TEST_F(LibraryFileTest, LoadWithoutRoomForThreadsStillLoads) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs address space of its own";
+#endif
+  QMZ_Manager a;
+  a.InsertPlaylist("system");
+  const unsigned p = a.InsertPlaylist("p");
+  for (int i = 0; i < 6000; ++i)
+    a.InsertPlaylistItem(p, ("/m/" + std::to_string(i)).c_str(), kNoRead);
+  const std::string f = P("user.dat");
+  ASSERT_EQ(a.SaveToFile(f.c_str()), 1);
+
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Address space for the load's data but not for a thread's stack.
+    long vm_kb = 0;
+    if (FILE* st = fopen("/proc/self/status", "r")) {
+      char line[256];
+      while (fgets(line, sizeof line, st))
+        if (sscanf(line, "VmSize: %ld kB", &vm_kb) == 1) break;
+      fclose(st);
+    }
+    if (vm_kb == 0) _exit(3);
+    const rlim_t limit = static_cast<rlim_t>(vm_kb + 6 * 1024) * 1024;
+    rlimit lim{limit, limit};
+    if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
+    int code = 2;
+    try {
+      QMZ_Manager b;
+      code = b.LoadFromFile(f.c_str()) == 1 && b.m_Library.Count() == 6000 &&
+                     b.m_Library[5999].m_sPath == "/m/5999" && b.m_Library[5999].m_nRefCount == 1
+                 ? 0
+                 : 1;
+    } catch (...) {
+      code = 4;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  for (int waited = 0; waited < 600; ++waited) {  // 60 s at most
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    usleep(100000);
+    if (waited == 599) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "the loading child did not finish";
+    }
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "the load ended the process";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(LibraryFileTest, PackHandlesLargeLibraries) {
   QMZ_Manager a;
   a.InsertPlaylist("system");
