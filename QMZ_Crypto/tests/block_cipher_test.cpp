@@ -44,6 +44,40 @@ TEST(Rijndael, MatchesAesKnownAnswers) {
   }
 }
 
+TEST(Rijndael, MatchesPublishedAnswersForEveryBlockAndKeySize) {
+  // The designers' values for the wider blocks: key and plain block are the
+  // leading bytes of these two texts. The row shifts of 32-byte blocks (1, 3
+  // and 4) and the key schedule when the block is wider than the key show
+  // here only; a round trip would not notice a wrong but invertible variant.
+  const char kKey[] = "2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe";
+  const char kPlain[] = "3243f6a8885a308d313198a2e03707344a4093822299f31d0082efa98ec4e6c8";
+  struct Case {
+    int block_size;
+    int key_size;
+    const char* cipher;
+  };
+  const Case kCases[] = {
+      {16, 16, "3925841d02dc09fbdc118597196a0b32"},
+      {16, 24, "f9fb29aefc384a250340d833b87ebc00"},
+      {16, 32, "1a6e6c2c662e7da6501ffb62bc9e93f3"},
+      {24, 16, "b24d275489e82bb8f7375e0d5fcdb1f481757c538b65148a"},
+      {24, 24, "725ae43b5f3161de806a7c93e0bca93c967ec1ae1b71e1cf"},
+      {24, 32, "0ebacf199e3315c2e34b24fcc7c46ef4388aa475d66c194c"},
+      {32, 16, "7d15479076b69a46ffb3b3beae97ad8313f622f67fedb487de9f06b9ed9c8f19"},
+      {32, 24, "5d7101727bb25781bf6715b0e6955282b9610e23a43c2eb062699f0ebf5887b2"},
+      {32, 32, "a49406115dfb30a40418aafa4869b7c6a886ff31602a7dd19c889dc64f7e4e7a"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "block " << c.block_size << " key " << c.key_size);
+    const Bytes key = Hex(std::string_view(kKey, 2 * c.key_size));
+    const Bytes plain = Hex(std::string_view(kPlain, 2 * c.block_size));
+    Crypto_Rijndael r;
+    r.SetKey(key.data(), c.key_size, nullptr, c.key_size, c.block_size, kModeECB, kPadZero);
+    EXPECT_EQ(HexOf(Encrypt(r, plain)), HexOf(Hex(c.cipher)));
+    EXPECT_EQ(HexOf(Decrypt(r, Hex(c.cipher))), HexOf(plain));
+  }
+}
+
 TEST(Rijndael, WideBlocksRoundTripInEveryMode) {
   const Bytes key = Text("a key of thirty-two bytes length");
   Bytes data(96);

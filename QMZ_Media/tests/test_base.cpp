@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "QMZ_Media/QMZ_MediaKinds.h"
 #include "fixtures.h"
@@ -203,4 +205,90 @@ TEST(MediaStore, SongPathTokenAndNumbers) {
   EXPECT_EQ(copy->get_FilePath(), "http://store/stream?id=TOKEN");
   EXPECT_EQ(copy->get_ID(), 1234u);
   EXPECT_EQ(copy->get_TrackMaxNumber(), 12);
+}
+
+namespace {
+
+// Every value an item answers, as text, for comparing two items whole.
+std::vector<std::string> Snapshot(QMZ_Media& m) {
+  auto n = [](auto v) { return std::to_string(v); };
+  return {m.get_FilePath(),      n(m.get_Duration()),      n(m.get_BitRate()),      n(m.get_SampleRate()),
+          m.get_Channel(),       n(m.get_FileSize()),      m.get_AudioCodec(),      n(m.get_TrackNumber()),
+          m.get_Title(),         m.get_Artist(),           m.get_Album(),           m.get_Year(),
+          m.get_Genre(),         m.get_Comment(),          m.get_Composer(),        m.get_Copyright(),
+          m.get_URL(),           m.get_EncodedBy(),        m.get_VideoCodec(),      n(m.get_VideoBitRate()),
+          n(m.get_MicroSecPerFrame()), n(m.get_ScreenWidth()), n(m.get_ScreenHeight()), n(m.get_ServiceYN()),
+          n(m.get_ID()),         n(m.get_AlbumID()),       n(int(m.get_FileType())), n(int(m.get_MediaType())),
+          n(int(m.get_LyricsType())), n(m.get_TrackMaxNumber()), n(m.get_CDNumber()), n(m.get_CDMaxNumber()),
+          n(m.IsValid()),        n(m.get_Editable())};
+}
+
+// Gives every field of the item a value of its own (as far as the kind lets it).
+void FillEveryField(QMZ_Media& m) {
+  m.set_Duration(61);
+  m.set_Bitrate(128000);
+  m.set_SampleRate(22050);
+  m.set_Channel("chan");
+  m.set_FileSize(4321);
+  m.set_AudioCodec("acodec");
+  m.set_TrackNumber(4, 12);
+  m.set_CDNumber(2, 3);
+  m.set_Title("title");
+  m.set_Artist("artist");
+  m.set_Album("album");
+  m.set_Year("1999");
+  m.set_Genre("genre");
+  m.set_Comment("comment");
+  m.set_Composer("composer");
+  m.set_Copyright("copyright");
+  m.set_URL("url");
+  m.set_EncodedBy("encoder");
+  m.set_VideoCodec("vcodec");
+  m.set_VideoBitRate(900);
+  m.set_MicroSecPerFrame(33366);
+  m.set_ScreenWidth(640);
+  m.set_ScreenHeight(480);
+  m.set_ServiceYN(true);
+  m.set_ID(0x80000001u);
+  m.set_AlbumID(77);
+  m.set_LyricType(QMZ_LYRICSTYPE_LDB);
+  m.set_StreamingToken("tok");
+  m.Read();  // sets the valid flag of the generic item
+}
+
+}  // namespace
+
+TEST(MediaBase, CopiesCarryEveryField) {
+  fixtures::TempDir dir;
+  const char* names[] = {"a.mp3", "a.wma", "a.ogg", "a.wav", "Track01.cda", "a.avi", "a.qvx", "a.jpg"};
+  std::vector<Item> items;
+  for (const char* name : names) items.emplace_back(QMZ_Media::Instance_FilePath(dir.Path(name).c_str(), nullptr));
+  items.emplace_back(QMZ_Media::Instance("http://host/stream.mp3", true, nullptr));
+  items.emplace_back(QMZ_Media::Instance_MusicStore(3, nullptr));
+  for (Item& item : items) {
+    ASSERT_TRUE(item);
+    FillEveryField(*item);
+    auto before = Snapshot(*item);
+    if (item->get_MediaType() == QMZ_MEDIATYPE_CDA) {
+      // A CD track copy starts again from the fixed CD audio values.
+      before[2] = "1411200";
+      before[3] = "44100";
+      before[4] = "stereo";
+      before[5] = "44";
+    }
+    HRESULT hr = 1;
+    Item copy(item->get_Clone(false, &hr));
+    ASSERT_TRUE(copy) << before[0];
+    EXPECT_EQ(hr, S_OK);
+    // A video, portable-video or picture copy is a plain item that keeps the
+    // media type; everything it answers is the same.
+    EXPECT_EQ(Snapshot(*copy), before) << before[0];
+    EXPECT_EQ(copy->get_FilePath(), item->get_FilePath());
+  }
+
+  // Assignment copies the same.
+  QMZ_MediaMP3 from(dir.Path("b.mp3").c_str(), false), to;
+  FillEveryField(from);
+  to = from;
+  EXPECT_EQ(Snapshot(to), Snapshot(from));
 }

@@ -25,9 +25,10 @@ int BorderWidth(DWORD style, DWORD ex) {
 
 // Drags a window with the mouse until the left button is released (the
 // caption drag). Runs its own loop, as a modal move does.
-void MoveLoop(HWND hwnd) {
-  POINT start;
-  GetCursorPos(&start);
+// start: the screen point where the button went down. Each move is taken
+// from the point the message was made at, so input that arrived at once
+// is followed step by step.
+void MoveLoop(HWND hwnd, POINT start) {
   RECT wr;
   if (!GetWindowRect(hwnd, &wr)) return;
   HWND parent = GetAncestor(hwnd, GA_PARENT);
@@ -43,12 +44,15 @@ void MoveLoop(HWND hwnd) {
       break;
     }
     if (r < 0) break;
-    if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
-      POINT now;
-      GetCursorPos(&now);
+    // Input that was routed before the capture began may come as its
+    // non-client twin.
+    bool move = m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE;
+    bool up = m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP;
+    if (move || up) {
+      POINT now = m.pt;
       SetWindowPos(hwnd, nullptr, wr.left + now.x - start.x, wr.top + now.y - start.y, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      if (m.message == WM_LBUTTONUP) break;
+      if (up) break;
       continue;
     }
     if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
@@ -162,11 +166,16 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
-    case WM_PAINT:
-      // Nobody painted: the area counts as painted all the same, or the
-      // window would be asked again for ever.
-      ValidateRect(hwnd, nullptr);
+    case WM_PAINT: {
+      // Nobody painted: the background is erased and the area counts as
+      // painted, or the window would be asked again for ever.
+      PAINTSTRUCT ps;
+      if (BeginPaint(hwnd, &ps))
+        EndPaint(hwnd, &ps);
+      else
+        ValidateRect(hwnd, nullptr);
       return 0;
+    }
     case WM_ERASEBKGND:
       return EraseBackground(hwnd, reinterpret_cast<HDC>(wp));
     case WM_WINDOWPOSCHANGED: {
@@ -223,7 +232,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_SYSCOMMAND:
       switch (wp & 0xFFF0) {
-        case SC_MOVE: MoveLoop(hwnd); return 0;
+        case SC_MOVE: {
+          POINT start{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+          if (lp == 0) GetCursorPos(&start);
+          MoveLoop(hwnd, start);
+          return 0;
+        }
         case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;

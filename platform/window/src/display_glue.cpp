@@ -1,13 +1,197 @@
-// Where the window layer meets the display. Without a display back end the
-// top-level windows live only in memory.
+// Where the window layer meets the display back end. The back end lives on
+// the display thread (the thread that made the first top-level window); the
+// window layer notes what changed (window state, pixels) from any thread,
+// and the display thread hands it on whenever it looks at its queue.
+#include <map>
+#include <set>
+#include "plat/display.h"
+#include "plat/gdi_surface.h"
+#include "plat/thread.h"
+#include "plat/window_input.h"
 #include "state.h"
 
 namespace plat::win {
+namespace {
 
-void TopLevelChanged(HWND) {}
-std::uint64_t PumpDisplay(DWORD) { return 0; }
-void RaiseOnDisplay(HWND) {}
-LRESULT EraseBackground(HWND, HDC) { return 0; }
-LRESULT DefaultControlColor(UINT, HDC) { return 0; }
+struct Display {
+  std::unique_ptr<display::Backend> backend;
+  DWORD thread = 0;
+  std::shared_ptr<Queue> queue;
+  std::set<HWND> changed;
+  std::map<HWND, RECT> dirty;
+  std::set<HWND> known;
+  std::uint64_t next_pump = 0;
+};
+
+// Guarded by S().mu.
+Display& D() {
+  static auto* d = new Display;
+  return *d;
+}
+
+display::SurfaceId Id(HWND h) { return reinterpret_cast<display::SurfaceId>(h); }
+
+// Makes the back end on the first call (on the calling thread). Caller holds S().mu.
+Display& Ensure() {
+  Display& d = D();
+  if (!d.backend) {
+    d.backend = display::MakeChosen();
+    d.thread = GetCurrentThreadId();
+    d.queue = CurrentQueue();
+    SIZE sz = d.backend->ScreenSize();
+    gdi::SetScreenSize(sz.cx, sz.cy);
+  }
+  return d;
+}
+
+// Hands changes to the back end. On the display thread; takes S().mu.
+void Flush() {
+  std::lock_guard lk(S().mu);
+  Display& d = D();
+  if (!d.backend) return;
+  for (HWND h : d.changed) {
+    Window* w = FindLocal(h);
+    if (!w || w->parent) {
+      if (d.known.erase(h)) d.backend->Destroy(Id(h));
+      d.dirty.erase(h);
+      continue;
+    }
+    display::SurfaceState st;
+    st.screen = w->rect;
+    st.title = w->text;
+    st.visible = (w->style & WS_VISIBLE) != 0;
+    st.minimized = (w->style & WS_MINIMIZE) != 0;
+    st.topmost = (w->ex_style & WS_EX_TOPMOST) != 0;
+    if (w->has_region) {
+      st.shape = w->region;
+      if (st.shape.empty()) st.shape.push_back(RECT{0, 0, 0, 0});
+    }
+    d.known.insert(h);
+    d.backend->Update(Id(h), st);
+  }
+  d.changed.clear();
+  for (auto& [h, rc] : d.dirty) {
+    Window* w = FindLocal(h);
+    if (w && w->surface && d.known.count(h)) d.backend->Present(Id(h), w->surface, rc);
+  }
+  d.dirty.clear();
+}
+
+void WakeDisplay() {
+  Display& d = D();
+  if (d.queue && d.thread != GetCurrentThreadId()) WakeQueue(d.queue);
+}
+
+class Sink final : public display::Sink {
+ public:
+  void OnEvent(const display::Event& e) override {
+    HWND h = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(e.surface));
+    POINT origin{};
+    {
+      std::lock_guard lk(S().mu);
+      Window* w = FindLocal(h);
+      if (!w) return;
+      origin = POINT{w->rect.left, w->rect.top};
+    }
+    POINT at{e.x, e.y};  // mouse events come in screen coordinates
+    using K = display::Event::Kind;
+    switch (e.kind) {
+      case K::MouseMove: input::MouseMove(at); break;
+      case K::ButtonDown: input::MouseButton(e.button, true, at); break;
+      case K::ButtonUp: input::MouseButton(e.button, false, at); break;
+      case K::Wheel: input::Wheel(at, e.delta); break;
+      case K::KeyDown: input::Key(e.vk, true); break;
+      case K::KeyUp: input::Key(e.vk, false); break;
+      case K::Text: input::Text(e.text); break;
+      case K::Close: PostMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+      case K::Moved:
+        if (e.x != origin.x || e.y != origin.y)
+          SetWindowPos(h, nullptr, e.x, e.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+      case K::Resized: {
+        RECT r;
+        GetWindowRect(h, &r);
+        if (e.x != r.right - r.left || e.y != r.bottom - r.top)
+          SetWindowPos(h, nullptr, 0, 0, e.x, e.y, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+      }
+      case K::Activated:
+        if (GetActiveWindow() != h) SetActiveWindow(h);
+        break;
+      case K::Exposed: {
+        RECT r;
+        GetWindowRect(h, &r);
+        SurfaceDirty(h, RECT{0, 0, r.right - r.left, r.bottom - r.top});
+        break;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void TopLevelChanged(HWND hwnd) {
+  bool here;
+  {
+    std::lock_guard lk(S().mu);
+    Window* w = FindLocal(hwnd);
+    if (!w && !D().backend) return;  // nothing was ever shown
+    if (w && !w->parent && !w->remote) EnsureSurface(w);
+    Display& d = Ensure();
+    d.changed.insert(hwnd);
+    here = d.thread == GetCurrentThreadId();
+    WakeDisplay();
+  }
+  if (here) Flush();
+}
+
+void SurfaceDirty(HWND root, const RECT& rc) {
+  bool here;
+  {
+    std::lock_guard lk(S().mu);
+    Display& d = Ensure();
+    auto it = d.dirty.find(root);
+    if (it == d.dirty.end()) {
+      d.dirty[root] = rc;
+    } else {
+      RECT& u = it->second;
+      u = RECT{std::min(u.left, rc.left), std::min(u.top, rc.top), std::max(u.right, rc.right),
+               std::max(u.bottom, rc.bottom)};
+    }
+    here = d.thread == GetCurrentThreadId();
+    WakeDisplay();
+  }
+  if (here) Flush();
+}
+
+std::uint64_t PumpDisplay(DWORD tid) {
+  display::Backend* b;
+  {
+    std::lock_guard lk(S().mu);
+    Display& d = D();
+    if (!d.backend || d.thread != tid) return 0;
+    b = d.backend.get();
+  }
+  Flush();
+  static Sink sink;
+  int ms = b->Pump(sink);
+  Flush();
+  return ms < 0 ? 0 : GetTickCount64() + static_cast<std::uint64_t>(ms);
+}
+
+void RaiseOnDisplay(HWND hwnd) {
+  std::lock_guard lk(S().mu);
+  Display& d = D();
+  if (d.backend && d.thread == GetCurrentThreadId() && d.known.count(hwnd)) d.backend->Raise(Id(hwnd));
+}
 
 }  // namespace plat::win
+
+namespace plat {
+
+std::string DisplayBackendName() {
+  std::lock_guard lk(win::S().mu);
+  return win::Ensure().backend->Name();
+}
+
+}  // namespace plat

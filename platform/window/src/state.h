@@ -102,6 +102,8 @@ struct Window {
   // Window region (window coordinates); empty = rectangular.
   std::vector<RECT> region;
   bool has_region = false;
+  // Top-level windows: the pixels of the window and its children.
+  HBITMAP surface = nullptr;
   // A window of another process.
   bool remote = false;
   pid_t pid = 0;
@@ -189,6 +191,14 @@ void WakeQueue(const std::shared_ptr<Queue>& q);
 // Polls the display and the mouse-hover clock for the calling thread;
 // answers the tick count at which to poll again, 0 for no need.
 std::uint64_t PollInput(Queue& q);
+
+// Paint bookkeeping (paint.cpp): takes the update region for BeginPaint.
+bool TakeUpdate(HWND hwnd, std::vector<RECT>* rects, bool* erase);
+// Pixels of a top-level window changed inside rc (surface coordinates).
+void SurfaceDirty(HWND root, const RECT& rc);
+// Makes or resizes a top-level window's surface. Caller holds S().mu.
+void EnsureSurface(Window* w);
+void DropSurfaceLocked(Window* w);
 
 // Removes the window's timers from its queue.
 void DropTimers(HWND hwnd, const std::shared_ptr<Queue>& q);

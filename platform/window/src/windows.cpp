@@ -162,6 +162,7 @@ void RemoveLocked(Window* w) {
     Window* x = Find(h);
     if (!x) continue;
     if (x->cls) x->cls->windows--;
+    DropSurfaceLocked(x);
     if (x->queue) {
       DropTimers(h, x->queue);
       std::lock_guard qk(x->queue->m);

@@ -31,6 +31,8 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include "plat/result.h"
 #include "plat/winuser.h"
 
 namespace plat {
@@ -191,6 +193,31 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rc, BOOL erase);
 // Sends WM_PAINT now when the window has an update region.
 BOOL UpdateWindow(HWND hwnd);
 BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN rgn, UINT flags);
+// Every top-level window draws into its surface, a 32-bit bitmap of the
+// window's size; children draw into their top-level window's surface.
+// BeginPaint validates the update region and answers a DC clipped to it
+// (and to what of the window can be seen: parents' client areas, window
+// regions, children with WS_CLIPCHILDREN, siblings above with
+// WS_CLIPSIBLINGS); WM_ERASEBKGND is sent first when asked for.
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+// A DC on the client area (GetDC) or the whole window (GetWindowDC);
+// nullptr hwnd: a screen DC. Give it back with ReleaseDC.
+HDC GetDC(HWND hwnd);
+HDC GetWindowDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC dc);
+// Shapes the window (window coordinates); the window takes the region over
+// (the caller must not delete it). nullptr makes it rectangular again.
+int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw);
+// Copies the window's region into rgn; RGN_ERROR when it has none.
+int GetWindowRgn(HWND hwnd, HRGN rgn);
+// Saves what the window (with its children) shows as an RGB PNG file.
+Status SaveWindowPng(HWND hwnd, std::string_view path);
+// The surface of a top-level window (owned by the window; for reading).
+HBITMAP GetWindowSurface(HWND hwnd);
+// The display back end in use ("headless" or "sdl"; see plat/display.h),
+// made on the first call or the first top-level window.
+std::string DisplayBackendName();
 
 }  // namespace plat
 
@@ -290,3 +317,13 @@ using plat::ValidateRect;
 using plat::GetUpdateRect;
 using plat::UpdateWindow;
 using plat::RedrawWindow;
+using plat::BeginPaint;
+using plat::EndPaint;
+using plat::GetDC;
+using plat::GetWindowDC;
+using plat::ReleaseDC;
+using plat::SetWindowRgn;
+using plat::GetWindowRgn;
+using plat::SaveWindowPng;
+using plat::GetWindowSurface;
+using plat::DisplayBackendName;
