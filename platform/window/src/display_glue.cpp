@@ -1,5 +1,5 @@
 // Where the window layer meets the display back end. The back end lives on
-// the display thread (the thread that made the first top-level window); the
+// the display thread (the thread that showed the first top-level window); the
 // window layer notes what changed (window state, pixels) from any thread,
 // and the display thread hands it on whenever it looks at its queue.
 #include <map>
@@ -135,8 +135,10 @@ void TopLevelChanged(HWND hwnd) {
   {
     std::lock_guard lk(S().mu);
     Window* w = FindLocal(hwnd);
-    if (!w && !D().backend) return;  // nothing was ever shown
     if (w && !w->parent && !w->remote) EnsureSurface(w);
+    // The back end is made for the first window that is shown, on the
+    // thread that shows it: hidden windows (of workers, say) need no screen.
+    if (!D().backend && !(w && (w->style & WS_VISIBLE))) return;
     Display& d = Ensure();
     d.changed.insert(hwnd);
     here = d.thread == GetCurrentThreadId();
@@ -149,7 +151,8 @@ void SurfaceDirty(HWND root, const RECT& rc) {
   bool here;
   {
     std::lock_guard lk(S().mu);
-    Display& d = Ensure();
+    if (!D().backend) return;  // nothing is shown yet
+    Display& d = D();
     auto it = d.dirty.find(root);
     if (it == d.dirty.end()) {
       d.dirty[root] = rc;

@@ -211,14 +211,17 @@ void Serve(int fd) {
       static std::mutex* post_order = new std::mutex;
       std::lock_guard order(*post_order);
       SendReply(fd, 0);
-      PostMessage(target, h.msg, static_cast<WPARAM>(h.wparam), static_cast<LPARAM>(h.lparam));
+      POINT pt{};
+      GetCursorPos(&pt);
+      PostToQueue(*q, MSG{target, h.msg, static_cast<WPARAM>(h.wparam), static_cast<LPARAM>(h.lparam), GetTickCount(), pt},
+                  true);
       return;
     }
     case kSend: {
       if (!AllowedFromOutside(h.msg)) return SendReply(fd, ERROR_ACCESS_DENIED);
       LRESULT r = 0;
       bool ok = SendInternal(target, h.msg, static_cast<WPARAM>(h.wparam), static_cast<LPARAM>(h.lparam),
-                             SMTO_NORMAL, wait, &r);
+                             SMTO_NORMAL, wait, &r, true);
       return SendReply(fd, ok ? 0 : GetLastError(), r);
     }
     case kCopyData: {
@@ -227,7 +230,7 @@ void Serve(int fd) {
       HWND sender = h.sender ? Proxy(peer_pid, h.sender) : nullptr;
       LRESULT r = 0;
       bool ok = SendInternal(target, WM_COPYDATA, reinterpret_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&cds),
-                             SMTO_NORMAL, wait, &r);
+                             SMTO_NORMAL, wait, &r, true);
       return SendReply(fd, ok ? 0 : GetLastError(), r);
     }
   }

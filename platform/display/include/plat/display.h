@@ -9,7 +9,7 @@
 // - Optional (the default does nothing): Raise. A back end that cannot
 //   shape windows ignores SurfaceState::shape and shows rectangles.
 // - Threads: every call comes from one thread, the display thread (the
-//   thread that made the first top-level window). Pump delivers events to
+//   thread that showed the first top-level window). Pump delivers events to
 //   the sink on that thread, from inside Pump.
 // - Surfaces are named by an id the window layer chooses; Update creates
 //   the surface on first use. Present may be asked for a surface that is

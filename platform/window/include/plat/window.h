@@ -146,6 +146,10 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags
 BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // True while the current procedure handles a message sent from another thread.
 BOOL InSendMessage();
+// True while the current procedure handles a message (posted or sent) that
+// came from another process. Its wParam and lParam are numbers from that
+// process: a handler that would take lParam for a pointer must not.
+BOOL InMessageFromOtherProcess();
 DWORD GetMessageTime();
 DWORD GetMessagePos();
 // Registered message numbers lie in 0xC000..0xFFFF and are the same in every
@@ -327,3 +331,4 @@ using plat::GetWindowRgn;
 using plat::SaveWindowPng;
 using plat::GetWindowSurface;
 using plat::DisplayBackendName;
+using plat::InMessageFromOtherProcess;
