@@ -21,6 +21,7 @@ struct Display {
   std::map<HWND, RECT> dirty;
   std::set<HWND> known;
   std::uint64_t next_pump = 0;
+  HCURSOR cursor = nullptr;  // the shape the back end shows
 };
 
 // Guarded by S().mu.
@@ -70,6 +71,10 @@ void Flush() {
     d.backend->Update(Id(h), st);
   }
   d.changed.clear();
+  if (S().cursor_shape != d.cursor) {
+    d.cursor = S().cursor_shape;
+    d.backend->SetCursor(static_cast<int>(reinterpret_cast<std::uintptr_t>(d.cursor)));
+  }
   for (auto& [h, rc] : d.dirty) {
     Window* w = FindLocal(h);
     if (w && w->surface && d.known.count(h)) d.backend->Present(Id(h), w->surface, rc);
@@ -180,6 +185,17 @@ std::uint64_t PumpDisplay(DWORD tid) {
   int ms = b->Pump(sink);
   Flush();
   return ms < 0 ? 0 : GetTickCount64() + static_cast<std::uint64_t>(ms);
+}
+
+void CursorChanged() {
+  bool here;
+  {
+    std::lock_guard lk(S().mu);
+    if (!D().backend) return;
+    here = D().thread == GetCurrentThreadId();
+    WakeDisplay();
+  }
+  if (here) Flush();
 }
 
 void RaiseOnDisplay(HWND hwnd) {

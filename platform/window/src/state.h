@@ -221,6 +221,8 @@ void ForgetInputWindow(HWND hwnd);
 // it and answers when to pump next (0: no need); raises a top-level window.
 std::uint64_t PumpDisplay(DWORD tid);
 void RaiseOnDisplay(HWND hwnd);
+// The cursor shape changed (State::cursor_shape).
+void CursorChanged();
 
 // Painting hooks (paint.cpp).
 LRESULT EraseBackground(HWND hwnd, HDC dc);

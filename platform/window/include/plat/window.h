@@ -179,6 +179,9 @@ HWND GetCapture();
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme);
 BOOL GetCursorPos(POINT* pt);
 BOOL SetCursorPos(int x, int y);
+// The standard cursors (IDC_*); cursors of resource libraries are not
+// supported (nullptr). The display shows the one last set.
+HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 // Key state as the input delivered so far left it (bit 15: down).
@@ -332,3 +335,4 @@ using plat::SaveWindowPng;
 using plat::GetWindowSurface;
 using plat::DisplayBackendName;
 using plat::InMessageFromOtherProcess;
+using plat::LoadCursor;
