@@ -303,6 +303,8 @@ class Sdl final : public Backend {
             ev.y = e.window.data2;
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED: ev.kind = Event::Kind::Activated; break;
+          case SDL_WINDOWEVENT_MINIMIZED: ev.kind = Event::Kind::Minimized; break;
+          case SDL_WINDOWEVENT_RESTORED: ev.kind = Event::Kind::Restored; break;
           case SDL_WINDOWEVENT_EXPOSED: ev.kind = Event::Kind::Exposed; break;
           default: return;
         }

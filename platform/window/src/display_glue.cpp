@@ -123,6 +123,12 @@ class Sink final : public display::Sink {
       case K::Activated:
         if (GetActiveWindow() != h) SetActiveWindow(h);
         break;
+      case K::Minimized:
+        if (!IsIconic(h)) ShowWindow(h, SW_SHOWMINNOACTIVE);
+        break;
+      case K::Restored:
+        if (IsIconic(h)) ShowWindow(h, SW_RESTORE);
+        break;
       case K::Exposed: {
         RECT r;
         GetWindowRect(h, &r);

@@ -190,6 +190,17 @@ bool PostToQueue(Queue& q, const MSG& m, bool from_other_process) {
     SetLastError(ERROR_NOT_ENOUGH_QUOTA);
     return false;
   }
+  // A mouse move replaces one that is still waiting for the same window, as
+  // only the newest position matters (a quick mouse would flood the queue).
+  if ((m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) && !from_other_process && !q.posted.empty()) {
+    Queue::Posted& last = q.posted.back();
+    if (last.m.message == m.message && last.m.hwnd == m.hwnd && last.m.wParam == m.wParam &&
+        !last.from_other_process) {
+      last.m = m;
+      q.Wake();
+      return true;
+    }
+  }
   q.posted.push_back(Queue::Posted{m, from_other_process});
   q.Wake();
   return true;

@@ -50,6 +50,8 @@ struct Event {
     Moved,        // x, y: new screen position
     Resized,      // x, y: new width and height
     Activated,
+    Minimized,
+    Restored,
     Exposed,      // the pixels must be presented again
   };
   Kind kind = Kind::MouseMove;
