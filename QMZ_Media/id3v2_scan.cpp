@@ -101,6 +101,12 @@ Id3v2Scan ScanId3v2(const std::string& path) {
     return scan;
   }
   const std::uint32_t size = Id3v2TagSize(head);
+  // A size that runs past the end of the file is damage: nothing is allocated for it.
+  if (fseeko(f.get(), 0, SEEK_END) != 0 || ftello(f.get()) < 10 + static_cast<off_t>(size) ||
+      fseeko(f.get(), 10, SEEK_SET) != 0) {
+    scan.safe = false;
+    return scan;
+  }
   std::vector<unsigned char> tag(size);
   if (size > 0 && std::fread(tag.data(), 1, size, f.get()) != size) {
     scan.safe = false;  // the tag runs past the end of the file

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "QMZ_Media/QMZ_Lyrics.h"
@@ -13,8 +14,9 @@ namespace QMZ::Lyrics {
 namespace {
 
 // The kit's process-wide state: its libraries, the number of live objects
-// and the bound entry points. Objects are made and destroyed by one thread
-// at a time, so this is not locked.
+// and the bound entry points. The count, loading and freeing are done under
+// KitLock(), so objects may be made and destroyed on any thread; the entry
+// points do not change while an object lives.
 struct Kit {
   plat::Library marker;     // LDBGenKorvMark
   plat::Library converter;  // LDBConvert
@@ -41,6 +43,12 @@ struct Kit {
 Kit& TheKit() {
   static Kit* kit = new Kit();  // lives for the process; never destroyed at exit
   return *kit;
+}
+
+// Recursive: Instance holds it while the new object's constructor counts.
+std::recursive_mutex& KitLock() {
+  static auto* lock = new std::recursive_mutex();
+  return *lock;
 }
 
 template <typename F>
@@ -114,7 +122,10 @@ QMZ_Lyrics* QMZ_Lyrics::Instance(QMZ_LYRICSTYPE type) {
 
 // ---- QMZ_LyricsLDB -------------------------------------------------------------
 
-QMZ_LyricsLDB::QMZ_LyricsLDB() { ++TheKit().objects; }
+QMZ_LyricsLDB::QMZ_LyricsLDB() {
+  std::lock_guard<std::recursive_mutex> hold(KitLock());
+  ++TheKit().objects;
+}
 
 QMZ_LyricsLDB::QMZ_LyricsLDB(const QMZ_LyricsLDB& other)
     : QMZ_Lyrics(other),
@@ -122,6 +133,7 @@ QMZ_LyricsLDB::QMZ_LyricsLDB(const QMZ_LyricsLDB& other)
       m_nUnused(other.m_nUnused),
       m_strFullLyrics(other.m_strFullLyrics),
       m_lines(other.m_lines) {
+  std::lock_guard<std::recursive_mutex> hold(KitLock());
   ++TheKit().objects;
 }
 
@@ -135,11 +147,13 @@ QMZ_LyricsLDB& QMZ_LyricsLDB::operator=(const QMZ_LyricsLDB& other) {
 }
 
 QMZ_LyricsLDB::~QMZ_LyricsLDB() {
+  std::lock_guard<std::recursive_mutex> hold(KitLock());
   Kit& kit = TheKit();
   if (--kit.objects == 0) kit.Unload();
 }
 
 QMZ_LyricsLDB* QMZ_LyricsLDB::Instance() {
+  std::lock_guard<std::recursive_mutex> hold(KitLock());
   QMZ_LyricsLDB* object = new (std::nothrow) QMZ_LyricsLDB();
   if (!object) return nullptr;
   Kit& kit = TheKit();

@@ -312,7 +312,11 @@ HRESULT QMZ_MediaMP3::UpdateTag(ID3_Tag* tag) {
   // The whole track number; 0 or less leaves the stored one as it is.
   if (m_nTrackNumber > 0) put(ID3FID_TRACKNUM, std::to_string(m_nTrackNumber));
   const flags_t written = tag->Update(static_cast<flags_t>(ID3TT_ID3));
-  return (written & ID3TT_ID3V2) ? S_OK : E_FAIL;
+  if (written & ID3TT_ID3V2) return S_OK;
+  // With every frame gone there is no ID3v2 tag to write: id3lib removes the
+  // old one instead, which is what was asked for.
+  if (tag->NumFrames() == 0 && tag->GetFileName() && !ScanId3v2(tag->GetFileName()).present) return S_OK;
+  return E_FAIL;
 }
 
 HRESULT QMZ_MediaMP3::Update() {

@@ -42,12 +42,9 @@ std::string GetFileExtension(const char* path) {
   size_t dot = s.rfind('.');
   if (dot == std::string::npos) return s;
   std::string ext = s.substr(dot + 1);
-  // A "." in a folder name: the file itself has no extension. Its whole
-  // name is answered, which only matches a kind when the name is one.
-  if (ext.find_first_of("\\/") != std::string::npos) {
-    size_t sep = s.find_last_of("\\/");
-    return s.substr(sep + 1);
-  }
+  // A "." in a folder name: the file itself has no extension, so the path
+  // is treated as one without any "." (its whole text, which names no kind).
+  if (ext.find_first_of("\\/") != std::string::npos) return s;
   return ext;
 }
 

@@ -4,6 +4,7 @@
 #include "QMZ_Controls/QMZ_MemBm.h"
 #include "../../platform/gdi/tests/gdi_test_util.h"
 #include "plat/file.h"
+#include "plat/resource.h"
 
 using gdi_test::PixelsAre;
 using gdi_test::Surface;
@@ -110,6 +111,18 @@ TEST(MemBm, FillAlignsThePatternAndAlphaBlends) {
   ASSERT_TRUE(white.Create(nullptr, nullptr, 0, 0, 1, 1, WHITENESS));
   white.DrawAlpha(half.dc(), 0, 0, 1, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 128, 0});
   EXPECT_EQ(half.At(0, 0), RGB(128, 128, 128));
+}
+
+TEST(MemBm, LoadsABitmapResourceFromAGivenLibrary) {
+  auto eng = plat::LoadResourceLibrary("QMZ_DllEng.dll");
+  ASSERT_TRUE(eng.ok()) << eng.error().message;
+  QMZ_MemBm strip(*eng, 23109u);
+  ASSERT_FALSE(!strip);
+  EXPECT_EQ(strip.GetWidth(), 90);
+  EXPECT_EQ(strip.GetHeight(), 18);
+  QMZ_MemBm missing(*eng, 64000u);
+  EXPECT_TRUE(!missing);
+  plat::FreeResourceLibrary(*eng);
 }
 
 TEST(MemBm, LoadsAFile) {

@@ -20,9 +20,19 @@ bool BstrToUtf8(BSTR text, std::string* out) {
 }
 
 HRESULT Utf8ToNewBstr(const std::string& bytes, BSTR* out) {
-  auto wide = plat::Utf8ToUtf16(bytes);
-  if (!wide) return E_FAIL;
-  BSTR s = plat::SysAllocStringLen(wide->data(), static_cast<UINT>(wide->size()));
+  // Deciphered bytes are text in the system code page (UTF-8 here). Texts
+  // that older peers enciphered in the Korean code page are converted from
+  // it; anything else keeps its readable part, with U+FFFD for the bytes
+  // that are not text, as a code-page conversion does.
+  std::u16string wide;
+  if (auto utf16 = plat::Utf8ToUtf16(bytes)) {
+    wide = std::move(*utf16);
+  } else if (auto korean = plat::Cp949ToUtf8(bytes)) {
+    wide = plat::Utf8ToUtf16Lossy(*korean);
+  } else {
+    wide = plat::Utf8ToUtf16Lossy(bytes);
+  }
+  BSTR s = plat::SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
   if (s == nullptr) return E_OUTOFMEMORY;
   *out = s;
   return S_OK;

@@ -376,8 +376,12 @@ TEST_F(ObjectTest, SimplePair) {
   EXPECT_EQ(U(out), "password123");
   EXPECT_EQ(crypto_->DecryptSimpleString(W("3200011d12").get(), out.Receive()), E_FAIL);
   EXPECT_EQ(out.get(), nullptr);
-  // Bytes that are not UTF-8 text (0xBD ^ 'B' = 0xFF) are refused, not mangled.
-  EXPECT_EQ(crypto_->DecryptSimpleString(W("BD").get(), out.Receive()), E_FAIL);
+  // Deciphered bytes that are not UTF-8: Korean code-page text from older
+  // peers is converted (C7 D1 is "한"); other bytes become U+FFFD (0xBD ^ 'B' = 0xFF).
+  ASSERT_EQ(crypto_->DecryptSimpleString(W("85B0").get(), out.Receive()), S_OK);
+  EXPECT_EQ(U(out), "한");
+  ASSERT_EQ(crypto_->DecryptSimpleString(W("BD").get(), out.Receive()), S_OK);
+  EXPECT_EQ(U(out), "\xEF\xBF\xBD");
   // A zero byte stays part of the text.
   ASSERT_EQ(crypto_->DecryptSimpleString(W("4261").get(), out.Receive()), S_OK);
   EXPECT_EQ(out.length(), 2u);

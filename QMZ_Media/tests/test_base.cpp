@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <utility>
+#include <string>
+#include <vector>
 
 #include "QMZ_Media/QMZ_MediaKinds.h"
 #include "fixtures.h"
@@ -203,4 +209,134 @@ TEST(MediaStore, SongPathTokenAndNumbers) {
   EXPECT_EQ(copy->get_FilePath(), "http://store/stream?id=TOKEN");
   EXPECT_EQ(copy->get_ID(), 1234u);
   EXPECT_EQ(copy->get_TrackMaxNumber(), 12);
+}
+
+namespace {
+
+// Every value an item answers, as text, for comparing two items whole.
+std::vector<std::string> Snapshot(QMZ_Media& m) {
+  auto n = [](auto v) { return std::to_string(v); };
+  return {m.get_FilePath(),      n(m.get_Duration()),      n(m.get_BitRate()),      n(m.get_SampleRate()),
+          m.get_Channel(),       n(m.get_FileSize()),      m.get_AudioCodec(),      n(m.get_TrackNumber()),
+          m.get_Title(),         m.get_Artist(),           m.get_Album(),           m.get_Year(),
+          m.get_Genre(),         m.get_Comment(),          m.get_Composer(),        m.get_Copyright(),
+          m.get_URL(),           m.get_EncodedBy(),        m.get_VideoCodec(),      n(m.get_VideoBitRate()),
+          n(m.get_MicroSecPerFrame()), n(m.get_ScreenWidth()), n(m.get_ScreenHeight()), n(m.get_ServiceYN()),
+          n(m.get_ID()),         n(m.get_AlbumID()),       n(int(m.get_FileType())), n(int(m.get_MediaType())),
+          n(int(m.get_LyricsType())), n(m.get_TrackMaxNumber()), n(m.get_CDNumber()), n(m.get_CDMaxNumber()),
+          n(m.IsValid()),        n(m.get_Editable())};
+}
+
+// Gives every field of the item a value of its own (as far as the kind lets it).
+void FillEveryField(QMZ_Media& m) {
+  m.set_Duration(61);
+  m.set_Bitrate(128000);
+  m.set_SampleRate(22050);
+  m.set_Channel("chan");
+  m.set_FileSize(4321);
+  m.set_AudioCodec("acodec");
+  m.set_TrackNumber(4, 12);
+  m.set_CDNumber(2, 3);
+  m.set_Title("title");
+  m.set_Artist("artist");
+  m.set_Album("album");
+  m.set_Year("1999");
+  m.set_Genre("genre");
+  m.set_Comment("comment");
+  m.set_Composer("composer");
+  m.set_Copyright("copyright");
+  m.set_URL("url");
+  m.set_EncodedBy("encoder");
+  m.set_VideoCodec("vcodec");
+  m.set_VideoBitRate(900);
+  m.set_MicroSecPerFrame(33366);
+  m.set_ScreenWidth(640);
+  m.set_ScreenHeight(480);
+  m.set_ServiceYN(true);
+  m.set_ID(0x80000001u);
+  m.set_AlbumID(77);
+  m.set_LyricType(QMZ_LYRICSTYPE_LDB);
+  m.set_StreamingToken("tok");
+  m.Read();  // sets the valid flag of the generic item
+}
+
+}  // namespace
+
+TEST(MediaBase, CopiesCarryEveryField) {
+  fixtures::TempDir dir;
+  const char* names[] = {"a.mp3", "a.wma", "a.ogg", "a.wav", "Track01.cda", "a.avi", "a.qvx", "a.jpg"};
+  std::vector<Item> items;
+  for (const char* name : names) items.emplace_back(QMZ_Media::Instance_FilePath(dir.Path(name).c_str(), nullptr));
+  items.emplace_back(QMZ_Media::Instance("http://host/stream.mp3", true, nullptr));
+  items.emplace_back(QMZ_Media::Instance_MusicStore(3, nullptr));
+  for (Item& item : items) {
+    ASSERT_TRUE(item);
+    FillEveryField(*item);
+    auto before = Snapshot(*item);
+    if (item->get_MediaType() == QMZ_MEDIATYPE_CDA) {
+      // A CD track copy starts again from the fixed CD audio values.
+      before[2] = "1411200";
+      before[3] = "44100";
+      before[4] = "stereo";
+      before[5] = "44";
+    }
+    HRESULT hr = 1;
+    Item copy(item->get_Clone(false, &hr));
+    ASSERT_TRUE(copy) << before[0];
+    EXPECT_EQ(hr, S_OK);
+    // A video, portable-video or picture copy is a plain item that keeps the
+    // media type; everything it answers is the same.
+    EXPECT_EQ(Snapshot(*copy), before) << before[0];
+    EXPECT_EQ(copy->get_FilePath(), item->get_FilePath());
+  }
+
+  // Assignment copies the same.
+  QMZ_MediaMP3 from(dir.Path("b.mp3").c_str(), false), to;
+  FillEveryField(from);
+  to = from;
+  EXPECT_EQ(Snapshot(to), Snapshot(from));
+}
+
+TEST(MediaFactory, FolderNamedLikeAFileGivesAnInvalidItem) {
+  // A folder exists, so it is no missing file; reading it fails cleanly.
+  fixtures::TempDir dir;
+  for (const char* name : {"d.mp3", "d.ogg", "d.wav", "d.wma", "d.jpg", "d.avi"}) {
+    const std::string path = dir.Path(name);
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    HRESULT hr = 1;
+    Item item(QMZ_Media::Instance(path.c_str(), true, &hr));
+    ASSERT_TRUE(item) << name;
+    EXPECT_EQ(hr, S_OK) << name;
+    EXPECT_FALSE(item->IsValid()) << name;
+    EXPECT_EQ(item->get_Title(), name);
+  }
+}
+
+TEST(MediaFactory, ItemsReadOnSeveralThreadsAtOnce) {
+  // The library's jobs read items on a worker while the window thread reads others.
+  fixtures::TempDir dir;
+  fixtures::WriteFile(dir.Path("a.mp3"),
+                      [] {
+                        fixtures::Bytes file = fixtures::Id3v2Tag({fixtures::TextFrame("TIT2", "Tune")}, 16);
+                        fixtures::Append(file, fixtures::MpegFrames(40));
+                        return file;
+                      }());
+  fixtures::WriteFile(dir.Path("b.ogg"), fixtures::OggVorbis(2, 44100, 0.5, {"TITLE=Vorbis"}));
+  fixtures::WriteFile(dir.Path("c.bmp"), fixtures::Bmp(5, 7));
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {dir.Path("a.mp3"), "Tune"}, {dir.Path("b.ogg"), "Vorbis"}, {dir.Path("c.bmp"), "c.bmp"}};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) {
+        for (const auto& [path, title] : expected) {
+          Item item(QMZ_Media::Instance(path.c_str(), true, nullptr));
+          if (!item || item->get_Title() != title) ++wrong;
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "QMZ_Media/QMZ_Lyrics.h"
 #include "QMZ_Media/QMZ_MediaKinds.h"
@@ -118,6 +121,28 @@ TEST(Lyrics, KitIsSharedAndLoadedOnce) {
   second.reset();
   // The copy keeps the kit loaded.
   EXPECT_EQ(copy.LDBBuf_GetOneLine(0, nullptr, nullptr), copy.LDBBuf_GetOneLine(0, nullptr, nullptr));
+}
+
+TEST(Lyrics, ObjectsMadeAndDroppedOnSeveralThreads) {
+  // The player bar, the device library and the library's jobs each keep
+  // their own object; the kit must be loaded while any of them lives.
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&failures] {
+      for (int i = 0; i < 200; ++i) {
+        std::unique_ptr<QMZ_Lyrics> lyrics(QMZ_Lyrics::Instance(QMZ_LYRICSTYPE_LDB));
+        auto* ldb = static_cast<QMZ_LyricsLDB*>(lyrics.get());
+        if (!ldb || ldb->LDB_SetPlayerInfo(5) != 5) ++failures;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  // Afterwards the kit is free again and loads anew for the next object.
+  std::unique_ptr<QMZ_Lyrics> later(QMZ_Lyrics::Instance(QMZ_LYRICSTYPE_LDB));
+  ASSERT_TRUE(later);
+  EXPECT_EQ(static_cast<QMZ_LyricsLDB*>(later.get())->LDB_SetPlayerInfo(2), 2);
 }
 
 TEST(Lyrics, MissingKitGivesNoObject) {

@@ -259,3 +259,23 @@ TEST(MediaMP3, Id3v2SizeAndLyricsBuffer) {
   EXPECT_EQ(size, 256);
   EXPECT_EQ(std::count(buffer, buffer + 256, 0), 256);
 }
+
+TEST(MediaMP3, UpdateThatClearsEveryTagSucceeds) {
+  fixtures::TempDir dir;
+  const std::string path = dir.Path("clear.mp3");
+  fixtures::WriteFile(path, TaggedSong({fixtures::TextFrame("TIT2", "Old"), fixtures::TextFrame("TPE1", "Someone")}, 20));
+  {
+    auto item = Open(path);
+    ASSERT_TRUE(item);
+    ASSERT_EQ(item->get_Title(), "Old");
+    ASSERT_EQ(item->set_Title(""), S_OK);
+    ASSERT_EQ(item->set_Artist(""), S_OK);
+    EXPECT_EQ(item->Update(), S_OK);
+  }
+  auto again = Open(path);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->IsValid());
+  EXPECT_EQ(again->get_Title(), "clear.mp3");  // the default title: the file holds none
+  EXPECT_EQ(again->get_Artist(), "");
+  EXPECT_EQ(again->get_SampleRate(), 44100);
+}

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "QMZ_Media/QMZ_MediaString.h"
 
@@ -23,7 +25,10 @@ TEST(MediaString, FileTypeByExtension) {
       {"a.mpeg4", QMZ_FILETYPE_UNKNOWN},  {"a.jpeg2", QMZ_FILETYPE_UNKNOWN},   {"noextension", QMZ_FILETYPE_UNKNOWN},
       {"mp3", QMZ_FILETYPE_MP3},          {"  Track.Mp3\t", QMZ_FILETYPE_MP3}, {"C:\\My.Music\\song", QMZ_FILETYPE_UNKNOWN},
       {"/home/u/My.mp3s/song", QMZ_FILETYPE_UNKNOWN}, {"/home/x.y/song.ogg", QMZ_FILETYPE_OGG},
-      {"C:\\My.Music\\mp3", QMZ_FILETYPE_MP3}, {"", QMZ_FILETYPE_UNKNOWN},
+      // A file named like an extension counts only when it is the whole name:
+      // in a folder it is a file without extension, whatever the folder is called.
+      {"C:\\Music\\mp3", QMZ_FILETYPE_UNKNOWN}, {"C:\\My.Music\\mp3", QMZ_FILETYPE_UNKNOWN},
+      {"/home/x.y/wav", QMZ_FILETYPE_UNKNOWN}, {"", QMZ_FILETYPE_UNKNOWN},
   };
   for (const auto& c : cases) EXPECT_EQ(QMZ_Media::GetFileType(c.name), c.type) << c.name;
   EXPECT_EQ(QMZ_Media::GetFileType(nullptr), QMZ_FILETYPE_UNKNOWN);
@@ -36,6 +41,10 @@ TEST(MediaString, DefaultTitleAndExtension) {
   EXPECT_EQ(GetLowerFileName(" C:\\A\\B.MP3 "), "b.mp3");
   EXPECT_EQ(GetFileExtension("A.B.Mp3 "), "mp3");
   EXPECT_EQ(GetFileExtension("README"), "readme");
+  EXPECT_EQ(GetFileExtension(" C:\\Music\\Song "), "c:\\music\\song");
+  EXPECT_EQ(GetFileExtension("C:\\My.Music\\Song"), "c:\\my.music\\song");
+  EXPECT_EQ(GetFileExtension("/a.b/c.d/x.OGG"), "ogg");
+  EXPECT_EQ(GetFileExtension("name."), "");
 }
 
 TEST(MediaString, StreamKind) {
@@ -99,4 +108,33 @@ TEST(MediaString, Splitter) {
   EXPECT_EQ(s.Split(nullptr, ",", false), 0);
   EXPECT_EQ(s.Split("x,y", nullptr, false), 0);
   EXPECT_EQ(s.GetCount(), 0);  // the list was kept from the last split
+
+  // Leading and trailing delimiters give empty pieces at the ends.
+  struct Case {
+    const char* text;
+    const char* delimiters;
+    bool skipEmpty;
+    std::vector<std::string> pieces;
+  } const cases[] = {
+      {"a,b,", ",", false, {"a", "b", ""}},
+      {",a", ",", false, {"", "a"}},
+      {",", ",", false, {"", ""}},
+      {",,", ",", true, {}},
+      {"a,b,", ",", true, {"a", "b"}},
+      {"a b", "", false, {"a b"}},  // no delimiter characters: one piece
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(s.Split(c.text, c.delimiters, c.skipEmpty), static_cast<int>(c.pieces.size())) << c.text;
+    for (size_t i = 0; i < c.pieces.size(); ++i) EXPECT_EQ(s.GetAt(static_cast<int>(i)), c.pieces[i]) << c.text;
+  }
+}
+
+TEST(MediaString, TrimAndReplaceEdges) {
+  EXPECT_EQ(TrimString("", " "), "");
+  EXPECT_EQ(TrimString("xabcx", "x"), "abc");
+  EXPECT_EQ(TrimString("a b", " "), "a b");  // only the ends
+  EXPECT_EQ(ReplaceString("", "a", "b"), "");
+  EXPECT_EQ(ReplaceString("aaa", "aa", "b"), "ba");  // left to right, no overlap
+  EXPECT_EQ(ReplaceString("abab", "ab", ""), "");
+  EXPECT_EQ(CountString("", "a"), 0);
 }

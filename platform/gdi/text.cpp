@@ -207,6 +207,9 @@ std::shared_ptr<FontObj> NewFont(const LOGFONT& lf) {
   return f;
 }
 
+// A character that had an '&' prefix carries this bit (see StripPrefixes).
+constexpr char32_t kMnemonicBit = 0x40000000;
+
 // UTF-8 to code points; bad bytes become U+FFFD.
 std::u32string Decode(std::string_view s) {
   std::u32string out;
@@ -236,6 +239,7 @@ std::u32string Decode(std::string_view s) {
 int Measure(FontImpl& f, std::u32string_view text) {
   int w = 0;
   for (char32_t c : text) {
+    c &= ~kMnemonicBit;
     if (c == '\t') c = ' ';
     SizedFace* face = f.FaceFor(c);
     if (face) w += face->Get(c)->advance;
@@ -255,11 +259,15 @@ void Render(TextTarget& t, FontImpl& f, std::u32string_view text, int x, int bas
   std::uint32_t cr = GetRValue(tc), cg = GetGValue(tc), cb = GetBValue(tc);
   bool mono = bm.bpp == 1;
   int pen = x;
+  std::vector<std::pair<int, int>> marks;  // underlined mnemonic characters: x, width
   for (char32_t c : text) {
+    bool mark = c & kMnemonicBit;
+    c &= ~kMnemonicBit;
     if (c == '\t') c = ' ';
     SizedFace* face = f.FaceFor(c);
     if (!face) continue;
     const Glyph* g = face->Get(c);
+    if (mark) marks.emplace_back(pen, g->advance);
     RECT gb{pen + g->left, baseline - g->top, pen + g->left + g->width, baseline - g->top + g->rows};
     for (const RECT& cl : t.clip) {
       RECT r;
@@ -289,8 +297,8 @@ void Render(TextTarget& t, FontImpl& f, std::u32string_view text, int x, int bas
     pen += g->advance;
   }
   int width = pen - x;
-  auto line = [&](int y) {
-    RECT lr{x, y, x + width, y + 1};
+  auto line = [&](int lx, int lw, int y) {
+    RECT lr{lx, y, lx + lw, y + 1};
     Px c = mono ? ((cr + cg + cb) >= 384 ? kRgbMask : 0) : PxFromColor(tc);
     for (const RECT& cl : t.clip) {
       RECT r;
@@ -298,8 +306,10 @@ void Render(TextTarget& t, FontImpl& f, std::u32string_view text, int x, int bas
       for (int xx = r.left; xx < r.right; ++xx) WriteSpan(bm, xx, r.top, 1, &c);
     }
   };
-  if (f.underline) line(baseline + 1);
-  if (f.strike) line(baseline - f.ascent / 3);
+  if (f.underline) line(x, width, baseline + 1);
+  if (f.strike) line(x, width, baseline - f.ascent / 3);
+  if (!f.underline)
+    for (auto [mx, mw] : marks) line(mx, mw, baseline + 1);
 }
 
 void FillBackground(TextTarget& t, const RECT& r) {
@@ -431,12 +441,13 @@ BOOL TextOut(HDC h, int x, int y, const char* text, int len) {
 
 namespace {
 
-// Removes '&' prefixes: "&&" gives '&', "&x" gives 'x'.
+// Removes '&' prefixes: "&&" gives '&', "&x" gives 'x' marked as a mnemonic.
 std::u32string StripPrefixes(const std::u32string& s) {
   std::u32string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '&' && i + 1 < s.size()) {
-      out.push_back(s[++i]);
+      ++i;
+      out.push_back(s[i] == '&' ? s[i] : (s[i] | kMnemonicBit));
     } else if (s[i] != '&') {
       out.push_back(s[i]);
     }
@@ -444,22 +455,30 @@ std::u32string StripPrefixes(const std::u32string& s) {
   return out;
 }
 
+// Width of each character of text. Called with the font's lock held.
+std::vector<int> Advances(FontImpl& f, std::u32string_view text) {
+  std::vector<int> adv(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) adv[i] = Measure(f, text.substr(i, 1));
+  return adv;
+}
+
 // Cuts a line so that it and "..." fit max_w. At word ends first when
 // words is set.
 std::u32string Ellipsize(FontImpl& f, const std::u32string& line, int max_w, bool words) {
   static const std::u32string kDots = U"...";
-  if (Measure(f, line) <= max_w) return line;
+  std::vector<int> adv = Advances(f, line);
+  std::vector<int> upto(line.size() + 1, 0);  // width of the first n characters
+  for (std::size_t i = 0; i < line.size(); ++i) upto[i + 1] = upto[i] + adv[i];
+  if (upto.back() <= max_w) return line;
   int dots = Measure(f, kDots);
   if (words) {
-    for (std::size_t cut = line.size(); cut > 0; --cut) {
-      if (line[cut - 1] == ' ' || cut == line.size()) continue;
-      if (cut < line.size() && line[cut] != ' ') continue;
-      std::u32string head = line.substr(0, cut);
-      if (Measure(f, head) + dots <= max_w) return head + kDots;
+    for (std::size_t cut = line.size() - 1; cut > 0; --cut) {
+      bool word_end = line[cut] == ' ' && line[cut - 1] != ' ';
+      if (word_end && upto[cut] + dots <= max_w) return line.substr(0, cut) + kDots;
     }
   }
   std::size_t n = line.size();
-  while (n > 0 && Measure(f, std::u32string_view(line).substr(0, n)) + dots > max_w) --n;
+  while (n > 0 && upto[n] + dots > max_w) --n;
   return line.substr(0, n) + kDots;
 }
 
@@ -474,14 +493,19 @@ void WrapParagraph(FontImpl& f, const std::u32string& para, int max_w, std::vect
     if (sp == std::u32string::npos) break;
     start = sp + 1;
   }
+  const int space = Measure(f, U" ");
   std::u32string line = words[0];
+  int line_w = Measure(f, line);
   for (std::size_t i = 1; i < words.size(); ++i) {
-    std::u32string candidate = line + U" " + words[i];
-    if (Measure(f, candidate) <= max_w) {
-      line = std::move(candidate);
+    int word_w = Measure(f, words[i]);
+    if (line_w + space + word_w <= max_w) {
+      line += U' ';
+      line += words[i];
+      line_w += space + word_w;
     } else {
       out->push_back(std::move(line));
       line = words[i];
+      line_w = word_w;
     }
   }
   out->push_back(std::move(line));

@@ -45,11 +45,13 @@ struct IQMZ_Cryptography : IUnknown {
   // both EncryptString and DecryptString refuse until the next success.
   virtual HRESULT SetCryptoMethod(BSTR bstrReserved, LONG nCryptoMethod, BSTR bstrCryptoKey) = 0;
   // The inverse of EncryptSimpleString. E_FAIL for a character other than
-  // 0-9 and A-F, or when the result is not UTF-8 text.
+  // 0-9 and A-F. A result that is not UTF-8 is read as Korean code-page
+  // text, else kept with U+FFFD for the bytes that are not text.
   virtual HRESULT DecryptSimpleString(BSTR bstrEncryptString, BSTR* pbstrPlainString) = 0;
   // The inverse of EncryptString. E_NOINTERFACE without a usable cipher;
-  // E_FAIL for an empty text, a character other than 0-9 and A-F, a length
-  // that is not whole blocks, or a result that is not UTF-8 text.
+  // E_FAIL for an empty text, a character other than 0-9 and A-F, or a length
+  // that is not whole blocks. Results that are not UTF-8 are converted as
+  // DecryptSimpleString's are.
   virtual HRESULT DecryptString(BSTR bstrEncryptString, BSTR* pbstrPlainString) = 0;
   // The text's bytes XOR the service's simple key, as upper-case hexadecimal.
   virtual HRESULT EncryptSimpleString(BSTR bstrPlainString, BSTR* pbstrEncryptString) = 0;

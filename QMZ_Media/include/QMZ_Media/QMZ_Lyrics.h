@@ -5,7 +5,8 @@
 //
 // Every QMZ_Lyrics::Instance(16) makes a new QMZ_LyricsLDB. The kit is loaded
 // with the first live object and freed with the last; all objects share the
-// kit's state. Objects are created and destroyed by one thread at a time.
+// kit's state. Objects may be created and destroyed on any thread; one object
+// is used by one thread at a time.
 // Times: GetSyncLyrics takes milliseconds; timed lines keep units of 10 ms.
 #pragma once
 #include <string>

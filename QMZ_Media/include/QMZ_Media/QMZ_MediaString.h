@@ -10,9 +10,9 @@
 namespace QMZ::Media {
 
 // The extension of a path: lower-cased (A-Z only), trimmed of blanks and
-// tabs, the text after the last "." of the file name. A name without a "."
+// tabs, the text after the last "." of the file name. A path without a "."
 // answers its whole text; a "." inside a folder name never counts, so such a
-// path answers the file name's whole text.
+// path answers its whole text too.
 QMZ_MEDIA_API std::string GetFileExtension(const char* path);
 // The default title of a path: lower-cased (A-Z), trimmed, "/" turned into
 // "\", the text after the last "\"; empty when there is none.

@@ -9,7 +9,7 @@ extern "C" {
 namespace qaudio_test {
 
 std::string WriteSineFile(const std::string& path, const std::string& format, std::vector<double> hz, double seconds,
-                          double amplitude) {
+                          double amplitude, const std::map<std::string, std::string>& tags) {
   const char* muxer = nullptr;
   AVCodecID codec_id = AV_CODEC_ID_NONE;
   const char* codec_name = nullptr;
@@ -22,6 +22,7 @@ std::string WriteSineFile(const std::string& path, const std::string& format, st
   if (!codec) return "no encoder for " + format;
   AVFormatContext* oc = nullptr;
   if (avformat_alloc_output_context2(&oc, nullptr, muxer, path.c_str()) < 0) return "no muxer " + std::string(muxer);
+  for (const auto& [key, value] : tags) av_dict_set(&oc->metadata, key.c_str(), value.c_str(), 0);
   AVCodecContext* enc = avcodec_alloc_context3(codec);
   AVStream* st = avformat_new_stream(oc, nullptr);
   enc->sample_rate = 44100;

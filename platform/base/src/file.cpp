@@ -193,7 +193,7 @@ Status CopyFile(std::string_view from, std::string_view to, bool fail_if_exists)
   const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return ErrnoError(errno, "cannot open", from);
   struct stat st {};
-  ::fstat(in, &st);
+  const bool have_mode = ::fstat(in, &st) == 0;
   AtomicFile out;
   Status s = out.Open(dst);
   if (s) {
@@ -212,7 +212,7 @@ Status CopyFile(std::string_view from, std::string_view to, bool fail_if_exists)
   }
   ::close(in);
   if (!s) return s;
-  ::fchmod(out.fd(), st.st_mode & 07777);
+  if (have_mode) out.SetMode(st.st_mode);
   return out.Commit();
 }
 
@@ -296,6 +296,7 @@ Status AtomicFile::Open(std::string_view target) {
   }
   if (fd_ < 0) return MakeError(ERROR_FILE_EXISTS, "no free temporary name beside '" + target_ + "'");
   failed_ = false;
+  mode_ = -1;
   return {};
 }
 
@@ -319,7 +320,11 @@ Status AtomicFile::Commit() {
   }
   struct stat st {};
   mode_t mode = 0644;
-  if (::stat(target_.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (mode_ >= 0) {
+    mode = static_cast<mode_t>(mode_);
+  } else if (::stat(target_.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  }
   ::fchmod(fd_, mode);
   if (::fsync(fd_) != 0) {
     const int e = errno;

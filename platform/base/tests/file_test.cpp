@@ -92,6 +92,31 @@ TEST_F(FileTest, CommitKeepsPermissionBits) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A copy gets the source's permission bits, whether the target is new or
+// already there: a private file stays private, a program stays runnable.
+TEST_F(FileTest, CopyKeepsTheSourcesPermissionBits) {
+  const struct {
+    mode_t mode;
+    bool target_exists;
+  } cases[] = {{0600, false}, {0755, false}, {0600, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mode << (c.target_exists ? " onto an old file" : " to a new file"));
+    const std::string from = P("from"), to = P("to");
+    (void)plat::DeleteFile(to);
+    ASSERT_TRUE(plat::WriteFileAtomic(from, "secret"));
+    ASSERT_EQ(::chmod(from.c_str(), c.mode), 0);
+    if (c.target_exists) {
+      ASSERT_TRUE(plat::WriteFileAtomic(to, "old"));
+      ASSERT_EQ(::chmod(to.c_str(), 0644), 0);
+    }
+    ASSERT_TRUE(plat::CopyFile(from, to, false));
+    struct stat st {};
+    ASSERT_EQ(::stat(to.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode);
+    EXPECT_EQ(*plat::ReadFile(to), "secret");
+  }
+}
+
 TEST_F(FileTest, ListFolderWithWindowsPatterns) {
   for (const char* n : {"a.mp3", "B.MP3", "c.ogg", "noext", "Track01.cda", "Track10.cda"}) {
     ASSERT_TRUE(plat::WriteFileAtomic(P(n), "x"));

@@ -1,5 +1,6 @@
 // Regions: building from rectangle lists, combining, moving, exporting.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 #include "plat/gdi.h"
@@ -18,9 +19,11 @@ std::vector<RECT> RectsOf(HRGN rgn) {
 
 std::string Str(const std::vector<RECT>& rs) {
   std::string s;
-  for (const RECT& r : rs)
-    s += "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom) + ")";
+  char buf[64];
+  for (const RECT& r : rs) {
+    std::snprintf(buf, sizeof buf, "(%d,%d,%d,%d)", r.left, r.top, r.right, r.bottom);
+    s += buf;
+  }
   return s;
 }
 

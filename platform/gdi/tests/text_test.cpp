@@ -128,4 +128,39 @@ TEST_F(TextTest, CalcRectWrapsAndPrefixesAreStripped) {
   SelectObject(s.dc(), old);
 }
 
+TEST_F(TextTest, PrefixedCharacterIsUnderlined) {
+  auto ink = [&](const char* text, UINT flags) {
+    Surface s(80, 24);
+    s.Fill(RGB(255, 255, 255));
+    HGDIOBJ old = SelectObject(s.dc(), font_);
+    SetBkMode(s.dc(), TRANSPARENT);
+    RECT r{2, 2, 78, 22};
+    DrawText(s.dc(), text, -1, &r, DT_SINGLELINE | flags);
+    SelectObject(s.dc(), old);
+    return InkBox(s, RGB(255, 255, 255));
+  };
+  RECT plain = ink("Mode", 0), marked = ink("&Mode", 0), escaped = ink("&&", 0), raw = ink("&Mode", DT_NOPREFIX);
+  EXPECT_GT(marked.bottom, plain.bottom) << "a line under the M, below the baseline";
+  {
+    // The line spans the M only.
+    Surface s(80, 24);
+    s.Fill(RGB(255, 255, 255));
+    HGDIOBJ old = SelectObject(s.dc(), font_);
+    SetBkMode(s.dc(), TRANSPARENT);
+    RECT r{2, 2, 78, 22};
+    DrawText(s.dc(), "&Mode", -1, &r, DT_SINGLELINE);
+    SelectObject(s.dc(), old);
+    int y = marked.bottom - 1, first = -1, last = -1;
+    for (int x = 0; x < 80; ++x)
+      if (s.At(x, y) != RGB(255, 255, 255)) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    EXPECT_GE(first, 2);
+    EXPECT_LT(last - first + 1, (plain.right - plain.left) / 2);
+  }
+  EXPECT_GT(escaped.right, escaped.left) << "'&&' draws one '&'";
+  EXPECT_GT(raw.right, plain.right) << "with no prefix processing the '&' is drawn";
+}
+
 }  // namespace

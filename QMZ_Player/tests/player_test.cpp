@@ -1,0 +1,272 @@
+// The engine: states posted in order, the position timer, end of stream,
+// open failures, CD tracks, volume and the shared output set-up.
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include "QMZ_Player/QMZ_Player.h"
+#include "audio/audio.h"
+#include "player_test_util.h"
+#include "sine_fixture.h"
+
+using namespace QMZ::Player;
+using namespace QMZ::Media;
+using qmz_player_test::Receiver;
+using qmz_player_test::TempDir;
+
+namespace {
+
+class Engine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qaudio_test::UseTestAudioDriver();
+    player_ = std::make_unique<QMZ_Player>(rx_.hwnd());
+    ASSERT_EQ(player_->IsReady(), 1);
+  }
+  void TearDown() override { player_.reset(); }
+
+  std::string Sine(const std::string& name, double seconds, const std::map<std::string, std::string>& tags = {}) {
+    std::string path = dir_ / name;
+    std::string ext = name.substr(name.rfind('.') + 1);
+    EXPECT_EQ(qaudio_test::WriteSineFile(path, ext, {440.0}, seconds, 0.3, tags), "");
+    return path;
+  }
+  // Hands the engine items for the paths; the first is current.
+  void Queue(const std::vector<std::string>& paths) {
+    MediaList list;
+    for (const auto& p : paths) list.push_back(QMZ_Media::Instance(p.c_str(), true, nullptr));
+    ASSERT_EQ(player_->SetMediaList(list, nullptr), S_OK);
+  }
+  std::vector<WPARAM> States() const { return rx_.Params(WM_QMZ_PLAYER_STATE); }
+  static std::vector<WPARAM> W(std::initializer_list<int> v) { return std::vector<WPARAM>(v.begin(), v.end()); }
+
+  TempDir dir_;
+  Receiver rx_;
+  std::unique_ptr<QMZ_Player> player_;
+};
+
+TEST_F(Engine, TrackChangeStateSequence) {
+  Queue({Sine("a.wav", 2.0), Sine("b.ogg", 2.0)});
+  player_->GetPlayerOption()->SetRepeatType(QMZP_REPEAT_NONE);
+  rx_.Clear();
+  ASSERT_EQ(player_->Play(), S_OK);
+  ASSERT_TRUE(rx_.PumpUntil([&] { return !States().empty() && States().back() == 3; }, 3000));
+  EXPECT_EQ(States(), W({6, 7, 10, 3}));
+  // Ten band gains of the custom row at each start.
+  EXPECT_EQ(rx_.Count(WM_QMZ_EQ_BAND_GAIN), 10u);
+  EXPECT_EQ(player_->GetPlayState(), QMZP_PLAYSTATE_PLAYING);
+  EXPECT_EQ(player_->GetCurrentMedia()->get_Duration(), 2);
+  EXPECT_EQ(player_->GetCurrentMedia()->get_FileSize(), 2u * 176400);
+
+  // The position timer reports while playing.
+  ASSERT_TRUE(rx_.PumpUntil([&] { return rx_.Count(WM_QMZ_PLAYER_POSITION) >= 2; }, 3000));
+  EXPECT_GT(player_->GetPosition(), 0.0f);
+
+  rx_.Clear();
+  ASSERT_EQ(player_->Next(false), S_OK);
+  ASSERT_TRUE(rx_.PumpUntil([&] { return States().size() >= 8; }, 3000));
+  EXPECT_EQ(States(), W({1, 8, 1, 0, 6, 7, 10, 3}));
+  EXPECT_EQ(player_->GetAutoPlaylist()->GetCurrentMediaIndex(), 1);
+  const auto* item = reinterpret_cast<QMZ_Media*>(rx_.Of(WM_QMZ_PLAYER_STATE).back().lp);
+  EXPECT_EQ(item, player_->GetCurrentMedia());
+
+  // Pause, then Play resumes.
+  rx_.Clear();
+  ASSERT_EQ(player_->Pause(), S_OK);
+  EXPECT_EQ(player_->GetPlayState(), QMZP_PLAYSTATE_PAUSED);
+  ASSERT_EQ(player_->Play(), S_OK);
+  ASSERT_TRUE(rx_.PumpUntil([&] { return States().size() >= 2; }, 2000));
+  EXPECT_EQ(States(), W({2, 3}));
+
+  // Next at the end with repeat off: stopped and closed.
+  rx_.Clear();
+  EXPECT_EQ(player_->Next(false), E_FAIL);
+  ASSERT_TRUE(rx_.PumpUntil([&] { return States().size() >= 4; }, 2000));
+  EXPECT_EQ(States(), W({1, 8, 1, 0}));
+  EXPECT_EQ(player_->GetStreamHandle(), 0u);
+  EXPECT_EQ(player_->GetPlayState(), QMZP_PLAYSTATE_CLOSED);
+}
+
+TEST_F(Engine, EndOfStreamMovesOnThenStops) {
+  Queue({Sine("a.wav", 0.4), Sine("b.wav", 0.4)});
+  player_->GetPlayerOption()->SetRepeatType(QMZP_REPEAT_NONE);
+  rx_.Clear();
+  ASSERT_EQ(player_->Play(), S_OK);
+  ASSERT_TRUE(rx_.PumpUntil([&] { return States().size() >= 16 && States().back() == 0; }, 6000));
+  EXPECT_EQ(States(), W({6, 7, 10, 3, 1, 8, 1, 0, 6, 7, 10, 3, 1, 8, 1, 0}));
+  EXPECT_EQ(player_->GetStreamHandle(), 0u);
+}
+
+TEST_F(Engine, RepeatOnePlaysTheSameItemAgain) {
+  Queue({Sine("a.wav", 0.3), Sine("b.wav", 0.3)});
+  player_->GetPlayerOption()->SetRepeatType(QMZP_REPEAT_ONE);
+  ASSERT_EQ(player_->Play(), S_OK);
+  rx_.Clear();
+  // Two ends: both times the first item again.
+  ASSERT_TRUE(rx_.PumpUntil([&] { return rx_.Count(WM_QMZ_PLAYER_STATE) >= 16; }, 6000));
+  EXPECT_EQ(player_->GetAutoPlaylist()->GetCurrentMediaIndex(), 0);
+  player_->Stop();
+}
+
+TEST_F(Engine, BrokenFilePostsAnErrorAndTheQueueMovesOn) {
+  const std::string broken = dir_ / "broken.mp3";
+  std::ofstream(broken) << std::string(4000, 'z');
+  Queue({Sine("a.wav", 0.3), broken, Sine("c.wav", 0.3)});
+  player_->GetPlayerOption()->SetRepeatType(QMZP_REPEAT_NONE);
+  ASSERT_EQ(player_->Play(), S_OK);
+  ASSERT_TRUE(rx_.PumpUntil([&] { return player_->GetAutoPlaylist()->GetCurrentMediaIndex() == 2 && rx_.Count(WM_QMZ_PLAY_ERROR) == 1; }, 5000));
+  auto errors = rx_.Of(WM_QMZ_PLAY_ERROR);
+  EXPECT_NE(errors[0].wp, 0u);
+  EXPECT_EQ(errors[0].lp, 0);
+  ASSERT_TRUE(rx_.PumpUntil([&] { return player_->GetPlayState() == QMZP_PLAYSTATE_PLAYING || States().back() == 0; }, 3000));
+
+  // Asked for directly, the broken item fails and stays current: the next
+  // command goes past it.
+  player_->Stop();
+  ASSERT_EQ(player_->GetAutoPlaylist()->SetCurrentMediaIndex(0), S_OK);
+  rx_.Clear();
+  EXPECT_EQ(player_->Next(false), E_FAIL);
+  EXPECT_EQ(player_->GetAutoPlaylist()->GetCurrentMediaIndex(), 1);
+  ASSERT_TRUE(rx_.PumpUntil([&] { return rx_.Count(WM_QMZ_PLAY_ERROR) == 1; }, 2000));
+  EXPECT_EQ(player_->Next(false), S_OK);
+  EXPECT_EQ(player_->GetAutoPlaylist()->GetCurrentMediaIndex(), 2);
+}
+
+TEST_F(Engine, EmptyQueueAndNoStream) {
+  rx_.Clear();
+  EXPECT_EQ(player_->Play(), E_FAIL);
+  EXPECT_EQ(player_->Pause(), E_FAIL);
+  EXPECT_EQ(player_->Stop(), E_FAIL);
+  EXPECT_EQ(player_->SetMute(true), E_FAIL);
+  EXPECT_FALSE(player_->GetMute());
+  EXPECT_EQ(player_->GetBalance(), -1);
+  EXPECT_EQ(player_->SetBalance(10), E_FAIL);
+  EXPECT_EQ(player_->SetPosition(1.0f), E_FAIL);
+  EXPECT_EQ(player_->GetPosition(), 0.0f);
+  EXPECT_EQ(player_->SetVolume(70), S_OK);
+  EXPECT_EQ(player_->GetVolume(), 70);
+  EXPECT_FALSE(player_->IsStreaming());
+  rx_.PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(rx_.Count(WM_QMZ_PLAYER_STATE), 0u);
+  // A CD track is no kind the queue opens: the queue is emptied and Open fails.
+  Queue({Sine("a.wav", 0.3)});
+  EXPECT_EQ(player_->Open("D:\\Track01.cda", -1), E_FAIL);
+  EXPECT_EQ(player_->GetAutoPlaylist()->GetCount(), 0);
+}
+
+TEST_F(Engine, OpenPlayStopVolumeMuteBalance) {
+  const std::string a = Sine("a.wav", 2.0, {});
+  ASSERT_EQ(player_->Open(a.c_str(), 0x12345), S_OK);
+  EXPECT_EQ(player_->GetCurrentMedia()->get_ID(), 0x23450000u);
+  EXPECT_EQ(player_->GetLocation(), a);
+  ASSERT_EQ(player_->Play(), S_OK);
+  ASSERT_EQ(player_->SetVolume(30), S_OK);
+  BASS_DWORD vol = 0;
+  BASS_ChannelGetAttributes(player_->GetStreamHandle(), nullptr, &vol, nullptr);
+  EXPECT_EQ(vol, 30u);
+  ASSERT_EQ(player_->SetMute(true), S_OK);
+  BASS_ChannelGetAttributes(player_->GetStreamHandle(), nullptr, &vol, nullptr);
+  EXPECT_EQ(vol, 0u);
+  EXPECT_EQ(player_->GetVolume(), 30);
+  ASSERT_EQ(player_->SetMute(false), S_OK);
+  BASS_ChannelGetAttributes(player_->GetStreamHandle(), nullptr, &vol, nullptr);
+  EXPECT_EQ(vol, 30u);
+  ASSERT_EQ(player_->SetBalance(-40), S_OK);
+  EXPECT_EQ(player_->GetBalance(), -40);
+  ASSERT_EQ(player_->SetPosition(1.0f), S_OK);
+  EXPECT_GE(player_->GetPosition(), 1.0f);
+  rx_.Clear();
+  ASSERT_EQ(player_->Stop(), S_OK);
+  EXPECT_EQ(player_->GetPosition(), 0.0f);  // a file stream stops at its start
+  EXPECT_NE(player_->GetStreamHandle(), 0u);
+  // Play after Stop opens the item again.
+  ASSERT_EQ(player_->Play(), S_OK);
+  ASSERT_TRUE(rx_.PumpUntil([&] { return States().size() >= 5; }, 2000));
+  EXPECT_EQ(States(), W({1, 6, 7, 10, 3}));
+}
+
+TEST_F(Engine, AutomaticPresetFromTheGenre) {
+  const std::string a = Sine("rock.mp3", 1.0, {{"genre", "Rock"}});
+  player_->GetEqualizer()->SetAutoPreset(1);
+  ASSERT_EQ(player_->Open(a.c_str(), -1), S_OK);
+  ASSERT_EQ(player_->Play(), S_OK);
+  ASSERT_TRUE(rx_.PumpUntil([&] { return rx_.Count(WM_QMZ_PLAYER_AUTO_EQ) == 1; }, 2000));
+  EXPECT_EQ(rx_.Of(WM_QMZ_PLAYER_AUTO_EQ)[0].wp, 2u);
+  EXPECT_EQ(player_->GetEqualizer()->GetPreset(), 2);
+}
+
+TEST_F(Engine, PreviewLimitMovesToTheNextItem) {
+  Queue({Sine("a.wav", 3.0), Sine("b.wav", 3.0)});
+  player_->SetTimeLimit(true, 0.3f);
+  ASSERT_EQ(player_->Play(), S_OK);
+  ASSERT_TRUE(rx_.PumpUntil([&] { return player_->GetAutoPlaylist()->GetCurrentMediaIndex() == 1; }, 4000));
+  EXPECT_LT(player_->GetPosition(), 1.0f);
+}
+
+TEST_F(Engine, SecondEngineSharesTheOutput) {
+  EXPECT_TRUE(QMZ_Player::BassEnabled());
+  {
+    QMZ_Player second(nullptr);
+    EXPECT_EQ(second.IsReady(), 1);
+    EXPECT_TRUE(QMZ_Player::BassEnabled());
+  }
+  BASS_INFO info{};
+  info.size = sizeof(info);
+  EXPECT_TRUE(BASS_GetInfo(&info));  // still set up for the first engine
+  player_.reset();
+  EXPECT_FALSE(QMZ_Player::BassEnabled());
+  EXPECT_FALSE(BASS_GetInfo(&info));
+}
+
+TEST(EngineText, SanitizeFileName) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"/music/a*b?c|d.mp3", "/music/a_b_c_d.mp3"},
+      {"C:\\x\\\"q\"<1>.mp3", "C:\\x\\'q'(1).mp3"},
+      {"http://host/a?b=1", "http://host/a?b=1"},
+      {"/m/\xEC\x95\x88?.mp3", "/m/\xEC\x95\x88_.mp3"},
+      {"/m/\xEC\x95\x88\xEC\x95\x88*", "/m/\xEC\x95\x88\xEC\x95\x88_"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QMZ_Player::SanitizeFileName(c.in), c.out) << c.in;
+  EXPECT_EQ(QMZ_Player::PlayErrorText(0), "");
+}
+
+// CD tracks play from a drive served by a generated image; their lengths
+// come from the drive.
+TEST(EngineCd, TracksPlayAndTakeTheirLengthsFromTheDrive) {
+  qaudio_test::UseTestAudioDriver();
+  TempDir dir;
+  auto t1 = qaudio_test::SineCdAudio(440, 75);   // 1 s
+  auto t2 = qaudio_test::SineCdAudio(880, 113);  // 1.5 s
+  std::ofstream bin(dir / "disc.bin", std::ios::binary);
+  bin.write(reinterpret_cast<const char*>(t1.data()), static_cast<std::streamsize>(t1.size()));
+  bin.write(reinterpret_cast<const char*>(t2.data()), static_cast<std::streamsize>(t2.size()));
+  bin.close();
+  std::ofstream(dir / "disc.cue") << "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                     "TRACK 02 AUDIO\nINDEX 01 00:01:00\n";
+  setenv("QMZ_CD_BACKEND", "image", 1);
+  setenv("QMZ_CD_IMAGE", (dir / "disc.cue").c_str(), 1);
+  setenv("QMZ_CD_FIRST_LETTER", "E", 1);
+  if (BASS_CD_GetTracks(0) != 2u) GTEST_SKIP() << "this process already chose another CD back end";
+
+  Receiver rx;
+  QMZ_Player player(rx.hwnd());
+  MediaList list{QMZ_Media::Instance_FilePath("E:\\Track01.cda", nullptr), QMZ_Media::Instance_FilePath("E:\\Track02.cda", nullptr)};
+  ASSERT_EQ(player.SetMediaList(list, nullptr), S_OK);
+  player.GetPlayerOption()->SetRepeatType(QMZP_REPEAT_NONE);
+  ASSERT_EQ(player.Play(), S_OK);
+  EXPECT_EQ(player.GetCurrentMedia()->get_Duration(), 1);
+  EXPECT_EQ(player.GetCurrentMedia()->get_FileSize(), 75u * 2352);
+  ASSERT_TRUE(rx.PumpUntil([&] { return player.GetAutoPlaylist()->GetCurrentMediaIndex() == 1 && player.GetPlayState() == QMZP_PLAYSTATE_PLAYING; }, 4000));
+  EXPECT_EQ(player.GetCurrentMedia()->get_FileSize(), 113u * 2352);
+  ASSERT_TRUE(rx.PumpUntil([&] { return player.GetStreamHandle() == 0; }, 5000));
+
+  // A drive letter without a drive, or a bad track number, does not open.
+  MediaList bad{QMZ_Media::Instance_FilePath("Z:\\Track01.cda", nullptr)};
+  player.SetMediaList(bad, nullptr);
+  EXPECT_EQ(player.Play(), E_FAIL);
+}
+
+}  // namespace
