@@ -15,8 +15,8 @@ extern "C" {
 namespace qaudio {
 namespace {
 
-// Windows Media content that is protected: the header carries a content
-// encryption object (GUIDs 2211B3FB-BD23-11D2-B4B7-00A0C955FC6E and
+// Windows Media content that is protected: the file's header object carries
+// a content encryption object (GUIDs 2211B3FB-BD23-11D2-B4B7-00A0C955FC6E and
 // 298AE614-2622-4C17-B935-DAE07EE9289C, as stored on disk).
 bool HasProtectionHeader(const std::string& path) {
   static const unsigned char kEncryption[16] = {0xFB, 0xB3, 0x11, 0x22, 0x23, 0xBD, 0xD2, 0x11,
@@ -24,7 +24,14 @@ bool HasProtectionHeader(const std::string& path) {
   static const unsigned char kExtended[16] = {0x14, 0xE6, 0x8A, 0x29, 0x22, 0x26, 0x17, 0x4C,
                                               0xB9, 0x35, 0xDA, 0xE0, 0x7E, 0xE9, 0x28, 0x9C};
   std::ifstream in(path, std::ios::binary);
-  std::vector<char> head(64 * 1024);
+  unsigned char top[24] = {};
+  if (!in.read(reinterpret_cast<char*>(top), sizeof top)) return false;
+  // The header object's size (bytes 16-23, little-endian); only it is searched.
+  std::uint64_t size = 0;
+  for (int i = 7; i >= 0; --i) size = (size << 8) | top[16 + i];
+  const std::uint64_t limit = std::min<std::uint64_t>(size, 1u << 20);
+  if (limit <= sizeof top) return false;
+  std::vector<char> head(static_cast<size_t>(limit - sizeof top));
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
   auto end = head.begin() + in.gcount();
   return std::search(head.begin(), end, kEncryption, kEncryption + 16) != end ||
