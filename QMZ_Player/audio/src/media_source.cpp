@@ -8,6 +8,7 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <unistd.h>
 #include "internal.h"
@@ -88,6 +89,34 @@ bool IsWindowsMediaCodec(AVCodecID id) {
   return id == AV_CODEC_ID_WMAV1 || id == AV_CODEC_ID_WMAV2 || id == AV_CODEC_ID_WMAPRO ||
          id == AV_CODEC_ID_WMAVOICE || id == AV_CODEC_ID_WMALOSSLESS;
 }
+
+// A float buffer that grows without clearing what it gains (the decoder
+// writes every element it hands out).
+class FloatBuffer {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  float* data() { return data_.get(); }
+  void clear() { size_ = 0; }
+  void resize(size_t n) {
+    if (n > capacity_) {
+      size_t cap = std::max(n, capacity_ * 2);
+      std::unique_ptr<float[]> grown(new float[cap]);
+      if (size_) std::memcpy(grown.get(), data_.get(), size_ * sizeof(float));
+      data_ = std::move(grown);
+      capacity_ = cap;
+    }
+    size_ = n;
+  }
+  void erase(size_t from, size_t to) {
+    std::memmove(data_.get() + from, data_.get() + to, (size_ - to) * sizeof(float));
+    size_ -= to - from;
+  }
+
+ private:
+  std::unique_ptr<float[]> data_;
+  size_t size_ = 0, capacity_ = 0;
+};
 
 class MediaSource : public Source {
  public:
@@ -298,7 +327,7 @@ class MediaSource : public Source {
         pending_.resize(base);
       } else {
         std::int64_t drop = std::max<std::int64_t>(0, skip_to_ - first);
-        pending_.erase(pending_.begin() + static_cast<long>(base), pending_.begin() + static_cast<long>(base + 2 * drop));
+        pending_.erase(base, base + 2 * static_cast<size_t>(drop));
         skip_to_ = -1;
       }
     }
@@ -319,7 +348,7 @@ class MediaSource : public Source {
   std::int64_t start_ = 0;
   std::int64_t next_ = 0;      // output frame number of the next converted frame
   std::int64_t skip_to_ = -1;  // after a seek: the first frame wanted
-  std::vector<float> pending_;
+  FloatBuffer pending_;
   size_t pending_pos_ = 0;
 };
 
