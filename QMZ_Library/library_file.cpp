@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include "QMZ_Library/QMZ_Library.h"
 #include "plat/debug.h"
@@ -194,13 +195,20 @@ void ParallelFor(size_t n, const std::function<void(size_t, size_t)>& work,
     return;
   }
   std::vector<std::thread> pool;
+  std::vector<std::pair<size_t, size_t>> here;  // ranges no thread could be started for
+  pool.reserve(threads);
   const size_t step = (n + threads - 1) / threads;
   for (unsigned t = 0; t < threads; ++t) {
     const size_t from = t * step, to = std::min(n, from + step);
     if (from >= to) break;
-    pool.emplace_back([&work, from, to] { work(from, to); });
+    try {
+      pool.emplace_back([&work, from, to] { work(from, to); });
+    } catch (const std::system_error&) {
+      here.emplace_back(from, to);  // out of threads or memory for a stack: done on this one
+    }
   }
   meanwhile();
+  for (const auto& [from, to] : here) work(from, to);
   for (auto& th : pool) th.join();
 }
 
