@@ -108,6 +108,7 @@ class Sink final : public display::Sink {
       case K::KeyDown: input::Key(e.vk, true); break;
       case K::KeyUp: input::Key(e.vk, false); break;
       case K::Text: input::Text(e.text); break;
+      case K::Composition: input::Composition(e.text); break;
       case K::Close: PostMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0); break;
       case K::Moved:
         if (e.x != origin.x || e.y != origin.y)

@@ -149,6 +149,8 @@ struct State {
   POINT cursor{};
   HCURSOR cursor_shape = nullptr;
   BYTE keys[256] = {};
+  std::string composition;  // what the input method is composing
+  bool composing = false;
   // Last button press, for double clicks.
   HWND last_click_hwnd = nullptr;
   UINT last_click_msg = 0;

@@ -196,6 +196,8 @@ HCURSOR GetCursor();
 short GetKeyState(int vk);
 short GetAsyncKeyState(int vk);
 UINT GetDoubleClickTime();
+// The text an input method is composing now (UTF-8; see plat/window_input.h).
+std::string GetImeComposition();
 
 // Painting. The update region is kept per window in client coordinates;
 // invalidating a window invalidates its visible children in the area too.
@@ -345,3 +347,4 @@ using plat::DisplayBackendName;
 using plat::InMessageFromOtherProcess;
 using plat::LoadCursor;
 using plat::MsgWaitForMultipleObjects;
+using plat::GetImeComposition;
