@@ -509,8 +509,12 @@ BOOL AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, in
           std::uint32_t v = per_pixel ? Div255(sv * sca) + Div255(dv * inv) : Div255(sv * sca + dv * inv);
           out |= std::min<std::uint32_t>(v, 255) << (8 * c);
         }
+        // Alpha: with per-pixel alpha the scaled source alpha covers the
+        // destination's; with a constant alpha only, the source's own alpha
+        // byte is blended like a colour.
         std::uint32_t da = d >> 24;
-        out |= std::min<std::uint32_t>(sa + Div255(da * inv), 255) << 24;
+        std::uint32_t a = per_pixel ? sa + Div255(da * inv) : Div255((s >> 24) * sca + da * inv);
+        out |= std::min<std::uint32_t>(a, 255) << 24;
         sc.d[i] = out;
       }
       WriteSpan(dbm, r.left, yy, n, sc.d.data());
