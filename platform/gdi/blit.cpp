@@ -483,7 +483,13 @@ BOOL AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, in
   if (!SetupStretch(dst, x, y, w, h, src, xs, ys, ws, hs, &st, true)) return FALSE;
   const BitmapObj& sbm = *st.s->st.bitmap;
   BitmapObj& dbm = *st.d->st.bitmap;
-  bool per_pixel = (bf.AlphaFormat & AC_SRC_ALPHA) && sbm.bpp == 32;
+  // Per-pixel alpha needs a 32-bit source; one surface may not blend onto itself where the parts overlap.
+  if ((bf.AlphaFormat & AC_SRC_ALPHA) && sbm.bpp != 32) return FALSE;
+  if (SameSurface(*st.s, *st.d)) {
+    RECT sr{st.sx0, st.sy0, st.sx0 + st.sw, st.sy0 + st.sh}, both;
+    if (IntersectRect(&both, &sr, &st.dr)) return FALSE;
+  }
+  bool per_pixel = (bf.AlphaFormat & AC_SRC_ALPHA) != 0;
   std::uint32_t sca = bf.SourceConstantAlpha;
   RectList rects;
   ClipRects(*st.d, st.dr, &rects);

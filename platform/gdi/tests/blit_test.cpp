@@ -224,6 +224,19 @@ TEST(Blit, AlphaBlendBytesIncludingAlpha) {
   }
 }
 
+TEST(Blit, AlphaBlendRefusals) {
+  Surface src(2, 2), dst(2, 2), src24(2, 2, 24), wide(4, 1);
+  BLENDFUNCTION per_pixel{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  BLENDFUNCTION constant{AC_SRC_OVER, 0, 128, 0};
+  EXPECT_TRUE(AlphaBlend(dst.dc(), 0, 0, 2, 2, src.dc(), 0, 0, 2, 2, per_pixel));
+  EXPECT_FALSE(AlphaBlend(dst.dc(), 0, 0, 2, 2, src24.dc(), 0, 0, 2, 2, per_pixel)) << "per-pixel alpha needs 32 bits";
+  EXPECT_TRUE(AlphaBlend(dst.dc(), 0, 0, 2, 2, src24.dc(), 0, 0, 2, 2, constant));
+  EXPECT_FALSE(AlphaBlend(dst.dc(), 0, 0, 2, 2, src.dc(), 1, 0, 2, 2, constant)) << "source part outside";
+  EXPECT_FALSE(AlphaBlend(dst.dc(), 0, 0, -2, 2, src.dc(), 0, 0, 2, 2, constant)) << "mirroring";
+  EXPECT_FALSE(AlphaBlend(wide.dc(), 1, 0, 2, 1, wide.dc(), 0, 0, 2, 1, constant)) << "overlap on one surface";
+  EXPECT_TRUE(AlphaBlend(wide.dc(), 2, 0, 2, 1, wide.dc(), 0, 0, 2, 1, constant)) << "apart on one surface";
+}
+
 TEST(Brush, PatternFollowsBrushOrigin) {
   const std::map<char, COLORREF> pal{{'a', RGB(10, 0, 0)}, {'b', RGB(20, 0, 0)}};
   Surface pat(2, 1), dst(4, 2);
