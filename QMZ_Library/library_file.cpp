@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include "QMZ_Library/QMZ_Library.h"
 #include "plat/debug.h"
@@ -194,13 +195,20 @@ void ParallelFor(size_t n, const std::function<void(size_t, size_t)>& work,
     return;
   }
   std::vector<std::thread> pool;
+  std::vector<std::pair<size_t, size_t>> here;  // ranges no thread could be started for
+  pool.reserve(threads);
   const size_t step = (n + threads - 1) / threads;
   for (unsigned t = 0; t < threads; ++t) {
     const size_t from = t * step, to = std::min(n, from + step);
     if (from >= to) break;
-    pool.emplace_back([&work, from, to] { work(from, to); });
+    try {
+      pool.emplace_back([&work, from, to] { work(from, to); });
+    } catch (const std::system_error&) {
+      here.emplace_back(from, to);  // out of threads or memory for a stack: done on this one
+    }
   }
   meanwhile();
+  for (const auto& [from, to] : here) work(from, to);
   for (auto& th : pool) th.join();
 }
 
@@ -208,6 +216,17 @@ void ParallelFor(size_t n, const std::function<void(size_t, size_t)>& work,
 
 int QMZ_Manager::SaveToFile(const char* path) {
   if (!path || !*path) return 0;
+  // A target that could not be opened for writing (a folder, a file made
+  // read-only) is refused as such before anything is written; replacing it
+  // through the temporary file would succeed where a plain open would not.
+  struct stat st {};
+  if (::stat(path, &st) == 0 && (!S_ISREG(st.st_mode) || ::access(path, W_OK) != 0)) {
+    const int e = S_ISREG(st.st_mode) ? errno : EISDIR;
+    plat::LogF(plat::LogLevel::Error, "library", "%s: cannot write the library file: %s", path,
+               std::strerror(e));
+    plat::SetLastError(plat::Win32ErrorFromErrno(e));
+    return 0;
+  }
   plat::AtomicFile out;
   if (auto s = out.Open(path); !s) {
     plat::LogF(plat::LogLevel::Error, "library", "%s: cannot create the library file: %s", path,

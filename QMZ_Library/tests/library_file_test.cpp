@@ -137,6 +137,128 @@ TEST_F(LibraryFileTest, LoadsAFileWrittenByteByByte) {
   EXPECT_EQ(m.m_PlaylistSet[2].m_sName, "");
 }
 
+// Every stored field of an item carries its own value (numbers with four
+// different bytes), so a field read or written in the wrong place, width or
+// byte order shows. The file is built field by field; loading it and saving
+// the model again must give these bytes back exactly.
+Bytes EveryFieldFile() {
+  Bytes b;
+  b.raw("Korvel, CO. Ltd [ ").raw("http://www.korvel.co.kr")
+      .raw(" ] - Data File Format( Type 1 )\r\n").byte(0);
+  b.b += std::string("\x00\x01\x00\x00", 4);  // version 0x100
+  b.raw("\x0D" "HD>").raw("\x0D" "LB>").u32(2);
+  for (int i = 0; i < 2; ++i) {
+    const std::string n = std::to_string(i);
+    b.raw("\x0D" "LI>").u32(i + 1)  // stored count: what the playlists below give
+        .str("/m/" + n + ".mp3").str("title" + n).str("artist" + n).str("album" + n)
+        .str("composer" + n).str("genre" + n).str("199" + n).str("comment" + n)
+        .str("copyright" + n).str("1" + n + " / 20").str(n + " / 2").str("spareA" + n)
+        .str("spareB" + n).u32(0x11223344u + i).str("channel" + n).u32(0x01020304u + i)
+        .u32(0x05060708u + i).u32(0x090A0B0Cu + i).u32(i).str("spareC" + n)
+        .u32(0x0D0E0F10u + i).u32(0x21222324u + i).byte(0xA5 + i).u32(0x31323334u + i)
+        .u32(0x41424344u + i).u32(0x51525354u + i).u32(0xF1F2F3F4u + i);
+  }
+  b.raw("\x0D" "PS>").u32(3);
+  b.raw("\x0D" "PL>").str("System").u32(0);
+  b.raw("\x0D" "PL>").str("Mine").u32(3);
+  for (std::uint32_t index : {1u, 0u, 1u}) b.raw("\x0D" "PI>").u32(index);
+  b.raw("\x0D" "PL>").str("").u32(0);
+  b.raw("\x0D" "ED>");
+  return b;
+}
+
+TEST_F(LibraryFileTest, EveryFieldInItsPlaceAndBackByteForByte) {
+  const std::string fixture = EveryFieldFile().b;
+  ASSERT_EQ(fixture.substr(0, 75), kHeader);
+  const std::string f = P("user.dat");
+  Write(f, fixture);
+  QMZ_Manager m;
+  ASSERT_EQ(m.LoadFromFile(f.c_str()), 1);
+  ASSERT_EQ(m.m_Library.Count(), 2u);
+  for (unsigned i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const QMZ_LibraryItem& it = m.m_Library[i];
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(it.m_nRefCount, int(i + 1));
+    EXPECT_EQ(it.m_sPath, "/m/" + n + ".mp3");
+    EXPECT_EQ(it.m_sTitle, "title" + n);
+    EXPECT_EQ(it.m_sArtist, "artist" + n);
+    EXPECT_EQ(it.m_sAlbum, "album" + n);
+    EXPECT_EQ(it.m_sComposer, "composer" + n);
+    EXPECT_EQ(it.m_sGenre, "genre" + n);
+    EXPECT_EQ(it.m_sYear, "199" + n);
+    EXPECT_EQ(it.m_sComment, "comment" + n);
+    EXPECT_EQ(it.m_sCopyright, "copyright" + n);
+    EXPECT_EQ(it.m_sTrack, "1" + n + " / 20");
+    EXPECT_EQ(it.GetMediaTrackNo(), int(10 + i));
+    EXPECT_EQ(it.GetMediaTrackMax(), 20);
+    EXPECT_EQ(it.m_sDisc, n + " / 2");
+    EXPECT_EQ(it.GetMediaDiskMax(), 2);
+    EXPECT_EQ(it.m_sSpareA, "spareA" + n);
+    EXPECT_EQ(it.m_sSpareB, "spareB" + n);
+    EXPECT_EQ(it.m_nFileSize, 0x11223344u + i);
+    EXPECT_EQ(it.m_sChannel, "channel" + n);
+    EXPECT_EQ(it.m_nBitRate, int(0x01020304 + i));
+    EXPECT_EQ(it.m_nSampleRate, int(0x05060708 + i));
+    EXPECT_EQ(it.m_nDuration, int(0x090A0B0C + i));
+    EXPECT_EQ(it.m_bLyrics, int(i));
+    EXPECT_EQ(it.m_sSpareC, "spareC" + n);
+    EXPECT_EQ(it.m_nReserved, int(0x0D0E0F10 + i));
+    EXPECT_EQ(it.m_nUserValue1, int(0x21222324 + i));
+    EXPECT_EQ(it.m_nUserFlag, 0xA5 + i);
+    EXPECT_EQ(it.m_nUserValue[0], int(0x31323334 + i));
+    EXPECT_EQ(it.m_nUserValue[1], int(0x41424344 + i));
+    EXPECT_EQ(it.m_nUserValue[2], int(0x51525354 + i));
+    EXPECT_EQ(std::uint32_t(it.m_nUserValue[3]), 0xF1F2F3F4u + i);
+    EXPECT_EQ(it.m_nUserParam, 0);
+    EXPECT_EQ(it.m_sResolution, "");
+  }
+  ASSERT_EQ(m.m_PlaylistSet.Count(), 3u);
+  EXPECT_EQ(m.m_PlaylistSet[0].m_sName, "System");
+  EXPECT_EQ(m.m_PlaylistSet[1].m_sName, "Mine");
+  EXPECT_EQ(m.m_PlaylistSet[2].m_sName, "");
+
+  const std::string g = P("again.dat");
+  ASSERT_EQ(m.SaveToFile(g.c_str()), 1);
+  EXPECT_EQ(Read(g), fixture);
+
+  // Entries of the system playlist are not kept, but the counts written are
+  // the counts held.
+  m.InsertPlaylistItem(0, 0u);
+  ASSERT_EQ(m.SaveToFile(g.c_str()), 1);
+  std::string want = fixture;
+  const size_t first_count = 75 + 4 + 4 + 4 + 4 + 4;
+  want[first_count] = 2;
+  EXPECT_EQ(Read(g), want);
+}
+
+// A stored playlist longer than a playlist's room loads its first 10,000
+// entries, and only those are counted.
+TEST_F(LibraryFileTest, StoredPlaylistPastItsRoomKeepsTheFirstTenThousand) {
+  Bytes b;
+  b.raw(kHeader).u32(0x100).tag("HD>").tag("LB>").u32(2);
+  for (const char* path : {"/m/a.mp3", "/m/b.mp3"}) {
+    b.tag("LI>").u32(0).str(path);
+    for (int i = 0; i < 12; ++i) b.str("");
+    b.u32(0).str("").u32(0).u32(0).u32(0).u32(0).str("").u32(0).u32(0).byte(0);
+    b.u32(0).u32(0).u32(0).u32(0);
+  }
+  b.tag("PS>").u32(2).tag("PL>").str("sys").u32(0).tag("PL>").str("big").u32(10001);
+  for (unsigned e = 0; e < 10000; ++e) b.tag("PI>").u32(0);
+  b.tag("PI>").u32(1);  // the 10,001st: read and dropped
+  b.tag("ED>");
+  const std::string f = P("user.dat");
+  Write(f, b.b);
+  QMZ_Manager m;
+  ASSERT_EQ(m.LoadFromFile(f.c_str()), 1);
+  EXPECT_EQ(m.m_PlaylistSet[1].Count(), 10000u);
+  ASSERT_EQ(m.m_Library.Count(), 1u) << "the item only the dropped entry held is packed away";
+  EXPECT_EQ(m.m_Library[0].m_sPath, "/m/a.mp3");
+  EXPECT_EQ(m.m_Library[0].m_nRefCount, 10000);
+  EXPECT_EQ(m.InsertPlaylistItem(1, 0u), QMZ_NONE);
+  EXPECT_EQ(m.m_Library[0].m_nRefCount, 10000);
+}
+
 TEST_F(LibraryFileTest, SystemPlaylistIsStoredWithoutEntries) {
   QMZ_Manager a;
   const unsigned sys = a.InsertPlaylist("system");
@@ -290,6 +412,19 @@ TEST_F(LibraryFileTest, SaveThatCannotCreateGivesZero) {
   MakeKnownModel(m);
   EXPECT_EQ(m.SaveToFile(P("no/such/folder/user.dat").c_str()), 0);
   EXPECT_EQ(m.SaveToFile(""), 0);
+  // A folder where the file should be: refused, not replaced, nothing left behind.
+  ASSERT_TRUE(plat::CreateFolders(P("folder.dat")));
+  EXPECT_EQ(m.SaveToFile(P("folder.dat").c_str()), 0);
+  EXPECT_TRUE(plat::DirectoryExists(P("folder.dat")));
+  EXPECT_EQ(plat::ListFolder(dir)->size(), 1u);
+  // A file the user made read-only stays as it is.
+  if (geteuid() != 0) {
+    const std::string f = P("user.dat");
+    Write(f, "kept");
+    ASSERT_EQ(chmod(f.c_str(), 0444), 0);
+    EXPECT_EQ(m.SaveToFile(f.c_str()), 0);
+    EXPECT_EQ(Read(f), "kept");
+  }
 }
 
 // A save that fails part-way (the file-size limit stands in for a full disk)
@@ -337,6 +472,61 @@ TEST_F(LibraryFileTest, FailedSaveLeavesThePreviousFile) {
   QMZ_Manager again;
   ASSERT_EQ(again.LoadFromFile(f.c_str()), 1);
   EXPECT_EQ(Snapshot(again), Snapshot(old));
+}
+
+// A load that cannot start its helper threads (no room for their stacks)
+// still reads the file whole on the calling thread.
+TEST_F(LibraryFileTest, LoadWithoutRoomForThreadsStillLoads) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs address space of its own";
+#endif
+  QMZ_Manager a;
+  a.InsertPlaylist("system");
+  const unsigned p = a.InsertPlaylist("p");
+  for (int i = 0; i < 6000; ++i)
+    a.InsertPlaylistItem(p, ("/m/" + std::to_string(i)).c_str(), kNoRead);
+  const std::string f = P("user.dat");
+  ASSERT_EQ(a.SaveToFile(f.c_str()), 1);
+
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Address space for the load's data but not for a thread's stack.
+    long vm_kb = 0;
+    if (FILE* st = fopen("/proc/self/status", "r")) {
+      char line[256];
+      while (fgets(line, sizeof line, st))
+        if (sscanf(line, "VmSize: %ld kB", &vm_kb) == 1) break;
+      fclose(st);
+    }
+    if (vm_kb == 0) _exit(3);
+    const rlim_t limit = static_cast<rlim_t>(vm_kb + 6 * 1024) * 1024;
+    rlimit lim{limit, limit};
+    if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
+    int code = 2;
+    try {
+      QMZ_Manager b;
+      code = b.LoadFromFile(f.c_str()) == 1 && b.m_Library.Count() == 6000 &&
+                     b.m_Library[5999].m_sPath == "/m/5999" && b.m_Library[5999].m_nRefCount == 1
+                 ? 0
+                 : 1;
+    } catch (...) {
+      code = 4;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  for (int waited = 0; waited < 600; ++waited) {  // 60 s at most
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    usleep(100000);
+    if (waited == 599) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "the loading child did not finish";
+    }
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "the load ended the process";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(LibraryFileTest, PackHandlesLargeLibraries) {

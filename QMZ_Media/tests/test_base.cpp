@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -291,4 +295,48 @@ TEST(MediaBase, CopiesCarryEveryField) {
   FillEveryField(from);
   to = from;
   EXPECT_EQ(Snapshot(to), Snapshot(from));
+}
+
+TEST(MediaFactory, FolderNamedLikeAFileGivesAnInvalidItem) {
+  // A folder exists, so it is no missing file; reading it fails cleanly.
+  fixtures::TempDir dir;
+  for (const char* name : {"d.mp3", "d.ogg", "d.wav", "d.wma", "d.jpg", "d.avi"}) {
+    const std::string path = dir.Path(name);
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    HRESULT hr = 1;
+    Item item(QMZ_Media::Instance(path.c_str(), true, &hr));
+    ASSERT_TRUE(item) << name;
+    EXPECT_EQ(hr, S_OK) << name;
+    EXPECT_FALSE(item->IsValid()) << name;
+    EXPECT_EQ(item->get_Title(), name);
+  }
+}
+
+TEST(MediaFactory, ItemsReadOnSeveralThreadsAtOnce) {
+  // The library's jobs read items on a worker while the window thread reads others.
+  fixtures::TempDir dir;
+  fixtures::WriteFile(dir.Path("a.mp3"),
+                      [] {
+                        fixtures::Bytes file = fixtures::Id3v2Tag({fixtures::TextFrame("TIT2", "Tune")}, 16);
+                        fixtures::Append(file, fixtures::MpegFrames(40));
+                        return file;
+                      }());
+  fixtures::WriteFile(dir.Path("b.ogg"), fixtures::OggVorbis(2, 44100, 0.5, {"TITLE=Vorbis"}));
+  fixtures::WriteFile(dir.Path("c.bmp"), fixtures::Bmp(5, 7));
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {dir.Path("a.mp3"), "Tune"}, {dir.Path("b.ogg"), "Vorbis"}, {dir.Path("c.bmp"), "c.bmp"}};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) {
+        for (const auto& [path, title] : expected) {
+          Item item(QMZ_Media::Instance(path.c_str(), true, nullptr));
+          if (!item || item->get_Title() != title) ++wrong;
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }

@@ -46,7 +46,10 @@ class Receiver {
   }
   void Drain() {
     MSG m{};
-    while (plat::PeekMessage(&m, hwnd_, 0, 0, PM_REMOVE)) log_.push_back(Posted{m.message, m.wParam, m.lParam});
+    while (plat::PeekMessage(&m, hwnd_, 0, 0, PM_REMOVE)) {
+      log_.push_back(Posted{m.message, m.wParam, m.lParam});
+      plat::DispatchMessage(&m);  // painting and the like are handled as usual
+    }
   }
   // The wParams of every message msg received so far.
   std::vector<WPARAM> Params(UINT msg) const {

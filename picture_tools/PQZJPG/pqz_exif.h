@@ -141,6 +141,9 @@ class TPQZExif {
 
   plat::Status RewriteExifWithThumbnail(std::string_view file_name, const std::vector<std::uint8_t>& thumb);
   plat::Status BuildExifWithThumbnail(std::string_view file_name, const std::vector<std::uint8_t>& thumb);
+  // True when the Exif or GPS IFD that IFD0 points at starts in the file
+  // range [from, to): a write that cuts or moves that range would lose it.
+  bool SubIfdIn(std::uint64_t from, std::uint64_t to) const;
   plat::Status CopyFromFile(pqz::MemoryStream& o, std::uint64_t from, std::uint64_t count);
   plat::Status SaveOver(std::string_view file_name, const pqz::MemoryStream& o);
 

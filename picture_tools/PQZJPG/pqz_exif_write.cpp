@@ -3,7 +3,8 @@
 // and new bytes, closes the old file and replaces it through a temporary file
 // and a rename. Positions come from the parse; where the file's layout is not
 // the one an operation can rewrite (a thumbnail outside the EXIF segment, an
-// IFD that was not read), the operation refuses instead of guessing.
+// IFD that was not read, an Exif or GPS IFD in the part a write cuts away),
+// the operation refuses instead of guessing.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -105,6 +106,15 @@ void TPQZExif::PutEntry(pqz::MemoryStream& o, std::uint16_t tag, std::uint16_t t
   }
 }
 
+bool TPQZExif::SubIfdIn(std::uint64_t from, std::uint64_t to) const {
+  for (std::uint16_t t : {tag::kExifIfd, tag::kGpsIfd}) {
+    const std::uint32_t offset = Long(t);
+    const std::uint64_t at = walk_.tiff_base + offset;
+    if (offset != 0 && at >= from && at < to) return true;
+  }
+  return false;
+}
+
 plat::Status TPQZExif::CopyFromFile(pqz::MemoryStream& o, std::uint64_t from, std::uint64_t count) {
   if (from > file_.size() || count > file_.size() - from)
     return plat::MakeError(ERROR_INVALID_DATA, "copy of " + std::to_string(count) + " bytes at " +
@@ -158,6 +168,8 @@ plat::Status TPQZExif::RewriteExifWithThumbnail(std::string_view file_name, cons
     const std::uint64_t start = w.tiff_base + thumbnail_offset();
     if (entry514_pos_ == 0 || entry514_pos_ + 12 > start || start < w.tiff_base + 8 || start > app1_end)
       return LayoutError(file_name, "the thumbnail does not lie after its IFD inside the EXIF segment");
+    if (SubIfdIn(start, app1_end))
+      return LayoutError(file_name, "an IFD lies after the thumbnail inside the EXIF segment");
     new_length = start + n - length_pos;
     if (new_length > kMaxSegmentLength)
       return LayoutError(file_name, "a thumbnail of " + std::to_string(n) + " bytes makes the EXIF segment " +
@@ -274,7 +286,7 @@ plat::Result<int> TPQZExif::DeleteThumbnail(std::string_view file_name) {
     // The thumbnail is described in IFD0: cut its bytes and blank its entries.
     const std::uint64_t end = start + thumbnail_length();
     if (entry514_pos_ == 0 || std::max(entry513_pos_, entry514_pos_) + 12 > start || start < w.tiff_base + 8 ||
-        end > app1_end) {
+        end > app1_end || SubIfdIn(start, app1_end)) {
       Close();
       return kNothingDone;
     }
@@ -294,7 +306,8 @@ plat::Result<int> TPQZExif::DeleteThumbnail(std::string_view file_name) {
     // The thumbnail belongs to IFD1: IFD1 and all that follows it inside the
     // segment go, and IFD0 becomes the last IFD.
     const std::uint64_t ifd1 = w.tiff_base + ifd1_offset_;
-    if (!ifd0_read_ || ifd0_link + 4 > ifd1 || ifd1 > app1_end || app1_end > file_.size()) {
+    if (!ifd0_read_ || ifd0_link + 4 > ifd1 || ifd1 > app1_end || app1_end > file_.size() ||
+        SubIfdIn(ifd1, app1_end)) {
       Close();
       return kNothingDone;
     }

@@ -224,6 +224,13 @@ std::uint32_t Get32(const Bytes& b, std::size_t p, Order o) {
                            : (std::uint32_t{Get16(b, p, o)} << 16 | Get16(b, p + 2, o));
 }
 
+std::size_t EntryAt(const Bytes& tiff, std::size_t ifd, std::uint16_t tag) {
+  const std::uint16_t n = Get16(tiff, ifd, Order::Intel);
+  for (std::size_t i = 0; i < n; ++i)
+    if (Get16(tiff, ifd + 2 + 12 * i, Order::Intel) == tag) return ifd + 2 + 12 * i;
+  throw std::runtime_error("tag not in IFD");
+}
+
 Bytes ReadAll(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());

@@ -75,6 +75,9 @@ std::size_t Find(const Bytes& hay, const Bytes& needle);  // npos when absent
 
 std::uint16_t Get16(const Bytes& b, std::size_t pos, Order order);
 std::uint32_t Get32(const Bytes& b, std::size_t pos, Order order);
+// The position of the entry for tag in the IFD at ifd of a TIFF block in
+// Intel order; throws when the IFD has no such entry.
+std::size_t EntryAt(const Bytes& tiff, std::size_t ifd, std::uint16_t tag);
 
 Bytes ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const Bytes& bytes);

@@ -78,14 +78,6 @@ void Put16At(Bytes& b, std::size_t at, std::uint16_t v) {
   b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
 }
 
-// Value offset of the entry for tag in the IFD at ifd (Intel order).
-std::size_t EntryAt(const Bytes& tiff, std::size_t ifd, std::uint16_t tag) {
-  const std::uint16_t n = Get16(tiff, ifd, Order::Intel);
-  for (std::size_t i = 0; i < n; ++i)
-    if (Get16(tiff, ifd + 2 + 12 * i, Order::Intel) == tag) return ifd + 2 + 12 * i;
-  throw std::runtime_error("tag not in IFD");
-}
-
 std::size_t Ifd1At(const Bytes& tiff) {
   const std::uint16_t n = Get16(tiff, 8, Order::Intel);
   return Get32(tiff, 8 + 2 + 12 * n, Order::Intel);

@@ -278,6 +278,45 @@ TEST(Writes, UnusualThumbnailLayoutsAreRefused) {
   }
 }
 
+// The Exif IFD laid out after IFD1 and the thumbnail (copied to the end of
+// the block and pointed at there). Every write that cuts the thumbnail or
+// IFD1 away would cut the Exif IFD with it and leave IFD0 pointing past the
+// segment: such writes are refused and the file stays.
+TEST(Writes, ExifIfdAfterTheThumbnailIsNeverCutAway) {
+  TempDir dir;
+  for (bool in_ifd0 : {false, true}) {
+    SCOPED_TRACE(in_ifd0 ? "thumbnail in IFD0" : "thumbnail in IFD1");
+    TiffBuilder t = FullExif(Order::Intel, true);
+    if (in_ifd0) {
+      t.ifd1.clear();
+      t.thumbnail_in_ifd0 = true;
+    }
+    Bytes tiff = t.Build();
+    const std::size_t pointer = EntryAt(tiff, 8, 34665) + 8;
+    const std::size_t exif_at = Get32(tiff, pointer, Order::Intel);
+    const std::size_t exif_size = 2 + 12 * Get16(tiff, exif_at, Order::Intel) + 4;
+    const std::size_t moved_to = tiff.size();
+    tiff.insert(tiff.end(), tiff.begin() + exif_at, tiff.begin() + exif_at + exif_size);
+    for (int k = 0; k < 4; ++k) tiff[pointer + k] = static_cast<std::uint8_t>(moved_to >> (8 * k));
+
+    const std::string path = dir.File("a.jpg");
+    const Bytes before = MakeJpeg(BasePicture(), {ExifSegment(tiff)});
+    WriteAll(path, before);
+    TPQZExif parsed;
+    ASSERT_EQ(parsed.LoadFile(path), 0);
+    ASSERT_TRUE(parsed.HasThumbnail());
+    ASSERT_EQ(parsed.Short(34855), 400) << "the fixture's Exif IFD is read where it was moved to";
+
+    EXPECT_EQ(WriteThumb(path.c_str(), Picture(ThumbOfSize(2000)).get()), 5);
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(DeleteThumb(path.c_str()), 5);
+    EXPECT_EQ(ReadAll(path), before);
+    TPQZExif again;
+    ASSERT_EQ(again.LoadFile(path), 0);
+    EXPECT_EQ(again.Short(34855), 400);
+  }
+}
+
 TEST(DeleteThumb, FromIfd1) {
   TempDir dir;
   for (Order order : {Order::Intel, Order::Motorola}) {

@@ -18,6 +18,10 @@ namespace plat {
 
 namespace {
 
+// The part of a target's name that its temporary name keeps: with the dot,
+// the random suffix and ".part" it stays below the 255 bytes of a name.
+constexpr size_t kMaxTempBase = 200;
+
 Error ErrnoError(int err, std::string_view what, std::string_view path) {
   return MakeError(Win32ErrorFromErrno(err),
                    std::string(what) + " '" + std::string(path) + "': " + std::strerror(err));
@@ -193,7 +197,7 @@ Status CopyFile(std::string_view from, std::string_view to, bool fail_if_exists)
   const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return ErrnoError(errno, "cannot open", from);
   struct stat st {};
-  ::fstat(in, &st);
+  const bool have_mode = ::fstat(in, &st) == 0;
   AtomicFile out;
   Status s = out.Open(dst);
   if (s) {
@@ -212,7 +216,7 @@ Status CopyFile(std::string_view from, std::string_view to, bool fail_if_exists)
   }
   ::close(in);
   if (!s) return s;
-  ::fchmod(out.fd(), st.st_mode & 07777);
+  if (have_mode) out.SetMode(st.st_mode);
   return out.Commit();
 }
 
@@ -283,7 +287,14 @@ Status AtomicFile::Open(std::string_view target) {
   target_ = std::string(target);
   std::string folder = Parent(target_);
   if (folder.empty()) folder = ".";
-  const std::string base = FileName(target_);
+  // The temporary name adds 17 bytes to the target's; a long name is cut
+  // (at a character boundary) so that it still fits in a folder entry.
+  std::string base = FileName(target_);
+  if (base.size() > kMaxTempBase) {
+    size_t cut = kMaxTempBase;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    base.resize(cut);
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = Join(folder, "." + base + "." + RandomSuffix() + ".part");
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -296,6 +307,7 @@ Status AtomicFile::Open(std::string_view target) {
   }
   if (fd_ < 0) return MakeError(ERROR_FILE_EXISTS, "no free temporary name beside '" + target_ + "'");
   failed_ = false;
+  mode_ = -1;
   return {};
 }
 
@@ -319,7 +331,11 @@ Status AtomicFile::Commit() {
   }
   struct stat st {};
   mode_t mode = 0644;
-  if (::stat(target_.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (mode_ >= 0) {
+    mode = static_cast<mode_t>(mode_);
+  } else if (::stat(target_.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  }
   ::fchmod(fd_, mode);
   if (::fsync(fd_) != 0) {
     const int e = errno;

@@ -217,6 +217,12 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
 
 Status WritePrivateProfileString(std::string_view section, const char* key, const char* value,
                                  std::string_view file) {
+  // A line break would end the line early and start one of its own: a key or
+  // a section that nobody wrote (a folder name may hold one on this system).
+  auto breaks = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+  if (breaks(section) || (key && breaks(key)) || (value && breaks(value))) {
+    return MakeError(ERROR_INVALID_PARAMETER, "a line break in an INI section, key or value: '" + std::string(file) + "'");
+  }
   FileLock lock(file);
   IniFile ini;
   PLAT_TRY(ini.Load(file));

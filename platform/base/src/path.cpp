@@ -55,8 +55,10 @@ std::optional<std::string> FromWindows(std::string_view path) {
   rest.reserve(path.size());
   for (char c : path) rest += (c == '\\') ? '/' : c;
   if (base.empty()) return rest;
-  while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
-  return Join(base, rest);
+  // Resolved against the drive's root, as the drive itself would: ".." stops
+  // there, so no path on a drive leads out of the drive's folder.
+  rest = Normalize("/" + rest);
+  return Join(base, std::string_view(rest).substr(1));
 }
 
 std::optional<std::string> ToWindows(std::string_view path) {

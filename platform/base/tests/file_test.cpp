@@ -92,6 +92,47 @@ TEST_F(FileTest, CommitKeepsPermissionBits) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A name as long as the file system allows (here 85 three-byte letters, 255
+// bytes) can be replaced like any other: the temporary name beside it must
+// fit too.
+TEST_F(FileTest, AtomicWriteOfTheLongestName) {
+  std::string name;
+  for (int i = 0; i < 85; ++i) name += "\xED\x95\x9C";  // U+D55C
+  ASSERT_EQ(name.size(), 255u);
+  const std::string f = P(name.c_str());
+  auto first = plat::WriteFileAtomic(f, "old");
+  ASSERT_TRUE(first) << first.error().message;
+  auto second = plat::WriteFileAtomic(f, "new");
+  ASSERT_TRUE(second) << second.error().message;
+  EXPECT_EQ(*plat::ReadFile(f), "new");
+  EXPECT_EQ(plat::ListFolder(dir)->size(), 1u) << "no temporary file is left behind";
+}
+
+// A copy gets the source's permission bits, whether the target is new or
+// already there: a private file stays private, a program stays runnable.
+TEST_F(FileTest, CopyKeepsTheSourcesPermissionBits) {
+  const struct {
+    mode_t mode;
+    bool target_exists;
+  } cases[] = {{0600, false}, {0755, false}, {0600, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mode << (c.target_exists ? " onto an old file" : " to a new file"));
+    const std::string from = P("from"), to = P("to");
+    (void)plat::DeleteFile(to);
+    ASSERT_TRUE(plat::WriteFileAtomic(from, "secret"));
+    ASSERT_EQ(::chmod(from.c_str(), c.mode), 0);
+    if (c.target_exists) {
+      ASSERT_TRUE(plat::WriteFileAtomic(to, "old"));
+      ASSERT_EQ(::chmod(to.c_str(), 0644), 0);
+    }
+    ASSERT_TRUE(plat::CopyFile(from, to, false));
+    struct stat st {};
+    ASSERT_EQ(::stat(to.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode);
+    EXPECT_EQ(*plat::ReadFile(to), "secret");
+  }
+}
+
 TEST_F(FileTest, ListFolderWithWindowsPatterns) {
   for (const char* n : {"a.mp3", "B.MP3", "c.ogg", "noext", "Track01.cda", "Track10.cda"}) {
     ASSERT_TRUE(plat::WriteFileAtomic(P(n), "x"));

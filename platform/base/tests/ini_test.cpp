@@ -51,6 +51,34 @@ TEST_F(IniTest, DeleteKeyAndSection) {
   EXPECT_EQ(plat::GetPrivateProfileSectionNames(file), std::vector<std::string>{"B"});
 }
 
+// A line break in a section, key or value would write lines of its own (a
+// new key or section) that a later read takes for real ones: such a write is
+// refused and the file stays as it was.
+TEST_F(IniTest, LineBreaksCannotAddLines) {
+  ASSERT_TRUE(plat::WritePrivateProfileString("A", "x", "1", file));
+  const std::string before = *plat::ReadFile(file);
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"A", "Folder", "/home/u/odd\n[B]\nLoginPassword=guess"},
+      {"A", "Folder", "a\rb"},
+      {"A", "x\ny", "1"},
+      {"A\n[B]", "y", "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.section << " / " << c.key << " / " << c.value);
+    auto s = plat::WritePrivateProfileString(c.section, c.key, c.value, file);
+    EXPECT_FALSE(s);
+    if (!s) {
+      EXPECT_EQ(s.error().code, ERROR_INVALID_PARAMETER);
+    }
+    EXPECT_EQ(*plat::ReadFile(file), before);
+  }
+  EXPECT_EQ(plat::GetPrivateProfileSectionNames(file), std::vector<std::string>{"A"});
+}
+
 TEST_F(IniTest, IntegerReads) {
   ASSERT_TRUE(plat::WriteFileAtomic(file, "[S]\na= -12x\nb=abc\nc=\n"));
   EXPECT_EQ(plat::GetPrivateProfileInt("S", "a", 5, file), -12);

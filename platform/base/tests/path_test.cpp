@@ -55,6 +55,11 @@ TEST(Path, WindowsFormsThroughTheDriveTable) {
   EXPECT_FALSE(plat::FromWindows("\\\\server\\share\\x"));
   EXPECT_EQ(plat::ToWindows("/media/player/Music/a.mp3").value_or("?"), "E:\\Music\\a.mp3");
   EXPECT_FALSE(plat::ToWindows("/media/playerX/a.mp3"));
+  // As on the drive itself, ".." never climbs above the drive's root: a path
+  // from a player's playlist stays on the player.
+  EXPECT_EQ(plat::FromWindows("E:\\..\\..\\etc\\passwd").value_or("?"), "/media/player/etc/passwd");
+  EXPECT_EQ(plat::FromWindows("E:\\Music\\..\\..\\Video\\.\\a.mp4").value_or("?"), "/media/player/Video/a.mp4");
+  EXPECT_EQ(plat::FromWindows("E:\\").value_or("?"), "/media/player");
   plat::RemoveDrive('E');
   EXPECT_FALSE(plat::FromWindows("E:\\Music"));
 }

@@ -173,6 +173,26 @@ class Sdl final : public Backend {
     if (it != shown_.end() && it->second.window) SDL_RaiseWindow(it->second.window);
   }
 
+  void SetCursor(int id) override {
+    SDL_SystemCursor c = SDL_SYSTEM_CURSOR_ARROW;
+    switch (id) {
+      case 32513: c = SDL_SYSTEM_CURSOR_IBEAM; break;
+      case 32514: c = SDL_SYSTEM_CURSOR_WAIT; break;
+      case 32515: c = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+      case 32642: c = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+      case 32643: c = SDL_SYSTEM_CURSOR_SIZENESW; break;
+      case 32644: c = SDL_SYSTEM_CURSOR_SIZEWE; break;
+      case 32645: c = SDL_SYSTEM_CURSOR_SIZENS; break;
+      case 32646: c = SDL_SYSTEM_CURSOR_SIZEALL; break;
+      case 32648: c = SDL_SYSTEM_CURSOR_NO; break;
+      case 32649: c = SDL_SYSTEM_CURSOR_HAND; break;
+      case 32650: c = SDL_SYSTEM_CURSOR_WAITARROW; break;
+    }
+    SDL_Cursor*& made = cursors_[c];
+    if (!made) made = SDL_CreateSystemCursor(c);
+    if (made) SDL_SetCursor(made);
+  }
+
   int Pump(Sink& sink) override {
     SDL_Event e;
     while (SDL_PollEvent(&e)) Deliver(sink, e);
@@ -283,6 +303,8 @@ class Sdl final : public Backend {
             ev.y = e.window.data2;
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED: ev.kind = Event::Kind::Activated; break;
+          case SDL_WINDOWEVENT_MINIMIZED: ev.kind = Event::Kind::Minimized; break;
+          case SDL_WINDOWEVENT_RESTORED: ev.kind = Event::Kind::Restored; break;
           case SDL_WINDOWEVENT_EXPOSED: ev.kind = Event::Kind::Exposed; break;
           default: return;
         }
@@ -295,6 +317,7 @@ class Sdl final : public Backend {
 
   std::map<SurfaceId, Shown> shown_;
   std::map<Uint32, SurfaceId> by_window_;
+  std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
 };
 
 }  // namespace

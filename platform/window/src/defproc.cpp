@@ -214,13 +214,19 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETCURSOR: {
       HWND parent = GetAncestor(hwnd, GA_PARENT);
       if (parent && SendMessage(parent, WM_SETCURSOR, wp, lp)) return TRUE;
-      if (LOWORD(lp) == HTCLIENT) {
-        HCURSOR c = reinterpret_cast<HCURSOR>(GetClassLongPtr(hwnd, GCLP_HCURSOR));
-        if (c) {
+      switch (static_cast<short>(LOWORD(lp))) {
+        case HTCLIENT: {
+          HCURSOR c = reinterpret_cast<HCURSOR>(GetClassLongPtr(hwnd, GCLP_HCURSOR));
+          if (!c) return FALSE;
           SetCursor(c);
           return TRUE;
         }
+        case HTLEFT: case HTRIGHT: SetCursor(LoadCursor(nullptr, IDC_SIZEWE)); return TRUE;
+        case HTTOP: case HTBOTTOM: SetCursor(LoadCursor(nullptr, IDC_SIZENS)); return TRUE;
+        case HTTOPLEFT: case HTBOTTOMRIGHT: SetCursor(LoadCursor(nullptr, IDC_SIZENWSE)); return TRUE;
+        case HTTOPRIGHT: case HTBOTTOMLEFT: SetCursor(LoadCursor(nullptr, IDC_SIZENESW)); return TRUE;
       }
+      SetCursor(LoadCursor(nullptr, IDC_ARROW));
       return FALSE;
     }
     case WM_MOUSEWHEEL: {

@@ -1,5 +1,5 @@
 // Where the window layer meets the display back end. The back end lives on
-// the display thread (the thread that made the first top-level window); the
+// the display thread (the thread that showed the first top-level window); the
 // window layer notes what changed (window state, pixels) from any thread,
 // and the display thread hands it on whenever it looks at its queue.
 #include <map>
@@ -21,6 +21,7 @@ struct Display {
   std::map<HWND, RECT> dirty;
   std::set<HWND> known;
   std::uint64_t next_pump = 0;
+  HCURSOR cursor = nullptr;  // the shape the back end shows
 };
 
 // Guarded by S().mu.
@@ -70,6 +71,10 @@ void Flush() {
     d.backend->Update(Id(h), st);
   }
   d.changed.clear();
+  if (S().cursor_shape != d.cursor) {
+    d.cursor = S().cursor_shape;
+    d.backend->SetCursor(static_cast<int>(reinterpret_cast<std::uintptr_t>(d.cursor)));
+  }
   for (auto& [h, rc] : d.dirty) {
     Window* w = FindLocal(h);
     if (w && w->surface && d.known.count(h)) d.backend->Present(Id(h), w->surface, rc);
@@ -118,6 +123,12 @@ class Sink final : public display::Sink {
       case K::Activated:
         if (GetActiveWindow() != h) SetActiveWindow(h);
         break;
+      case K::Minimized:
+        if (!IsIconic(h)) ShowWindow(h, SW_SHOWMINNOACTIVE);
+        break;
+      case K::Restored:
+        if (IsIconic(h)) ShowWindow(h, SW_RESTORE);
+        break;
       case K::Exposed: {
         RECT r;
         GetWindowRect(h, &r);
@@ -135,8 +146,10 @@ void TopLevelChanged(HWND hwnd) {
   {
     std::lock_guard lk(S().mu);
     Window* w = FindLocal(hwnd);
-    if (!w && !D().backend) return;  // nothing was ever shown
     if (w && !w->parent && !w->remote) EnsureSurface(w);
+    // The back end is made for the first window that is shown, on the
+    // thread that shows it: hidden windows (of workers, say) need no screen.
+    if (!D().backend && !(w && (w->style & WS_VISIBLE))) return;
     Display& d = Ensure();
     d.changed.insert(hwnd);
     here = d.thread == GetCurrentThreadId();
@@ -149,7 +162,8 @@ void SurfaceDirty(HWND root, const RECT& rc) {
   bool here;
   {
     std::lock_guard lk(S().mu);
-    Display& d = Ensure();
+    if (!D().backend) return;  // nothing is shown yet
+    Display& d = D();
     auto it = d.dirty.find(root);
     if (it == d.dirty.end()) {
       d.dirty[root] = rc;
@@ -177,6 +191,17 @@ std::uint64_t PumpDisplay(DWORD tid) {
   int ms = b->Pump(sink);
   Flush();
   return ms < 0 ? 0 : GetTickCount64() + static_cast<std::uint64_t>(ms);
+}
+
+void CursorChanged() {
+  bool here;
+  {
+    std::lock_guard lk(S().mu);
+    if (!D().backend) return;
+    here = D().thread == GetCurrentThreadId();
+    WakeDisplay();
+  }
+  if (here) Flush();
 }
 
 void RaiseOnDisplay(HWND hwnd) {

@@ -420,10 +420,29 @@ BOOL SetCursorPos(int x, int y) {
   return TRUE;
 }
 
+HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name) {
+  if (inst || !IS_INTRESOURCE(name)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  auto id = reinterpret_cast<ULONG_PTR>(name);
+  bool known = (id >= 32512 && id <= 32516) || (id >= 32642 && id <= 32650 && id != 32647);
+  if (!known) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  // A standard cursor's handle is its number.
+  return reinterpret_cast<HCURSOR>(id);
+}
+
 HCURSOR SetCursor(HCURSOR cursor) {
-  std::lock_guard lk(S().mu);
-  HCURSOR old = S().cursor_shape;
-  S().cursor_shape = cursor;
+  HCURSOR old;
+  {
+    std::lock_guard lk(S().mu);
+    old = S().cursor_shape;
+    S().cursor_shape = cursor;
+  }
+  if (old != cursor) CursorChanged();
   return old;
 }
 

@@ -75,9 +75,13 @@ bool TakeMessage(Queue& q, MSG* out, HWND filter, UINT min, UINT max, bool remov
   {
     std::lock_guard lk(q.m);
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-      if (!FilterMatches(*it, filter, min, max)) continue;
-      *out = *it;
-      if (remove) q.posted.erase(it);
+      if (!FilterMatches(it->m, filter, min, max)) continue;
+      *out = it->m;
+      if (remove) {
+        q.last_taken = it->m;
+        q.last_taken_remote = it->from_other_process;
+        q.posted.erase(it);
+      }
       return true;
     }
     if (q.quit) {
@@ -168,13 +172,15 @@ bool HandleSentMessages(Queue& q) {
     }
     any = true;
     q.in_send++;
+    if (sm->from_other_process) q.from_other_process++;
     LRESULT r = CallLocal(sm->hwnd, sm->msg, sm->wp, sm->lp);
+    if (sm->from_other_process) q.from_other_process--;
     q.in_send--;
     Complete(*sm, r);
   }
 }
 
-bool PostToQueue(Queue& q, const MSG& m) {
+bool PostToQueue(Queue& q, const MSG& m, bool from_other_process) {
   std::lock_guard lk(q.m);
   if (!q.alive) {
     SetLastError(ERROR_INVALID_THREAD_ID);
@@ -184,7 +190,18 @@ bool PostToQueue(Queue& q, const MSG& m) {
     SetLastError(ERROR_NOT_ENOUGH_QUOTA);
     return false;
   }
-  q.posted.push_back(m);
+  // A mouse move replaces one that is still waiting for the same window, as
+  // only the newest position matters (a quick mouse would flood the queue).
+  if ((m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) && !from_other_process && !q.posted.empty()) {
+    Queue::Posted& last = q.posted.back();
+    if (last.m.message == m.message && last.m.hwnd == m.hwnd && last.m.wParam == m.wParam &&
+        !last.from_other_process) {
+      last.m = m;
+      q.Wake();
+      return true;
+    }
+  }
+  q.posted.push_back(Queue::Posted{m, from_other_process});
   q.Wake();
   return true;
 }
@@ -199,7 +216,7 @@ namespace {
 
 // Sends to a window of another thread of this process and waits.
 bool SendAcross(Window& target_copy, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD ms,
-                LRESULT* result) {
+                LRESULT* result, bool from_other_process) {
   auto me = CurrentQueue();
   auto target = target_copy.queue;
   auto sm = std::make_shared<SentMessage>();
@@ -208,6 +225,7 @@ bool SendAcross(Window& target_copy, UINT msg, WPARAM wp, LPARAM lp, UINT flags,
   sm->wp = wp;
   sm->lp = lp;
   sm->sender = me;
+  sm->from_other_process = from_other_process;
   {
     std::lock_guard lk(target->m);
     if (!target->alive) {
@@ -244,7 +262,8 @@ bool SendAcross(Window& target_copy, UINT msg, WPARAM wp, LPARAM lp, UINT flags,
 }  // namespace
 
 // Shared by SendMessage and SendMessageTimeout.
-bool SendInternal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD ms, LRESULT* result) {
+bool SendInternal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD ms, LRESULT* result,
+                  bool from_other_process) {
   *result = 0;
   Window copy;
   {
@@ -267,7 +286,7 @@ bool SendInternal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD m
     *result = copy.proc(hwnd, msg, wp, lp);
     return true;
   }
-  return SendAcross(copy, msg, wp, lp, flags, ms, result);
+  return SendAcross(copy, msg, wp, lp, flags, ms, result, from_other_process);
 }
 
 void WakeQueue(const std::shared_ptr<Queue>& q) {
@@ -405,7 +424,7 @@ BOOL TranslateMessage(const MSG* msg) {
   auto q = CurrentQueue();
   // The character comes next, ahead of anything posted later.
   std::lock_guard lk(q->m);
-  q->posted.push_front(c);
+  q->posted.push_front(Queue::Posted{c, false});
   q->Wake();
   return TRUE;
 }
@@ -441,7 +460,15 @@ LRESULT DispatchMessage(const MSG* msg) {
     }
     proc = w->proc;
   }
-  return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  auto q = CurrentQueue();
+  const MSG& l = q->last_taken;
+  bool remote = q->last_taken_remote && l.hwnd == msg->hwnd && l.message == msg->message &&
+                l.wParam == msg->wParam && l.lParam == msg->lParam && l.time == msg->time;
+  if (!remote) return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  q->from_other_process++;
+  LRESULT r = proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  q->from_other_process--;
+  return r;
 }
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -532,6 +559,7 @@ BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 BOOL InSendMessage() { return CurrentQueue()->in_send > 0 ? TRUE : FALSE; }
+BOOL InMessageFromOtherProcess() { return CurrentQueue()->from_other_process > 0 ? TRUE : FALSE; }
 DWORD GetMessageTime() { return CurrentQueue()->last_time; }
 DWORD GetMessagePos() { return CurrentQueue()->last_pos; }
 

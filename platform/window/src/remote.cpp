@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -68,10 +69,19 @@ struct Reply {
 };
 static_assert(sizeof(Reply) == 24);
 
+// The socket folder; empty when it cannot be made or is not this user's
+// own private folder (then no other process is reached or heard).
 std::string Dir() {
   std::string d = RuntimeFolder() + "/windows";
-  if (mkdir(d.c_str(), 0700) != 0 && errno != EEXIST)
+  if (mkdir(d.c_str(), 0700) != 0 && errno != EEXIST) {
     LogF(LogLevel::Warn, "window", "cannot make the socket folder %s: %s", d.c_str(), std::strerror(errno));
+    return {};
+  }
+  struct stat st {};
+  if (lstat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 0022)) {
+    LogF(LogLevel::Warn, "window", "socket folder %s is not a private folder of this user; not used", d.c_str());
+    return {};
+  }
   return d;
 }
 
@@ -211,14 +221,17 @@ void Serve(int fd) {
       static std::mutex* post_order = new std::mutex;
       std::lock_guard order(*post_order);
       SendReply(fd, 0);
-      PostMessage(target, h.msg, static_cast<WPARAM>(h.wparam), static_cast<LPARAM>(h.lparam));
+      POINT pt{};
+      GetCursorPos(&pt);
+      PostToQueue(*q, MSG{target, h.msg, static_cast<WPARAM>(h.wparam), static_cast<LPARAM>(h.lparam), GetTickCount(), pt},
+                  true);
       return;
     }
     case kSend: {
       if (!AllowedFromOutside(h.msg)) return SendReply(fd, ERROR_ACCESS_DENIED);
       LRESULT r = 0;
       bool ok = SendInternal(target, h.msg, static_cast<WPARAM>(h.wparam), static_cast<LPARAM>(h.lparam),
-                             SMTO_NORMAL, wait, &r);
+                             SMTO_NORMAL, wait, &r, true);
       return SendReply(fd, ok ? 0 : GetLastError(), r);
     }
     case kCopyData: {
@@ -227,7 +240,7 @@ void Serve(int fd) {
       HWND sender = h.sender ? Proxy(peer_pid, h.sender) : nullptr;
       LRESULT r = 0;
       bool ok = SendInternal(target, WM_COPYDATA, reinterpret_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&cds),
-                             SMTO_NORMAL, wait, &r);
+                             SMTO_NORMAL, wait, &r, true);
       return SendReply(fd, ok ? 0 : GetLastError(), r);
     }
   }
@@ -270,6 +283,7 @@ void RemoveSocketAtExit() {
 
 void StartListener() {
   std::string dir = Dir();
+  if (dir.empty()) return;
   std::string path = SocketPath(dir, getpid());
   sockaddr_un addr{};
   if (path.size() >= sizeof addr.sun_path) {
@@ -292,6 +306,46 @@ void StartListener() {
   std::thread(AcceptLoop, fd).detach();
 }
 
+// When a process started (clock ticks after boot), to tell it from a later
+// process with the same id; 0 when it is not running.
+std::uint64_t StartTime(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return 0;
+  char buf[1024];
+  std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = 0;
+  // Fields after the command name (which may hold spaces) start after ')'.
+  const char* p = std::strrchr(buf, ')');
+  if (!p) return 0;
+  int field = 2;
+  for (++p; *p && field < 22; ++p)
+    if (*p == ' ') ++field;
+  return std::strtoull(p, nullptr, 10);
+}
+
+// Start times of the processes we hold proxies for. Guarded by S().mu.
+std::map<pid_t, std::uint64_t>& Started() {
+  static auto* m = new std::map<pid_t, std::uint64_t>;
+  return *m;
+}
+
+// The process is gone: its proxies stop being windows.
+void ForgetProcess(pid_t pid) {
+  std::lock_guard lk(S().mu);
+  Started().erase(pid);
+  auto& px = Proxies();
+  for (auto it = px.begin(); it != px.end();) {
+    if (it->first.first == pid) {
+      S().windows.erase(reinterpret_cast<std::uintptr_t>(it->second));
+      it = px.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 // Connects to a process's socket; -1 when it is not there (a socket of a
 // dead process is removed) or belongs to someone else.
 int Connect(const std::string& dir, pid_t pid, DWORD* err) {
@@ -306,7 +360,10 @@ int Connect(const std::string& dir, pid_t pid, DWORD* err) {
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     int e = errno;
     close(fd);
-    if ((e == ECONNREFUSED || e == ENOENT) && kill(pid, 0) != 0 && errno == ESRCH) unlink(path.c_str());
+    if ((e == ECONNREFUSED || e == ENOENT) && kill(pid, 0) != 0 && errno == ESRCH) {
+      unlink(path.c_str());
+      ForgetProcess(pid);
+    }
     return -1;
   }
   pid_t peer = 0;
@@ -323,8 +380,20 @@ int Connect(const std::string& dir, pid_t pid, DWORD* err) {
 // One record to a process and its answer. false (with the error set) when
 // the process is gone, refuses or does not answer in time.
 bool Call(pid_t pid, Header h, const void* payload, Reply* reply, DWORD timeout_ms, bool pump) {
-  DWORD err;
-  int fd = Connect(Dir(), pid, &err);
+  std::uint64_t known = 0;
+  {
+    std::lock_guard lk(S().mu);
+    if (auto it = Started().find(pid); it != Started().end()) known = it->second;
+  }
+  if (known && StartTime(pid) != known) {
+    // Another process has the id now: the windows we knew are gone.
+    ForgetProcess(pid);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  DWORD err = ERROR_INVALID_WINDOW_HANDLE;
+  std::string dir = Dir();
+  int fd = dir.empty() ? -1 : Connect(dir, pid, &err);
   if (fd < 0) {
     SetLastError(err);
     return false;
@@ -372,6 +441,7 @@ HWND Proxy(pid_t pid, std::uint64_t handle) {
   w->remote_handle = handle;
   s.windows[reinterpret_cast<std::uintptr_t>(h)] = std::move(w);
   Proxies()[key] = h;
+  if (!Started().count(pid)) Started()[pid] = StartTime(pid);
   return h;
 }
 
@@ -383,6 +453,7 @@ HWND Find(LPCSTR class_name, LPCSTR title) {
   payload.push_back('\0');
   if (payload.size() > kMaxFindBytes) return nullptr;
   std::string dir = Dir();
+  if (dir.empty()) return nullptr;
   DIR* d = opendir(dir.c_str());
   if (!d) return nullptr;
   std::vector<pid_t> pids;

@@ -38,6 +38,7 @@ struct SentMessage {
   std::shared_ptr<Queue> sender;    // woken when done; nullptr for remote and notify sends
   std::vector<BYTE> data;           // owned copy behind lp (WM_COPYDATA from another process)
   COPYDATASTRUCT cds{};
+  bool from_other_process = false;
   std::mutex m;                     // guards done/result when sender is nullptr
   std::condition_variable cv;
 };
@@ -56,7 +57,11 @@ struct Queue {
   std::condition_variable cv;
   std::uint64_t wake = 0;  // bumped on every event that a waiter must look at
   bool alive = true;
-  std::deque<MSG> posted;
+  struct Posted {
+    MSG m;
+    bool from_other_process = false;
+  };
+  std::deque<Posted> posted;
   std::deque<std::shared_ptr<SentMessage>> sent_in;
   std::vector<Timer> timers;
   bool quit = false;
@@ -66,6 +71,11 @@ struct Queue {
   DWORD last_time = 0;
   DWORD last_pos = 0;
   int in_send = 0;  // depth of handlers of cross-thread sends
+  int from_other_process = 0;  // depth of handlers of messages of other processes
+  // The last message taken from the posted list, and whether it came from
+  // another process (DispatchMessage tells its handler).
+  MSG last_taken{};
+  bool last_taken_remote = false;
 
   void Wake() {
     // Caller holds m.
@@ -164,7 +174,7 @@ HWND RootOf(const Window* w);
 bool HandleSentMessages(Queue& q);
 
 // Posts into a queue. Answers false when the queue is gone or full.
-bool PostToQueue(Queue& q, const MSG& m);
+bool PostToQueue(Queue& q, const MSG& m, bool from_other_process = false);
 
 // Cross-process transport (remote.cpp).
 namespace remote {
@@ -186,7 +196,8 @@ void RemoveWindowSilently(Window* w);
 // The deepest visible window at a screen point. Caller holds S().mu.
 HWND WindowFromPointLocked(POINT screen);
 // SendMessage and SendMessageTimeout; false on failure or time-out.
-bool SendInternal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD ms, LRESULT* result);
+bool SendInternal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD ms, LRESULT* result,
+                  bool from_other_process = false);
 void WakeQueue(const std::shared_ptr<Queue>& q);
 // Polls the display and the mouse-hover clock for the calling thread;
 // answers the tick count at which to poll again, 0 for no need.
@@ -210,6 +221,8 @@ void ForgetInputWindow(HWND hwnd);
 // it and answers when to pump next (0: no need); raises a top-level window.
 std::uint64_t PumpDisplay(DWORD tid);
 void RaiseOnDisplay(HWND hwnd);
+// The cursor shape changed (State::cursor_shape).
+void CursorChanged();
 
 // Painting hooks (paint.cpp).
 LRESULT EraseBackground(HWND hwnd, HDC dc);

@@ -167,7 +167,7 @@ void RemoveLocked(Window* w) {
       DropTimers(h, x->queue);
       std::lock_guard qk(x->queue->m);
       auto& p = x->queue->posted;
-      p.erase(std::remove_if(p.begin(), p.end(), [h](const MSG& m) { return m.hwnd == h; }), p.end());
+      p.erase(std::remove_if(p.begin(), p.end(), [h](const Queue::Posted& m) { return m.m.hwnd == h; }), p.end());
     }
     if (s.focus == h) s.focus = nullptr;
     if (s.active == h) s.active = nullptr;

@@ -183,3 +183,28 @@ TEST(Input, KeysTextAndWheelGoToTheFocus) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Input, CursorsFollowTheClassAndTheFrame) {
+  HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
+  ASSERT_TRUE(hand);
+  EXPECT_EQ(LoadCursor(nullptr, MAKEINTRESOURCE(1)), nullptr);
+  WNDCLASSEX wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.hCursor = hand;
+  wc.lpszClassName = "QmzHandCursor";
+  ASSERT_TRUE(RegisterClassEx(&wc));
+  HWND w = CreateWindowEx(0, "QmzHandCursor", "", WS_POPUP | WS_THICKFRAME | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                          nullptr, nullptr, nullptr);
+  input::MouseMove(POINT{50, 50});
+  EXPECT_EQ(GetCursor(), hand);
+  input::MouseMove(POINT{1, 50});  // on the left sizing border
+  EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_SIZEWE));
+  input::MouseMove(POINT{99, 99});
+  EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_SIZENWSE));
+  DestroyWindow(w);
+}
+
+}  // namespace

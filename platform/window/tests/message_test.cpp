@@ -131,9 +131,21 @@ TEST(Messages, SendWithinAndAcrossThreads) {
     }
     return std::nullopt;
   };
+  std::atomic<int> flags{-1};
+  h.handle = [&, inner = h.handle](HWND w, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+    if (m == WM_USER + 6) flags = (InSendMessage() ? 1 : 0) | (InMessageFromOtherProcess() ? 2 : 0);
+    return inner(w, m, wp, lp);
+  };
   Owner owner(&h);
   EXPECT_EQ(SendMessage(owner.hwnd(), WM_USER + 7, 3, 4), 3004);
   EXPECT_EQ(handled_on.load(), owner.tid());
+  SendMessage(owner.hwnd(), WM_USER + 6, 0, 0);
+  EXPECT_EQ(flags.load(), 1);  // sent from another thread of this process
+  flags = -1;
+  PostMessage(owner.hwnd(), WM_USER + 6, 0, 0);
+  std::uint64_t end = plat::GetTickCount64() + 5000;
+  while (flags == -1 && plat::GetTickCount64() < end) plat::Sleep(5);
+  EXPECT_EQ(flags.load(), 0);  // posted: not in a send
 
   // Many senders at once each get their own answer.
   std::vector<std::thread> ts;

@@ -120,6 +120,13 @@ TEST(OtherProcesses, FindByClassPostSendAndCopyData) {
     plat::Sleep(10);
   EXPECT_EQ(posts, 200);  // all arrived, in order
 
+  // The receiver can tell that a message came from another process.
+  EXPECT_EQ(SendMessage(h, WM_USER + 3, 0, 0), 1);
+  for (int i = 0; i < 3; ++i) PostMessage(h, WM_APP + 1, 0, 0);
+  end = plat::GetTickCount64() + 5000;
+  while (SendMessage(h, WM_USER + 4, 0, 0) != 3 && plat::GetTickCount64() < end) plat::Sleep(10);
+  EXPECT_EQ(SendMessage(h, WM_USER + 4, 0, 0), 3);
+
   // A record of 256 KiB arrives intact; the sender's window can be called back.
   std::vector<unsigned char> data(256 * 1024);
   std::mt19937 rng(7);

@@ -5,6 +5,8 @@
 // The window answers:
 //   WM_USER+1 (wp, lp)    -> wp + lp
 //   WM_USER+2             -> how many WM_APP posts arrived, in order (-1 if not)
+//   WM_USER+3             -> whether it came from another process (1 or 0)
+//   WM_USER+4             -> how many posted WM_APP+1 came from another process
 //   WM_COPYDATA           -> FNV-1a hash of the bytes, xor dwData; when the
 //                            bytes are "call back", first sends WM_USER+9 with
 //                            wp 5 to the sender's window and adds its answer.
@@ -16,6 +18,7 @@
 namespace {
 
 long g_posts = 0;
+long g_remote_posts = 0;
 bool g_in_order = true;
 
 LRESULT Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -24,6 +27,13 @@ LRESULT Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return static_cast<LRESULT>(wp) + lp;
     case WM_USER + 2:
       return g_in_order ? g_posts : -1;
+    case WM_USER + 3:
+      return InMessageFromOtherProcess() ? 1 : 0;
+    case WM_USER + 4:
+      return g_remote_posts;
+    case WM_APP + 1:
+      if (InMessageFromOtherProcess()) ++g_remote_posts;
+      return 0;
     case WM_APP:
       if (lp != g_posts) g_in_order = false;
       ++g_posts;

@@ -78,6 +78,9 @@ class AtomicFile {
   Status Write(std::string_view data) { return Write(data.data(), data.size()); }
   Status Commit();
   void Abandon();
+  // The permission bits the committed file gets in place of the old file's
+  // (or 0644); for copies, which take their source's. Call it after Open.
+  void SetMode(unsigned mode) { mode_ = static_cast<int>(mode & 0777); }
   int fd() const { return fd_; }
   const std::string& temp_path() const { return temp_; }
   const std::string& target() const { return target_; }
@@ -87,6 +90,7 @@ class AtomicFile {
   std::string target_;
   std::string temp_;
   bool failed_ = false;
+  int mode_ = -1;  // -1: the old file's bits
   Error first_error_;
 };
 

@@ -21,6 +21,7 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 int GetPrivateProfileInt(std::string_view section, std::string_view key, int default_value,
                          std::string_view file);
 // key null (empty optional) deletes the section; value null deletes the key.
+// A line break in the section, key or value is ERROR_INVALID_PARAMETER.
 Status WritePrivateProfileString(std::string_view section, const char* key, const char* value,
                                  std::string_view file);
 std::vector<std::string> GetPrivateProfileSectionNames(std::string_view file);

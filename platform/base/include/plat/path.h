@@ -1,5 +1,5 @@
 // Paths. Inside the suite every path is a Linux path. The Windows forms that
-// stored files, peers and the spec'd text formats carry ("E:\Music\a.mp3",
+// stored files, peers and the text formats we exchange carry ("E:\Music\a.mp3",
 // ".\sub\b.mp3") are turned into Linux paths at the edges with FromWindows,
 // using the drive table, and back with ToWindows where a peer needs them.
 // Path identity is case-sensitive, as the file system is.
@@ -17,7 +17,8 @@ void RemoveDrive(char letter);
 std::optional<std::string> DriveFolder(char letter);
 
 // "C:\a\b" -> the drive's folder + "/a/b" (the letter must be in the table,
-// otherwise nullopt); "\\server\share" -> nullopt; "a\b" -> "a/b".
+// otherwise nullopt; "." and ".." are resolved and never leave the drive);
+// "\\server\share" -> nullopt; "a\b" -> "a/b".
 // Forward slashes are accepted too; a path without a drive stays as it is
 // apart from separators.
 std::optional<std::string> FromWindows(std::string_view path);

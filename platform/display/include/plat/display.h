@@ -6,10 +6,10 @@
 //
 // Contract of a back end:
 // - Mandatory: Name, Interactive, ScreenSize, Update, Destroy, Present, Pump.
-// - Optional (the default does nothing): Raise. A back end that cannot
+// - Optional (the default does nothing): Raise, SetCursor. A back end that cannot
 //   shape windows ignores SurfaceState::shape and shows rectangles.
 // - Threads: every call comes from one thread, the display thread (the
-//   thread that made the first top-level window). Pump delivers events to
+//   thread that showed the first top-level window). Pump delivers events to
 //   the sink on that thread, from inside Pump.
 // - Surfaces are named by an id the window layer chooses; Update creates
 //   the surface on first use. Present may be asked for a surface that is
@@ -50,6 +50,8 @@ struct Event {
     Moved,        // x, y: new screen position
     Resized,      // x, y: new width and height
     Activated,
+    Minimized,
+    Restored,
     Exposed,      // the pixels must be presented again
   };
   Kind kind = Kind::MouseMove;
@@ -84,6 +86,9 @@ class Backend {
   // pumped again (-1: only when the window layer has work for it).
   virtual int Pump(Sink& sink) = 0;
   virtual void Raise(SurfaceId) {}
+  // Shows a standard cursor: the number of an IDC_* cursor (32512 the
+  // arrow, 32649 the hand, ...); 0 or an unknown number: the arrow.
+  virtual void SetCursor(int) {}
 };
 
 // Keeps surfaces only in memory and takes scripted input (plat/window_input.h).

@@ -146,6 +146,10 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags
 BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // True while the current procedure handles a message sent from another thread.
 BOOL InSendMessage();
+// True while the current procedure handles a message (posted or sent) that
+// came from another process. Its wParam and lParam are numbers from that
+// process: a handler that would take lParam for a pointer must not.
+BOOL InMessageFromOtherProcess();
 DWORD GetMessageTime();
 DWORD GetMessagePos();
 // Registered message numbers lie in 0xC000..0xFFFF and are the same in every
@@ -175,6 +179,9 @@ HWND GetCapture();
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme);
 BOOL GetCursorPos(POINT* pt);
 BOOL SetCursorPos(int x, int y);
+// The standard cursors (IDC_*); cursors of resource libraries are not
+// supported (nullptr). The display shows the one last set.
+HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 // Key state as the input delivered so far left it (bit 15: down).
@@ -327,3 +334,5 @@ using plat::GetWindowRgn;
 using plat::SaveWindowPng;
 using plat::GetWindowSurface;
 using plat::DisplayBackendName;
+using plat::InMessageFromOtherProcess;
+using plat::LoadCursor;
