@@ -193,6 +193,12 @@ std::uint64_t PumpDisplay(DWORD tid) {
   return ms < 0 ? 0 : GetTickCount64() + static_cast<std::uint64_t>(ms);
 }
 
+SIZE DisplayScreenSize() {
+  std::lock_guard lk(S().mu);
+  if (D().backend) return D().backend->ScreenSize();
+  return SIZE{1920, 1080};
+}
+
 void CursorChanged() {
   bool here;
   {

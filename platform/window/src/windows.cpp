@@ -962,6 +962,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
     std::lock_guard lk(s.mu);
     if (Window* w = FindLocal(hwnd); w && (w->style & WS_VISIBLE)) {
       InvalidateInternal(w, nullptr, true);
+      if (sized || (flags & SWP_FRAMECHANGED)) FrameDirty(w);
       if (w->parent && (sized || moved))
         if (Window* p = FindLocal(w->parent)) InvalidateInternal(p, &old_rect, true);
     }
@@ -972,9 +973,20 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
   return TRUE;
 }
 
+MINMAXINFO win::DefaultMinMax() {
+  SIZE screen = DisplayScreenSize();
+  MINMAXINFO m{};
+  m.ptMaxSize = POINT{screen.cx, screen.cy};
+  m.ptMaxPosition = POINT{0, 0};
+  m.ptMinTrackSize = POINT{1, 1};
+  m.ptMaxTrackSize = POINT{32767, 32767};
+  return m;
+}
+
 BOOL ShowWindow(HWND hwnd, int cmd) {
   State& s = S();
-  bool was = false, top = false, activate = false;
+  bool was = false, top = false, activate = false, maximize_now = false, restore_now = false;
+  RECT restore{};
   {
     std::lock_guard lk(s.mu);
     Window* w = Find(hwnd);
@@ -1001,13 +1013,33 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if (show) {
       w->style |= WS_VISIBLE;
       if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) {
-        w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
+        w->style |= WS_MINIMIZE;
       } else if (cmd == SW_MAXIMIZE) {
+        if (!(w->style & WS_MAXIMIZE) && !w->parent) {
+          if (!w->has_restore) w->restore = w->rect;
+          w->has_restore = true;
+          maximize_now = true;
+        }
         w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
       } else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) {
-        w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+        // Restoring a minimised window that was maximised brings it back
+        // maximised; otherwise it goes back to where it was.
+        bool was_min = (w->style & WS_MINIMIZE) != 0;
+        if (was_min && (w->style & WS_MAXIMIZE)) {
+          w->style &= ~WS_MINIMIZE;
+        } else {
+          if ((w->style & WS_MAXIMIZE) && w->has_restore) {
+            restore = w->restore;
+            restore_now = true;
+          }
+          w->has_restore = false;
+          w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+        }
       }
-      if (!was) InvalidateInternal(w, nullptr, true);
+      if (!was) {
+        InvalidateInternal(w, nullptr, true);
+        FrameDirty(w);
+      }
       activate = top && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE &&
                  cmd != SW_MINIMIZE && !(w->ex_style & WS_EX_NOACTIVATE);
     } else {
@@ -1017,6 +1049,15 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     }
   }
   if (!show && was) ForgetInputWindow(hwnd);
+  if (maximize_now) {
+    MINMAXINFO mmi = DefaultMinMax();
+    Send(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    SetWindowPos(hwnd, nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  }
+  if (restore_now)
+    SetWindowPos(hwnd, nullptr, restore.left, restore.top, restore.right - restore.left, restore.bottom - restore.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   if (top) TopLevelChanged(hwnd);
   if (activate) SetActiveWindow(hwnd);
   return was ? TRUE : FALSE;
