@@ -22,6 +22,7 @@ struct Display {
   std::set<HWND> known;
   std::uint64_t next_pump = 0;
   HCURSOR cursor = nullptr;  // the shape the back end shows
+  std::set<HWND> raise;
 };
 
 // Guarded by S().mu.
@@ -80,6 +81,9 @@ void Flush() {
     if (w && w->surface && d.known.count(h)) d.backend->Present(Id(h), w->surface, rc);
   }
   d.dirty.clear();
+  for (HWND h : d.raise)
+    if (d.known.count(h)) d.backend->Raise(Id(h));
+  d.raise.clear();
 }
 
 void WakeDisplay() {
@@ -160,7 +164,6 @@ void TopLevelChanged(HWND hwnd) {
 }
 
 void SurfaceDirty(HWND root, const RECT& rc) {
-  bool here;
   {
     std::lock_guard lk(S().mu);
     if (!D().backend) return;  // nothing is shown yet
@@ -173,10 +176,10 @@ void SurfaceDirty(HWND root, const RECT& rc) {
       u = RECT{std::min(u.left, rc.left), std::min(u.top, rc.top), std::max(u.right, rc.right),
                std::max(u.bottom, rc.bottom)};
     }
-    here = d.thread == GetCurrentThreadId();
     WakeDisplay();
   }
-  if (here) Flush();
+  // Presented the next time the display thread looks at its queue, so that
+  // the paints of one pass reach the screen together.
 }
 
 std::uint64_t PumpDisplay(DWORD tid) {
@@ -212,9 +215,16 @@ void CursorChanged() {
 }
 
 void RaiseOnDisplay(HWND hwnd) {
-  std::lock_guard lk(S().mu);
-  Display& d = D();
-  if (d.backend && d.thread == GetCurrentThreadId() && d.known.count(hwnd)) d.backend->Raise(Id(hwnd));
+  bool here;
+  {
+    std::lock_guard lk(S().mu);
+    Display& d = D();
+    if (!d.backend) return;
+    d.raise.insert(hwnd);
+    here = d.thread == GetCurrentThreadId();
+    WakeDisplay();
+  }
+  if (here) Flush();
 }
 
 }  // namespace plat::win

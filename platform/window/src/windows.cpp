@@ -538,24 +538,17 @@ BOOL DestroyWindow(HWND hwnd) {
     parent = w->parent;
     area = w->rect;
     w->style &= ~WS_VISIBLE;
-    if (s.capture && std::find(all.begin(), all.end(), s.capture) != all.end()) {
-      // Told below, outside the lock.
-    }
   }
   for (HWND o : owned) DestroyWindow(o);
-  for (HWND h : {GetCapture()})
-    if (h && (h == hwnd || IsChild(hwnd, h))) ReleaseCapture();
+  // Focus, capture and activation inside the window are given up (their
+  // owners are told) before the window hears WM_DESTROY.
   ForgetInputWindow(hwnd);
   if (was_visible) {
     if (top) {
       TopLevelChanged(hwnd);
     } else {
       std::lock_guard lk(s.mu);
-      if (Window* p = FindLocal(parent)) {
-        RECT r = area;
-        r.left -= 0;  // area is in the parent's client coordinates already
-        InvalidateInternal(p, &r, true);
-      }
+      if (Window* p = FindLocal(parent)) InvalidateInternal(p, &area, true);  // area: parent's client coordinates
     }
   }
   SendDestroy(hwnd);
@@ -603,19 +596,27 @@ HWND GetParent(HWND hwnd) {
   return w->parent ? w->parent : w->owner;
 }
 
+static HWND SetParentLocked(HWND hwnd, HWND new_parent);
+
 HWND SetParent(HWND hwnd, HWND new_parent) {
+  HWND old = SetParentLocked(hwnd, new_parent);
+  if (old != reinterpret_cast<HWND>(-1)) TopLevelChanged(hwnd);  // the display follows a change of kind
+  return old == reinterpret_cast<HWND>(-1) ? nullptr : old;
+}
+
+static HWND SetParentLocked(HWND hwnd, HWND new_parent) {
   State& s = S();
   std::lock_guard lk(s.mu);
   Window* w = FindLocal(hwnd);
   Window* np = new_parent ? FindLocal(new_parent) : nullptr;
   if (!w || (new_parent && !np)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
+    return reinterpret_cast<HWND>(-1);
   }
   for (Window* a = np; a; a = a->parent ? FindLocal(a->parent) : nullptr)
     if (a == w) {
       SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
+      return reinterpret_cast<HWND>(-1);
     }
   HWND old = w->parent;
   Unlink(w);
@@ -624,6 +625,7 @@ HWND SetParent(HWND hwnd, HWND new_parent) {
     w->style |= WS_CHILD;
     w->owner = nullptr;
     InsertZ(np->children, w, HWND_TOP);
+    DropSurfaceLocked(w);  // children draw into their top-level window
   } else {
     w->parent = nullptr;
     w->style &= ~WS_CHILD;

@@ -103,6 +103,17 @@ TEST(Window, RelationsIdsAndZOrder) {
       reinterpret_cast<LPARAM>(&seen));
   EXPECT_EQ(seen, (std::vector<HWND>{b, grand, a}));
 
+  // Moving a child under another parent, and out to the top level and back.
+  EXPECT_EQ(SetParent(grand, a), b);
+  EXPECT_EQ(GetParent(grand), a);
+  EXPECT_EQ(GetWindow(b, GW_CHILD), nullptr);
+  EXPECT_EQ(SetParent(grand, grand), nullptr);  // not under itself
+  EXPECT_EQ(SetParent(grand, nullptr), a);
+  EXPECT_EQ(GetAncestor(grand, GA_ROOT), grand);
+  EXPECT_FALSE(GetWindowLongPtr(grand, GWL_STYLE) & WS_CHILD);
+  EXPECT_EQ(SetParent(grand, b), nullptr);
+  EXPECT_TRUE(IsChild(top, grand));
+
   // Destroying the owner destroys owned windows; destroying a parent its children.
   EXPECT_TRUE(DestroyWindow(top));
   for (HWND w : {top, a, b, owned, grand}) EXPECT_FALSE(IsWindow(w));
