@@ -216,6 +216,17 @@ void ParallelFor(size_t n, const std::function<void(size_t, size_t)>& work,
 
 int QMZ_Manager::SaveToFile(const char* path) {
   if (!path || !*path) return 0;
+  // A target that could not be opened for writing (a folder, a file made
+  // read-only) is refused as such before anything is written; replacing it
+  // through the temporary file would succeed where a plain open would not.
+  struct stat st {};
+  if (::stat(path, &st) == 0 && (!S_ISREG(st.st_mode) || ::access(path, W_OK) != 0)) {
+    const int e = S_ISREG(st.st_mode) ? errno : EISDIR;
+    plat::LogF(plat::LogLevel::Error, "library", "%s: cannot write the library file: %s", path,
+               std::strerror(e));
+    plat::SetLastError(plat::Win32ErrorFromErrno(e));
+    return 0;
+  }
   plat::AtomicFile out;
   if (auto s = out.Open(path); !s) {
     plat::LogF(plat::LogLevel::Error, "library", "%s: cannot create the library file: %s", path,

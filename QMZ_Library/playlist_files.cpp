@@ -63,12 +63,13 @@ std::string ResolvePlaylistEntry(const std::string& folder, const std::string& e
   }
   // Network paths and addresses (http://...) stay as written.
   if (e.compare(0, 2, "//") == 0 || e.find("://") != std::string::npos) return TrimBlanks(entry);
-  if (e[0] == '/') {
-    // A rooted entry of a list kept on a drive (a player) means that drive's root.
-    if (auto win = plat::ToWindows(folder); win && win->size() >= 2 && (*win)[1] == ':')
-      if (auto root = plat::DriveFolder((*win)[0])) return plat::Normalize(*root + e);
-    return plat::Normalize(e);
+  // A list kept on a drive (a player) names files on that drive: a rooted
+  // entry starts at the drive's root, and ".." never climbs above it.
+  if (auto win = plat::ToWindows(folder); win && win->size() >= 2 && (*win)[1] == ':') {
+    const std::string on_drive = e[0] == '/' ? win->substr(0, 2) + e : *win + "/" + e;
+    if (auto local = plat::FromWindows(on_drive)) return plat::Normalize(*local);
   }
+  if (e[0] == '/') return plat::Normalize(e);
   return plat::Normalize(folder + "/" + e);
 }
 

@@ -412,6 +412,19 @@ TEST_F(LibraryFileTest, SaveThatCannotCreateGivesZero) {
   MakeKnownModel(m);
   EXPECT_EQ(m.SaveToFile(P("no/such/folder/user.dat").c_str()), 0);
   EXPECT_EQ(m.SaveToFile(""), 0);
+  // A folder where the file should be: refused, not replaced, nothing left behind.
+  ASSERT_TRUE(plat::CreateFolders(P("folder.dat")));
+  EXPECT_EQ(m.SaveToFile(P("folder.dat").c_str()), 0);
+  EXPECT_TRUE(plat::DirectoryExists(P("folder.dat")));
+  EXPECT_EQ(plat::ListFolder(dir)->size(), 1u);
+  // A file the user made read-only stays as it is.
+  if (geteuid() != 0) {
+    const std::string f = P("user.dat");
+    Write(f, "kept");
+    ASSERT_EQ(chmod(f.c_str(), 0444), 0);
+    EXPECT_EQ(m.SaveToFile(f.c_str()), 0);
+    EXPECT_EQ(Read(f), "kept");
+  }
 }
 
 // A save that fails part-way (the file-size limit stands in for a full disk)

@@ -55,6 +55,9 @@ TEST_F(PlaylistImportTest, ResolvesEntries) {
   }
   // A rooted entry of a list kept on a drive is under that drive's root.
   EXPECT_EQ(ResolvePlaylistEntry(lists, "\\music\\b.mp3"), music + "/b.mp3");
+  // ... and neither a rooted nor a relative entry climbs out of the drive.
+  EXPECT_EQ(ResolvePlaylistEntry(lists, "\\..\\..\\etc\\passwd"), dir + "/etc/passwd");
+  EXPECT_EQ(ResolvePlaylistEntry(lists, "..\\..\\..\\..\\x.mp3"), dir + "/x.mp3");
   // Without a drive, a rooted entry is a path of this system.
   plat::RemoveDrive('C');
   EXPECT_EQ(ResolvePlaylistEntry(lists, "/abs/./b.mp3"), "/abs/b.mp3");

@@ -1,7 +1,9 @@
 // Reading: the marker walk, the three IFD readers, the comment and the
 // thumbnail. Every read is checked against the file's size, and values that
 // IFD entries point at must lie inside the EXIF segment, so a hostile file can
-// neither make us read past an end nor size a buffer beyond 64 KiB.
+// neither make us read past an end nor size a buffer beyond 64 KiB. The
+// thumbnail alone may lie outside the segment; its buffer is bounded by the
+// file's size.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -483,7 +483,13 @@ BOOL AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, in
   if (!SetupStretch(dst, x, y, w, h, src, xs, ys, ws, hs, &st, true)) return FALSE;
   const BitmapObj& sbm = *st.s->st.bitmap;
   BitmapObj& dbm = *st.d->st.bitmap;
-  bool per_pixel = (bf.AlphaFormat & AC_SRC_ALPHA) && sbm.bpp == 32;
+  // Per-pixel alpha needs a 32-bit source; one surface may not blend onto itself where the parts overlap.
+  if ((bf.AlphaFormat & AC_SRC_ALPHA) && sbm.bpp != 32) return FALSE;
+  if (SameSurface(*st.s, *st.d)) {
+    RECT sr{st.sx0, st.sy0, st.sx0 + st.sw, st.sy0 + st.sh}, both;
+    if (IntersectRect(&both, &sr, &st.dr)) return FALSE;
+  }
+  bool per_pixel = (bf.AlphaFormat & AC_SRC_ALPHA) != 0;
   std::uint32_t sca = bf.SourceConstantAlpha;
   RectList rects;
   ClipRects(*st.d, st.dr, &rects);
@@ -509,8 +515,12 @@ BOOL AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, in
           std::uint32_t v = per_pixel ? Div255(sv * sca) + Div255(dv * inv) : Div255(sv * sca + dv * inv);
           out |= std::min<std::uint32_t>(v, 255) << (8 * c);
         }
+        // Alpha: with per-pixel alpha the scaled source alpha covers the
+        // destination's; with a constant alpha only, the source's own alpha
+        // byte is blended like a colour.
         std::uint32_t da = d >> 24;
-        out |= std::min<std::uint32_t>(sa + Div255(da * inv), 255) << 24;
+        std::uint32_t a = per_pixel ? sa + Div255(da * inv) : Div255((s >> 24) * sca + da * inv);
+        out |= std::min<std::uint32_t>(a, 255) << 24;
         sc.d[i] = out;
       }
       WriteSpan(dbm, r.left, yy, n, sc.d.data());

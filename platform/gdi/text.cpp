@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include "gdi_internal.h"
 #include "plat/debug.h"
 
@@ -43,8 +44,9 @@ struct FaceFile {
   bool oblique = false;   // asked for italic, the file is not
 };
 
-// Resolves a family name (with weight and slant) to a font file.
-FaceFile ResolveFace(const std::string& family, bool bold, bool italic, const char* lang) {
+// Resolves a family name (with weight and slant) to a font file; with a
+// character, to a face that holds it.
+FaceFile ResolveFace(const std::string& family, bool bold, bool italic, const char* lang, char32_t need = 0) {
   FaceFile out;
   FreeType& f = ft();
   if (!f.fc_ok) return out;
@@ -55,6 +57,12 @@ FaceFile ResolveFace(const std::string& family, bool bold, bool italic, const ch
   FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   if (lang) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+  if (need) {
+    FcCharSet* cs = FcCharSetCreate();
+    FcCharSetAddChar(cs, static_cast<FcChar32>(need));
+    FcPatternAddCharSet(pat, FC_CHARSET, cs);
+    FcCharSetDestroy(cs);
+  }
   FcConfigSubstitute(nullptr, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
   FcResult res;
@@ -137,6 +145,7 @@ class SizedFace {
   }
   int ascent() const { return ascent_; }
   int descent() const { return descent_; }
+  bool SameFile(const FaceFile& f) const { return file_.path == f.path && file_.index == f.index; }
 
  private:
   FT_Face face_ = nullptr;
@@ -150,8 +159,12 @@ class SizedFace {
 struct FontImpl {
   std::mutex mu;  // guards the faces' caches
   std::unique_ptr<SizedFace> primary;
-  std::unique_ptr<SizedFace> fallback;  // for characters the primary face lacks (Korean in a Latin face)
-  bool fallback_tried = false;
+  // Faces for characters the primary face lacks: the Korean default face
+  // (Korean in a Latin face), the plain default face (accented Latin in a
+  // Korean face), then faces found for single characters.
+  std::vector<std::unique_ptr<SizedFace>> fallbacks;
+  bool defaults_tried = false;
+  std::unordered_set<char32_t> missing;  // characters no installed face holds
   int em_px = 12;
   int cell_px = 0;
   bool bold = false, italic = false;
@@ -161,14 +174,33 @@ struct FontImpl {
   // The face that draws c. Called with mu held.
   SizedFace* FaceFor(char32_t c) {
     if (primary && primary->Has(c)) return primary.get();
-    if (!fallback_tried) {
-      fallback_tried = true;
-      FaceFile f = ResolveFace("", bold, italic, "ko");
-      auto face = std::make_unique<SizedFace>();
-      if (face->Open(f, em_px, cell_px)) fallback = std::move(face);
+    if (!defaults_tried) {
+      defaults_tried = true;
+      AddFallback(ResolveFace("", bold, italic, "ko"));
+      AddFallback(ResolveFace("", bold, italic, nullptr));
     }
-    if (fallback && fallback->Has(c)) return fallback.get();
+    for (auto& f : fallbacks)
+      if (f->Has(c)) return f.get();
+    if (c > 0x20 && !missing.count(c)) {
+      SizedFace* found = nullptr;
+      if (fallbacks.size() < kMaxFallbacks) found = AddFallback(ResolveFace("", bold, italic, nullptr, c));
+      if (found && found->Has(c)) return found;
+      missing.insert(c);
+    }
     return primary.get();
+  }
+
+ private:
+  static constexpr std::size_t kMaxFallbacks = 8;
+  // Opens a face unless it is the primary one or already open; the new face, or null.
+  SizedFace* AddFallback(const FaceFile& file) {
+    if (file.path.empty() || (primary && primary->SameFile(file))) return nullptr;
+    for (auto& f : fallbacks)
+      if (f->SameFile(file)) return nullptr;
+    auto face = std::make_unique<SizedFace>();
+    if (!face->Open(file, em_px, cell_px)) return nullptr;
+    fallbacks.push_back(std::move(face));
+    return fallbacks.back().get();
   }
 };
 

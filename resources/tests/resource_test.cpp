@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <fstream>
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <set>
@@ -202,6 +204,35 @@ TEST(LanguageLibrary, ContentsReadBack) {
   EXPECT_EQ(plat::gdi::BitmapPixel(corner, 0, 0), RGB(255, 0, 255));
   EXPECT_NE(plat::gdi::BitmapPixel(corner, 9, 20), RGB(255, 0, 255));
   DeleteObject(corner);
+}
+
+// A region resource is the bytes of an RGNDATA block: a 32-byte header
+// (size 32, type 1 = rectangles, count, bytes of rectangles, bounding box)
+// followed by 16-byte rectangles (left, top, right, bottom).
+TEST(LanguageLibrary, RegionResourceIsARegionDataBlock) {
+  Lib eng("QMZ_DllEng.dll");
+  ASSERT_TRUE(eng.get()) << eng.why();
+  HRSRC res = plat::FindResource(eng.get(), MAKEINTRESOURCE(30002), "RGN");
+  ASSERT_NE(res, nullptr);
+  DWORD size = plat::SizeofResource(eng.get(), res);
+  const auto* p = static_cast<const std::uint8_t*>(plat::LockResource(plat::LoadResource(eng.get(), res)));
+  ASSERT_GE(size, 32u);
+  auto dword = [&](std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, p + at, 4);
+    return v;
+  };
+  EXPECT_EQ(dword(0), 32u);
+  EXPECT_EQ(dword(4), 1u);
+  std::uint32_t count = dword(8);
+  EXPECT_EQ(count, 5u);
+  EXPECT_EQ(dword(12), count * 16);
+  EXPECT_EQ(size, 32 + count * 16);
+  EXPECT_EQ((std::array<std::uint32_t, 4>{dword(16), dword(20), dword(24), dword(28)}),
+            (std::array<std::uint32_t, 4>{0, 0, 320, 110}));
+  EXPECT_EQ((std::array<std::uint32_t, 4>{dword(32), dword(36), dword(40), dword(44)}),
+            (std::array<std::uint32_t, 4>{3, 0, 317, 1}))
+      << "the first rectangle as written";
 }
 
 TEST(LanguageLibrary, KoreanOverridesAndFallsThroughToItsBase) {

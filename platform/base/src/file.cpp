@@ -18,6 +18,10 @@ namespace plat {
 
 namespace {
 
+// The part of a target's name that its temporary name keeps: with the dot,
+// the random suffix and ".part" it stays below the 255 bytes of a name.
+constexpr size_t kMaxTempBase = 200;
+
 Error ErrnoError(int err, std::string_view what, std::string_view path) {
   return MakeError(Win32ErrorFromErrno(err),
                    std::string(what) + " '" + std::string(path) + "': " + std::strerror(err));
@@ -283,7 +287,14 @@ Status AtomicFile::Open(std::string_view target) {
   target_ = std::string(target);
   std::string folder = Parent(target_);
   if (folder.empty()) folder = ".";
-  const std::string base = FileName(target_);
+  // The temporary name adds 17 bytes to the target's; a long name is cut
+  // (at a character boundary) so that it still fits in a folder entry.
+  std::string base = FileName(target_);
+  if (base.size() > kMaxTempBase) {
+    size_t cut = kMaxTempBase;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    base.resize(cut);
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = Join(folder, "." + base + "." + RandomSuffix() + ".part");
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

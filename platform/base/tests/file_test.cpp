@@ -92,6 +92,22 @@ TEST_F(FileTest, CommitKeepsPermissionBits) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A name as long as the file system allows (here 85 three-byte letters, 255
+// bytes) can be replaced like any other: the temporary name beside it must
+// fit too.
+TEST_F(FileTest, AtomicWriteOfTheLongestName) {
+  std::string name;
+  for (int i = 0; i < 85; ++i) name += "\xED\x95\x9C";  // U+D55C
+  ASSERT_EQ(name.size(), 255u);
+  const std::string f = P(name.c_str());
+  auto first = plat::WriteFileAtomic(f, "old");
+  ASSERT_TRUE(first) << first.error().message;
+  auto second = plat::WriteFileAtomic(f, "new");
+  ASSERT_TRUE(second) << second.error().message;
+  EXPECT_EQ(*plat::ReadFile(f), "new");
+  EXPECT_EQ(plat::ListFolder(dir)->size(), 1u) << "no temporary file is left behind";
+}
+
 // A copy gets the source's permission bits, whether the target is new or
 // already there: a private file stays private, a program stays runnable.
 TEST_F(FileTest, CopyKeepsTheSourcesPermissionBits) {

@@ -288,6 +288,11 @@ class Sdl final : public Backend {
         ev.kind = Event::Kind::Text;
         ev.text = e.text.text;
         break;
+      case SDL_TEXTEDITING:
+        if (!IdOf(e.edit.windowID, &ev.surface)) return;
+        ev.kind = Event::Kind::Composition;
+        ev.text = e.edit.text;
+        break;
       case SDL_WINDOWEVENT:
         if (!IdOf(e.window.windowID, &ev.surface)) return;
         switch (e.window.event) {

@@ -193,6 +193,50 @@ TEST(Blit, AlphaBlendConstantAndPerPixel) {
   EXPECT_EQ(dst.At(0, 0), RGB(128, 0, 127));
 }
 
+// Colour and alpha bytes of each blend, as (blue, green, red, alpha), worked
+// out from the blend rules: constant alpha only blends every byte, the alpha
+// byte too; per-pixel alpha scales the premultiplied source by the constant
+// and covers the destination by the scaled source alpha.
+TEST(Blit, AlphaBlendBytesIncludingAlpha) {
+  struct Case {
+    const char* name;
+    BYTE constant, format;
+    std::uint8_t src[4], dst[4], want[4];
+  } cases[] = {
+      {"constant, opaque source over transparent", 128, 0, {0, 0, 0xFF, 0xFF}, {0xFF, 0, 0, 0}, {0x7F, 0, 0x80, 0x80}},
+      {"constant, source alpha 0", 128, 0, {0, 0, 0xFF, 0}, {0, 0, 0, 0xFF}, {0, 0, 0x80, 0x7F}},
+      {"constant 0 leaves the destination", 0, 0, {1, 2, 3, 4}, {9, 8, 7, 6}, {9, 8, 7, 6}},
+      {"per pixel, full constant", 255, AC_SRC_ALPHA, {0, 0, 0x80, 0x80}, {0xFF, 0, 0, 0xFF}, {0x7F, 0, 0x80, 0xFF}},
+      {"per pixel, half constant", 128, AC_SRC_ALPHA, {0, 0, 0xFF, 0xFF}, {0xFF, 0, 0, 0}, {0x7F, 0, 0x80, 0x80}},
+      {"per pixel, transparent source", 255, AC_SRC_ALPHA, {0, 0, 0, 0}, {5, 6, 7, 8}, {5, 6, 7, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface src(1, 1), dst(1, 1);
+    plat::gdi::PixelView sv, dv;
+    ASSERT_TRUE(plat::gdi::GetPixels(src.bitmap(), &sv));
+    ASSERT_TRUE(plat::gdi::GetPixels(dst.bitmap(), &dv));
+    std::memcpy(sv.row(0), c.src, 4);
+    std::memcpy(dv.row(0), c.dst, 4);
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, c.constant, c.format};
+    ASSERT_TRUE(AlphaBlend(dst.dc(), 0, 0, 1, 1, src.dc(), 0, 0, 1, 1, bf));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(dv.row(0)[i], c.want[i]) << "byte " << i;
+  }
+}
+
+TEST(Blit, AlphaBlendRefusals) {
+  Surface src(2, 2), dst(2, 2), src24(2, 2, 24), wide(4, 1);
+  BLENDFUNCTION per_pixel{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  BLENDFUNCTION constant{AC_SRC_OVER, 0, 128, 0};
+  EXPECT_TRUE(AlphaBlend(dst.dc(), 0, 0, 2, 2, src.dc(), 0, 0, 2, 2, per_pixel));
+  EXPECT_FALSE(AlphaBlend(dst.dc(), 0, 0, 2, 2, src24.dc(), 0, 0, 2, 2, per_pixel)) << "per-pixel alpha needs 32 bits";
+  EXPECT_TRUE(AlphaBlend(dst.dc(), 0, 0, 2, 2, src24.dc(), 0, 0, 2, 2, constant));
+  EXPECT_FALSE(AlphaBlend(dst.dc(), 0, 0, 2, 2, src.dc(), 1, 0, 2, 2, constant)) << "source part outside";
+  EXPECT_FALSE(AlphaBlend(dst.dc(), 0, 0, -2, 2, src.dc(), 0, 0, 2, 2, constant)) << "mirroring";
+  EXPECT_FALSE(AlphaBlend(wide.dc(), 1, 0, 2, 1, wide.dc(), 0, 0, 2, 1, constant)) << "overlap on one surface";
+  EXPECT_TRUE(AlphaBlend(wide.dc(), 2, 0, 2, 1, wide.dc(), 0, 0, 2, 1, constant)) << "apart on one surface";
+}
+
 TEST(Brush, PatternFollowsBrushOrigin) {
   const std::map<char, COLORREF> pal{{'a', RGB(10, 0, 0)}, {'b', RGB(20, 0, 0)}};
   Surface pat(2, 1), dst(4, 2);

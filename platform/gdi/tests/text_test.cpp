@@ -2,6 +2,7 @@
 // inside their rectangles.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <vector>
 #include "gdi_test_util.h"
 
 using gdi_test::Surface;
@@ -69,6 +70,36 @@ TEST_F(TextTest, KoreanTextHasGlyphs) {
   RECT ink = InkBox(s, RGB(255, 255, 255));
   EXPECT_GT(ink.right - ink.left, 20) << "the fallback face draws the Hangul";
   SelectObject(s.dc(), old);
+}
+
+// The pixels of one text drawn black on white in a face, cut to their ink box.
+std::vector<COLORREF> InkOf(const char* face, const char* text) {
+  LOGFONT lf;
+  lf.lfHeight = -16;
+  std::strcpy(lf.lfFaceName, face);
+  HFONT font = CreateFontIndirect(&lf);
+  Surface s(60, 40);
+  s.Fill(RGB(255, 255, 255));
+  HGDIOBJ old = SelectObject(s.dc(), font);
+  SetBkMode(s.dc(), TRANSPARENT);
+  RECT r{4, 4, 60, 40};
+  DrawText(s.dc(), text, -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(s.dc(), old);
+  DeleteObject(font);
+  RECT ink = InkBox(s, RGB(255, 255, 255));
+  std::vector<COLORREF> px;
+  for (LONG y = ink.top; y < ink.bottom; ++y)
+    for (LONG x = ink.left; x < ink.right; ++x) px.push_back(s.At(x, y));
+  return px;
+}
+
+// The Korean face lacks some accented Latin letters (O with diaeresis): they
+// come from the default face, not as the Korean face's empty-box glyph.
+TEST(TextFallback, LatinLettersMissingFromAKoreanFaceComeFromTheDefaultFace) {
+  std::vector<COLORREF> korean = InkOf("NanumGothic", "\xC3\x96");
+  std::vector<COLORREF> latin = InkOf("DejaVu Sans", "\xC3\x96");
+  ASSERT_FALSE(latin.empty());
+  EXPECT_EQ(korean, latin);
 }
 
 TEST_F(TextTest, DrawTextLayoutsStayInsideTheRectangle) {

@@ -1,6 +1,7 @@
 // The default window procedure.
 #include <algorithm>
 #include <cstring>
+#include "plat/gdi.h"
 #include "plat/thread.h"
 #include "state.h"
 
@@ -64,6 +65,45 @@ void MoveLoop(HWND hwnd, POINT start) {
   }
   if (GetCapture() == hwnd) ReleaseCapture();
   SendMessage(hwnd, WM_EXITSIZEMOVE, 0, 0);
+}
+
+// The plain frame of the standard styles: a grey border, the caption in
+// dark blue with the title in white.
+void PaintDefaultFrame(HWND hwnd) {
+  RECT wr, client;
+  DWORD style;
+  std::string title;
+  {
+    std::lock_guard lk(S().mu);
+    Window* w = FindLocal(hwnd);
+    if (!w) return;
+    wr = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    client = w->client;
+    style = w->style;
+    title = w->text;
+  }
+  if (client.left == 0 && client.top == 0 && client.right == wr.right && client.bottom == wr.bottom) return;
+  HDC dc = GetWindowDC(hwnd);
+  if (!dc) return;
+  ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+  HBRUSH face = CreateSolidBrush(RGB(212, 208, 200));
+  FillRect(dc, &wr, face);
+  DeleteObject(face);
+  HBRUSH edge = CreateSolidBrush(RGB(128, 128, 128));
+  FrameRect(dc, &wr, edge);
+  DeleteObject(edge);
+  if ((style & WS_CAPTION) == WS_CAPTION) {
+    RECT cap{client.left, client.top - kCaptionHeight, client.right, client.top};
+    HBRUSH bar = CreateSolidBrush(RGB(10, 36, 106));
+    FillRect(dc, &cap, bar);
+    DeleteObject(bar);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    RECT text = cap;
+    text.left += 4;
+    DrawText(dc, title, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+  }
+  ReleaseDC(hwnd, dc);
 }
 
 LRESULT HitTest(HWND hwnd, POINT screen) {
@@ -178,6 +218,21 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_ERASEBKGND:
       return EraseBackground(hwnd, reinterpret_cast<HDC>(wp));
+    case WM_WINDOWPOSCHANGING: {
+      // Sizable and captioned top-level windows keep to their sizing limits.
+      auto* p = reinterpret_cast<WINDOWPOS*>(lp);
+      if (!p || (p->flags & SWP_NOSIZE)) return 0;
+      DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+      if ((style & WS_CHILD) || !(style & (WS_THICKFRAME | WS_CAPTION))) return 0;
+      MINMAXINFO mmi = DefaultMinMax();
+      SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+      p->cx = std::clamp<int>(p->cx, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+      p->cy = std::clamp<int>(p->cy, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+      return 0;
+    }
+    case WM_NCPAINT:
+      PaintDefaultFrame(hwnd);
+      return 0;
     case WM_WINDOWPOSCHANGED: {
       const WINDOWPOS* p = reinterpret_cast<const WINDOWPOS*>(lp);
       if (!p) return 0;

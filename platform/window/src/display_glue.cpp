@@ -22,6 +22,7 @@ struct Display {
   std::set<HWND> known;
   std::uint64_t next_pump = 0;
   HCURSOR cursor = nullptr;  // the shape the back end shows
+  std::set<HWND> raise;
 };
 
 // Guarded by S().mu.
@@ -80,6 +81,9 @@ void Flush() {
     if (w && w->surface && d.known.count(h)) d.backend->Present(Id(h), w->surface, rc);
   }
   d.dirty.clear();
+  for (HWND h : d.raise)
+    if (d.known.count(h)) d.backend->Raise(Id(h));
+  d.raise.clear();
 }
 
 void WakeDisplay() {
@@ -108,6 +112,7 @@ class Sink final : public display::Sink {
       case K::KeyDown: input::Key(e.vk, true); break;
       case K::KeyUp: input::Key(e.vk, false); break;
       case K::Text: input::Text(e.text); break;
+      case K::Composition: input::Composition(e.text); break;
       case K::Close: PostMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0); break;
       case K::Moved:
         if (e.x != origin.x || e.y != origin.y)
@@ -159,7 +164,6 @@ void TopLevelChanged(HWND hwnd) {
 }
 
 void SurfaceDirty(HWND root, const RECT& rc) {
-  bool here;
   {
     std::lock_guard lk(S().mu);
     if (!D().backend) return;  // nothing is shown yet
@@ -172,10 +176,10 @@ void SurfaceDirty(HWND root, const RECT& rc) {
       u = RECT{std::min(u.left, rc.left), std::min(u.top, rc.top), std::max(u.right, rc.right),
                std::max(u.bottom, rc.bottom)};
     }
-    here = d.thread == GetCurrentThreadId();
     WakeDisplay();
   }
-  if (here) Flush();
+  // Presented the next time the display thread looks at its queue, so that
+  // the paints of one pass reach the screen together.
 }
 
 std::uint64_t PumpDisplay(DWORD tid) {
@@ -193,6 +197,12 @@ std::uint64_t PumpDisplay(DWORD tid) {
   return ms < 0 ? 0 : GetTickCount64() + static_cast<std::uint64_t>(ms);
 }
 
+SIZE DisplayScreenSize() {
+  std::lock_guard lk(S().mu);
+  if (D().backend) return D().backend->ScreenSize();
+  return SIZE{1920, 1080};
+}
+
 void CursorChanged() {
   bool here;
   {
@@ -205,9 +215,16 @@ void CursorChanged() {
 }
 
 void RaiseOnDisplay(HWND hwnd) {
-  std::lock_guard lk(S().mu);
-  Display& d = D();
-  if (d.backend && d.thread == GetCurrentThreadId() && d.known.count(hwnd)) d.backend->Raise(Id(hwnd));
+  bool here;
+  {
+    std::lock_guard lk(S().mu);
+    Display& d = D();
+    if (!d.backend) return;
+    d.raise.insert(hwnd);
+    here = d.thread == GetCurrentThreadId();
+    WakeDisplay();
+  }
+  if (here) Flush();
 }
 
 }  // namespace plat::win

@@ -462,6 +462,11 @@ short GetAsyncKeyState(int vk) { return GetKeyState(vk) & static_cast<short>(0x8
 
 UINT GetDoubleClickTime() { return kDoubleClickMs; }
 
+std::string GetImeComposition() {
+  std::lock_guard lk(S().mu);
+  return S().composition;
+}
+
 namespace input {
 
 void MouseMove(POINT screen) { MouseEvent(WM_MOUSEMOVE, screen); }
@@ -526,8 +531,28 @@ void Text(std::string_view utf8) {
   DecodeUtf8(utf8, &cps);
   std::lock_guard lk(S().mu);
   Window* w = FindLocal(KeyTargetLocked());
+  if (S().composing) {
+    S().composing = false;
+    S().composition.clear();
+    if (w) PostLocked(w, WM_IME_ENDCOMPOSITION, 0, 0);
+  }
   if (!w) return;
   for (char32_t c : cps) PostLocked(w, WM_CHAR, static_cast<WPARAM>(c), 1);
+}
+
+void Composition(std::string_view utf8) {
+  std::vector<char32_t> cps;
+  DecodeUtf8(utf8, &cps);
+  std::lock_guard lk(S().mu);
+  State& s = S();
+  Window* w = FindLocal(KeyTargetLocked());
+  bool was = s.composing;
+  s.composition.assign(utf8);
+  s.composing = !utf8.empty();
+  if (!w) return;
+  if (!was && s.composing) PostLocked(w, WM_IME_STARTCOMPOSITION, 0, 0);
+  if (was || s.composing) PostLocked(w, WM_IME_COMPOSITION, cps.empty() ? 0 : static_cast<WPARAM>(cps.back()), GCS_COMPSTR);
+  if (was && !s.composing) PostLocked(w, WM_IME_ENDCOMPOSITION, 0, 0);
 }
 
 }  // namespace input

@@ -205,11 +205,12 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   if (!ps) return nullptr;
   *ps = PAINTSTRUCT{};
   std::vector<RECT> rects;
-  bool erase = false;
-  if (!TakeUpdate(hwnd, &rects, &erase)) {
+  bool erase = false, frame = false;
+  if (!TakeUpdate(hwnd, &rects, &erase, &frame)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
+  if (frame) SendMessage(hwnd, WM_NCPAINT, 1, 0);
   HDC dc = MakeDc(hwnd, true, &rects);
   if (!dc) return nullptr;
   ps->hdc = dc;

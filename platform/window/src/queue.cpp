@@ -407,6 +407,26 @@ DWORD WaitForMessage(DWORD ms) {
   }
 }
 
+DWORD MsgWaitForMultipleObjects(DWORD count, Event* const* events, BOOL wait_all, DWORD ms, DWORD wake_mask) {
+  if (wait_all || (count && !events)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0xFFFFFFFFu;  // WAIT_FAILED
+  }
+  auto q = CurrentQueue();
+  std::uint64_t end = ms == INFINITE ? 0 : GetTickCount64() + ms;
+  for (;;) {
+    for (DWORD i = 0; i < count; ++i)
+      if (events[i] && events[i]->Wait(0) == WAIT_OBJECT_0) return WAIT_OBJECT_0 + i;
+    HandleSentMessages(*q);
+    MSG m;
+    if (wake_mask && PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) return WAIT_OBJECT_0 + count;
+    if (end && GetTickCount64() >= end) return WAIT_TIMEOUT;
+    std::unique_lock lk(q->m);
+    std::uint64_t seen = q->wake;
+    q->cv.wait_for(lk, std::chrono::milliseconds(1), [&] { return q->wake != seen || !q->sent_in.empty(); });
+  }
+}
+
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
   UINT vk = static_cast<UINT>(msg->wParam);

@@ -109,6 +109,10 @@ struct Window {
   std::vector<RECT> update;
   bool erase = false;
   bool internal_paint = false;
+  bool nc_dirty = false;  // the frame must be painted (WM_NCPAINT)
+  // Where a maximised or minimised window goes back to (parent coordinates).
+  RECT restore{};
+  bool has_restore = false;
   // Window region (window coordinates); empty = rectangular.
   std::vector<RECT> region;
   bool has_region = false;
@@ -145,6 +149,8 @@ struct State {
   POINT cursor{};
   HCURSOR cursor_shape = nullptr;
   BYTE keys[256] = {};
+  std::string composition;  // what the input method is composing
+  bool composing = false;
   // Last button press, for double clicks.
   HWND last_click_hwnd = nullptr;
   UINT last_click_msg = 0;
@@ -204,7 +210,13 @@ void WakeQueue(const std::shared_ptr<Queue>& q);
 std::uint64_t PollInput(Queue& q);
 
 // Paint bookkeeping (paint.cpp): takes the update region for BeginPaint.
-bool TakeUpdate(HWND hwnd, std::vector<RECT>* rects, bool* erase);
+bool TakeUpdate(HWND hwnd, std::vector<RECT>* rects, bool* erase, bool* frame);
+// Marks the frame for painting. Caller holds S().mu.
+void FrameDirty(Window* w);
+// The screen's size as the display has it.
+SIZE DisplayScreenSize();
+// The default sizing limits (WM_GETMINMAXINFO before the window changes them).
+MINMAXINFO DefaultMinMax();
 // Pixels of a top-level window changed inside rc (surface coordinates).
 void SurfaceDirty(HWND root, const RECT& rc);
 // Makes or resizes a top-level window's surface. Caller holds S().mu.

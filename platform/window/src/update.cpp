@@ -48,7 +48,7 @@ bool VisibleChain(const Window* w) {
 
 bool FindIn(Window* w, HWND filter, HWND* out) {
   if (!(w->style & WS_VISIBLE)) return false;
-  if ((!filter || filter == w->h) && (!w->update.empty() || w->internal_paint)) {
+  if ((!filter || filter == w->h) && (!w->update.empty() || w->internal_paint || w->nc_dirty)) {
     *out = w->h;
     return true;
   }
@@ -95,15 +95,23 @@ bool FindPaintWindow(DWORD tid, HWND filter, HWND* out) {
 }
 
 // Takes the window's update region: its rectangles and erase flag.
-bool TakeUpdate(HWND hwnd, std::vector<RECT>* rects, bool* erase) {
+void FrameDirty(Window* w) {
+  if (w->nc_dirty) return;
+  w->nc_dirty = true;
+  if (w->queue) WakeQueue(w->queue);
+}
+
+bool TakeUpdate(HWND hwnd, std::vector<RECT>* rects, bool* erase, bool* frame) {
   std::lock_guard lk(S().mu);
   Window* w = FindLocal(hwnd);
   if (!w) return false;
   rects->swap(w->update);
   w->update.clear();
   *erase = w->erase;
+  *frame = w->nc_dirty;
   w->erase = false;
   w->internal_paint = false;
+  w->nc_dirty = false;
   return true;
 }
 
@@ -141,6 +149,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rc) {
     w->update.clear();
     w->erase = false;
     w->internal_paint = false;
+    w->nc_dirty = false;
     return TRUE;
   }
   std::vector<RECT> next;
@@ -173,7 +182,7 @@ BOOL UpdateWindow(HWND hwnd) {
     std::lock_guard lk(S().mu);
     Window* w = FindLocal(hwnd);
     if (!w) return FALSE;
-    need = (!w->update.empty() || w->internal_paint) && VisibleChain(w);
+    need = (!w->update.empty() || w->internal_paint || w->nc_dirty) && VisibleChain(w);
   }
   if (need) SendMessage(hwnd, WM_PAINT, 0, 0);
   return TRUE;
@@ -187,6 +196,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN, UINT flags) {
     Window* w = FindLocal(hwnd);
     if (!w) return FALSE;
     if (flags & RDW_INVALIDATE) InvalidateInternal(w, rc, (flags & RDW_ERASE) != 0);
+    if ((flags & RDW_FRAME) && (flags & RDW_INVALIDATE)) FrameDirty(w);
     if (flags & RDW_INTERNALPAINT) {
       w->internal_paint = true;
       WakeQueue(w->queue);

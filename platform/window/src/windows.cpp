@@ -538,24 +538,17 @@ BOOL DestroyWindow(HWND hwnd) {
     parent = w->parent;
     area = w->rect;
     w->style &= ~WS_VISIBLE;
-    if (s.capture && std::find(all.begin(), all.end(), s.capture) != all.end()) {
-      // Told below, outside the lock.
-    }
   }
   for (HWND o : owned) DestroyWindow(o);
-  for (HWND h : {GetCapture()})
-    if (h && (h == hwnd || IsChild(hwnd, h))) ReleaseCapture();
+  // Focus, capture and activation inside the window are given up (their
+  // owners are told) before the window hears WM_DESTROY.
   ForgetInputWindow(hwnd);
   if (was_visible) {
     if (top) {
       TopLevelChanged(hwnd);
     } else {
       std::lock_guard lk(s.mu);
-      if (Window* p = FindLocal(parent)) {
-        RECT r = area;
-        r.left -= 0;  // area is in the parent's client coordinates already
-        InvalidateInternal(p, &r, true);
-      }
+      if (Window* p = FindLocal(parent)) InvalidateInternal(p, &area, true);  // area: parent's client coordinates
     }
   }
   SendDestroy(hwnd);
@@ -603,19 +596,27 @@ HWND GetParent(HWND hwnd) {
   return w->parent ? w->parent : w->owner;
 }
 
+static HWND SetParentLocked(HWND hwnd, HWND new_parent);
+
 HWND SetParent(HWND hwnd, HWND new_parent) {
+  HWND old = SetParentLocked(hwnd, new_parent);
+  if (old != reinterpret_cast<HWND>(-1)) TopLevelChanged(hwnd);  // the display follows a change of kind
+  return old == reinterpret_cast<HWND>(-1) ? nullptr : old;
+}
+
+static HWND SetParentLocked(HWND hwnd, HWND new_parent) {
   State& s = S();
   std::lock_guard lk(s.mu);
   Window* w = FindLocal(hwnd);
   Window* np = new_parent ? FindLocal(new_parent) : nullptr;
   if (!w || (new_parent && !np)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
+    return reinterpret_cast<HWND>(-1);
   }
   for (Window* a = np; a; a = a->parent ? FindLocal(a->parent) : nullptr)
     if (a == w) {
       SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
+      return reinterpret_cast<HWND>(-1);
     }
   HWND old = w->parent;
   Unlink(w);
@@ -624,6 +625,7 @@ HWND SetParent(HWND hwnd, HWND new_parent) {
     w->style |= WS_CHILD;
     w->owner = nullptr;
     InsertZ(np->children, w, HWND_TOP);
+    DropSurfaceLocked(w);  // children draw into their top-level window
   } else {
     w->parent = nullptr;
     w->style &= ~WS_CHILD;
@@ -962,6 +964,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
     std::lock_guard lk(s.mu);
     if (Window* w = FindLocal(hwnd); w && (w->style & WS_VISIBLE)) {
       InvalidateInternal(w, nullptr, true);
+      if (sized || (flags & SWP_FRAMECHANGED)) FrameDirty(w);
       if (w->parent && (sized || moved))
         if (Window* p = FindLocal(w->parent)) InvalidateInternal(p, &old_rect, true);
     }
@@ -972,9 +975,20 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
   return TRUE;
 }
 
+MINMAXINFO win::DefaultMinMax() {
+  SIZE screen = DisplayScreenSize();
+  MINMAXINFO m{};
+  m.ptMaxSize = POINT{screen.cx, screen.cy};
+  m.ptMaxPosition = POINT{0, 0};
+  m.ptMinTrackSize = POINT{1, 1};
+  m.ptMaxTrackSize = POINT{32767, 32767};
+  return m;
+}
+
 BOOL ShowWindow(HWND hwnd, int cmd) {
   State& s = S();
-  bool was = false, top = false, activate = false;
+  bool was = false, top = false, activate = false, maximize_now = false, restore_now = false;
+  RECT restore{};
   {
     std::lock_guard lk(s.mu);
     Window* w = Find(hwnd);
@@ -1001,13 +1015,33 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if (show) {
       w->style |= WS_VISIBLE;
       if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) {
-        w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
+        w->style |= WS_MINIMIZE;
       } else if (cmd == SW_MAXIMIZE) {
+        if (!(w->style & WS_MAXIMIZE) && !w->parent) {
+          if (!w->has_restore) w->restore = w->rect;
+          w->has_restore = true;
+          maximize_now = true;
+        }
         w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
       } else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) {
-        w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+        // Restoring a minimised window that was maximised brings it back
+        // maximised; otherwise it goes back to where it was.
+        bool was_min = (w->style & WS_MINIMIZE) != 0;
+        if (was_min && (w->style & WS_MAXIMIZE)) {
+          w->style &= ~WS_MINIMIZE;
+        } else {
+          if ((w->style & WS_MAXIMIZE) && w->has_restore) {
+            restore = w->restore;
+            restore_now = true;
+          }
+          w->has_restore = false;
+          w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+        }
       }
-      if (!was) InvalidateInternal(w, nullptr, true);
+      if (!was) {
+        InvalidateInternal(w, nullptr, true);
+        FrameDirty(w);
+      }
       activate = top && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE &&
                  cmd != SW_MINIMIZE && !(w->ex_style & WS_EX_NOACTIVATE);
     } else {
@@ -1017,6 +1051,15 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     }
   }
   if (!show && was) ForgetInputWindow(hwnd);
+  if (maximize_now) {
+    MINMAXINFO mmi = DefaultMinMax();
+    Send(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    SetWindowPos(hwnd, nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  }
+  if (restore_now)
+    SetWindowPos(hwnd, nullptr, restore.left, restore.top, restore.right - restore.left, restore.bottom - restore.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   if (top) TopLevelChanged(hwnd);
   if (activate) SetActiveWindow(hwnd);
   return was ? TRUE : FALSE;

@@ -208,3 +208,28 @@ TEST(Input, CursorsFollowTheClassAndTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Input, KoreanCompositionThenCommittedText) {
+  Handler h;
+  HWND w = Make(&h, WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  SetFocus(w);
+  input::Composition("\xE3\x85\x8E");  // the jamo being typed
+  EXPECT_EQ(GetImeComposition(), "\xE3\x85\x8E");
+  input::Composition("\xED\x95\x98");  // grown into a syllable
+  EXPECT_EQ(GetImeComposition(), "\xED\x95\x98");
+  input::Text("\xED\x95\x9C");  // committed
+  EXPECT_EQ(GetImeComposition(), "");
+  PumpPending();
+  EXPECT_EQ(h.Messages({WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_ENDCOMPOSITION, WM_CHAR}),
+            (std::vector<UINT>{WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_COMPOSITION,
+                               WM_IME_ENDCOMPOSITION, WM_CHAR}));
+  auto comp = h.Of(WM_IME_COMPOSITION);
+  EXPECT_EQ(comp[1].wp, 0xD558u);
+  EXPECT_EQ(comp[1].lp, GCS_COMPSTR);
+  EXPECT_EQ(h.Of(WM_CHAR)[0].wp, 0xD55Cu);
+  DestroyWindow(w);
+}
+
+}  // namespace

@@ -318,3 +318,50 @@ TEST(RegisteredMessages, SameNameSameNumberDistinctNamesDistinct) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Messages, MsgWaitForEventsOrMessages) {
+  // An audio-style worker: waits for its event or a thread message; ends on WM_QUIT.
+  plat::Event refill(false, false);
+  std::atomic<int> refills{0};
+  std::atomic<DWORD> tid{0};
+  plat::Event started;
+  std::thread worker([&] {
+    MSG m;
+    PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
+    tid = plat::GetCurrentThreadId();
+    started.Set();
+    plat::Event* evs[] = {&refill};
+    for (;;) {
+      DWORD r = MsgWaitForMultipleObjects(1, evs, FALSE, 5000, QS_ALLINPUT);
+      if (r == plat::WAIT_OBJECT_0) {
+        ++refills;
+        continue;
+      }
+      if (r != plat::WAIT_OBJECT_0 + 1) return;  // a time-out ends the test thread too
+      bool quit = false;
+      while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+        if (m.message == WM_QUIT) quit = true;
+      if (quit) return;
+    }
+  });
+  ASSERT_EQ(started.Wait(5000), plat::WAIT_OBJECT_0);
+  refill.Set();
+  std::uint64_t end = plat::GetTickCount64() + 5000;
+  while (refills == 0 && plat::GetTickCount64() < end) plat::Sleep(1);
+  EXPECT_EQ(refills.load(), 1);
+  refill.Set();
+  while (refills == 1 && plat::GetTickCount64() < end) plat::Sleep(1);
+  EXPECT_EQ(refills.load(), 2);  // the auto-reset event was taken each time
+  PostThreadMessage(tid, WM_QUIT, 0, 0);
+  worker.join();
+
+  plat::Event never;
+  plat::Event* one[] = {&never};
+  std::uint64_t t0 = plat::GetTickCount64();
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, one, FALSE, 60, QS_ALLINPUT), plat::WAIT_TIMEOUT);
+  EXPECT_GE(plat::GetTickCount64() - t0, 55u);
+}
+
+}  // namespace

@@ -91,7 +91,7 @@ TEST(Paint, ChildrenPaintAfterTheirParentAndClippingStylesHold) {
   HWND s = Make(&sibling.h, WS_CHILD | WS_VISIBLE, 30, 30, 40, 40, top, 2);
   ASSERT_TRUE(PumpUntil(NothingToPaint));
   // Surface coordinates: the client area starts at (1,1).
-  EXPECT_EQ(At(top, 0, 0), RGB(0, 0, 0));  // the border is nobody's client area
+  EXPECT_EQ(At(top, 0, 0), RGB(128, 128, 128));  // the border: the default frame (WM_NCPAINT)
   EXPECT_EQ(At(top, 5, 5), kBlue);
   EXPECT_EQ(At(top, 15, 15), kRed);
   EXPECT_EQ(At(top, 45, 45), kGreen);  // the sibling is above the child
@@ -114,7 +114,7 @@ TEST(Paint, ChildrenPaintAfterTheirParentAndClippingStylesHold) {
   ReleaseDC(top, dc);
   EXPECT_EQ(At(top, 15, 15), kRed);
   EXPECT_EQ(At(top, 5, 5), RGB(1, 2, 3));
-  EXPECT_EQ(At(top, 0, 0), RGB(0, 0, 0));  // GetDC stays inside the client area
+  EXPECT_EQ(At(top, 0, 0), RGB(128, 128, 128));  // GetDC stays inside the client area
   (void)s;
   DestroyWindow(top);
 }

@@ -103,6 +103,17 @@ TEST(Window, RelationsIdsAndZOrder) {
       reinterpret_cast<LPARAM>(&seen));
   EXPECT_EQ(seen, (std::vector<HWND>{b, grand, a}));
 
+  // Moving a child under another parent, and out to the top level and back.
+  EXPECT_EQ(SetParent(grand, a), b);
+  EXPECT_EQ(GetParent(grand), a);
+  EXPECT_EQ(GetWindow(b, GW_CHILD), nullptr);
+  EXPECT_EQ(SetParent(grand, grand), nullptr);  // not under itself
+  EXPECT_EQ(SetParent(grand, nullptr), a);
+  EXPECT_EQ(GetAncestor(grand, GA_ROOT), grand);
+  EXPECT_FALSE(GetWindowLongPtr(grand, GWL_STYLE) & WS_CHILD);
+  EXPECT_EQ(SetParent(grand, b), nullptr);
+  EXPECT_TRUE(IsChild(top, grand));
+
   // Destroying the owner destroys owned windows; destroying a parent its children.
   EXPECT_TRUE(DestroyWindow(top));
   for (HWND w : {top, a, b, owned, grand}) EXPECT_FALSE(IsWindow(w));
@@ -298,6 +309,59 @@ TEST(Window, FindWindowInThisProcessAndFromPoint) {
   EXPECT_EQ(WindowFromPoint(POINT{500, 500}), nullptr);
   EXPECT_EQ(ChildWindowFromPoint(a, POINT{12, 12}), child);
   DestroyWindow(a);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Window, FramePaintSizingLimitsAndMaximize) {
+  Handler h;
+  h.handle = [](HWND, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+    if (m != WM_GETMINMAXINFO) return std::nullopt;
+    auto* mmi = reinterpret_cast<MINMAXINFO*>(lp);
+    mmi->ptMinTrackSize = POINT{300, 200};
+    mmi->ptMaxSize = POINT{800, 600};
+    mmi->ptMaxPosition = POINT{10, 20};
+    return 0;
+  };
+  HWND w = Make(&h, WS_POPUP | WS_THICKFRAME | WS_VISIBLE, 50, 60, 400, 300);
+  ASSERT_TRUE(PumpUntil([] {
+    MSG m;
+    return !PeekMessage(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE);
+  }));
+  EXPECT_EQ(h.Of(WM_NCPAINT).size(), 1u);  // the frame is painted when shown
+
+  // Too small: the sizing limits hold.
+  SetWindowPos(w, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+  RECT r;
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.right - r.left, 300);
+  EXPECT_EQ(r.bottom - r.top, 200);
+  SetWindowPos(w, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER);
+
+  h.Clear();
+  ShowWindow(w, SW_MAXIMIZE);
+  EXPECT_TRUE(IsZoomed(w));
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 20);
+  EXPECT_EQ(r.right - r.left, 800);
+  auto sizes = h.Of(WM_SIZE);
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_EQ(sizes.back().wp, SIZE_MAXIMIZED);
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_FALSE(IsZoomed(w));
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.left, 50);
+  EXPECT_EQ(r.top, 60);
+  EXPECT_EQ(r.right - r.left, 400);
+  ASSERT_TRUE(PumpUntil([] {
+    MSG m;
+    return !PeekMessage(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE);
+  }));
+  EXPECT_GE(h.Of(WM_NCPAINT).size(), 1u);  // and again after the size changed
+  DestroyWindow(w);
 }
 
 }  // namespace

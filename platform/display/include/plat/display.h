@@ -46,6 +46,7 @@ struct Event {
     KeyDown,      // vk
     KeyUp,
     Text,         // text (UTF-8)
+    Composition,  // text (UTF-8) an input method is composing; empty: none
     Close,        // the user asked to close the window
     Moved,        // x, y: new screen position
     Resized,      // x, y: new width and height

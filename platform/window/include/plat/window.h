@@ -37,6 +37,8 @@
 
 namespace plat {
 
+class Event;
+
 // The most bytes a WM_COPYDATA record may carry to another process.
 constexpr std::size_t kMaxCopyDataBytes = 4u << 20;
 
@@ -133,6 +135,12 @@ BOOL WaitMessage();
 // Waits up to ms for a message of the calling thread; WAIT_OBJECT_0 when one
 // arrived (or sent messages were handled), WAIT_TIMEOUT otherwise.
 DWORD WaitForMessage(DWORD ms);
+// Waits until one of the events is set (answers WAIT_OBJECT_0 + its index;
+// an auto-reset event is reset by it), a message is waiting in the calling
+// thread's queue (WAIT_OBJECT_0 + count) or ms pass (WAIT_TIMEOUT). Messages
+// sent from other threads are handled while it waits. Only wait_all FALSE
+// is supported; the events are looked at every millisecond.
+DWORD MsgWaitForMultipleObjects(DWORD count, Event* const* events, BOOL wait_all, DWORD ms, DWORD wake_mask);
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // Fails with ERROR_INVALID_THREAD_ID when the thread has no queue yet.
 BOOL PostThreadMessage(DWORD tid, UINT msg, WPARAM wp, LPARAM lp);
@@ -188,6 +196,8 @@ HCURSOR GetCursor();
 short GetKeyState(int vk);
 short GetAsyncKeyState(int vk);
 UINT GetDoubleClickTime();
+// The text an input method is composing now (UTF-8; see plat/window_input.h).
+std::string GetImeComposition();
 
 // Painting. The update region is kept per window in client coordinates;
 // invalidating a window invalidates its visible children in the area too.
@@ -336,3 +346,5 @@ using plat::GetWindowSurface;
 using plat::DisplayBackendName;
 using plat::InMessageFromOtherProcess;
 using plat::LoadCursor;
+using plat::MsgWaitForMultipleObjects;
+using plat::GetImeComposition;

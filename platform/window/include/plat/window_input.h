@@ -21,6 +21,14 @@ void Wheel(POINT screen, int delta);
 // capitals and digits).
 void Key(UINT vk, bool down);
 // Text the user typed or composed, as UTF-8: one WM_CHAR per code point.
+// A composition in progress ends with it.
 void Text(std::string_view utf8);
+// The text an input method is composing (a Hangul syllable being typed),
+// UTF-8; empty when the composition was cancelled. The focus window gets
+// WM_IME_STARTCOMPOSITION when a composition begins, WM_IME_COMPOSITION
+// (wParam: the last code point or 0; lParam: GCS_COMPSTR) on each change,
+// and WM_IME_ENDCOMPOSITION when it ends. plat::GetImeComposition() tells
+// the text.
+void Composition(std::string_view utf8);
 
 }  // namespace plat::input
