@@ -258,7 +258,8 @@ HRESULT QMZ_Player::OpenItem(QMZ_Media* media) {
       return OpenLocation(media->get_FilePath());
     }
     default:
-      if (!media->IsValid()) {
+      // A stream address has nothing to read beforehand: only files are checked.
+      if (!IsAddress(media->get_FilePath()) && !media->IsValid()) {
         Post(WM_QMZ_PLAY_ERROR, reinterpret_cast<WPARAM>(m_pCurrent), 0);
         return E_FAIL;
       }

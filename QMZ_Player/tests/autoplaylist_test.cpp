@@ -110,7 +110,7 @@ TEST_F(Queue, NavigationInShuffleOrder) {
   // Repeat all after the last item: a new order starting with the item that
   // just played, which plays once more.
   ASSERT_EQ(PathOf(queue_.GetNextMedia(Opt(true, QMZP_REPEAT_ONE))), order[2]->get_FilePath());
-  queue_.GetNextMedia(Opt(true, QMZP_REPEAT_NONE));
+  PathOf(queue_.GetNextMedia(Opt(true, QMZP_REPEAT_NONE)));
   QMZ_Media* last = queue_.GetCurrentItem();
   ASSERT_EQ(last, order[3]);
   EXPECT_EQ(PathOf(queue_.GetNextMedia(Opt(true, QMZP_REPEAT_ALL))), last->get_FilePath());

@@ -12,6 +12,17 @@ namespace qaudio {
 class PeakingBand;
 void ProcessBands(PeakingBand* const* bands, int count, float* lr, long frames);
 
+// A band's biquad coefficients and its state (left, right).
+struct BandState {
+  float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+  float z1[2] = {0, 0}, z2[2] = {0, 0};
+};
+
+// The pipeline over interleaved stereo for 1..32 bands, in two builds: 4 lanes
+// (SSE2, every x86-64) and 8 lanes (AVX2 with FMA, chosen at run time).
+void RunBands4(BandState* const* bands, int count, float* lr, long frames);
+void RunBands8(BandState* const* bands, int count, float* lr, long frames);
+
 class PeakingBand {
  public:
   void Set(float center_hz, float bandwidth_semitones, float gain_db, double sample_rate);
@@ -25,8 +36,7 @@ class PeakingBand {
   friend void ProcessBands(PeakingBand* const* bands, int count, float* lr, long frames);
   float center_ = 1000.0f, bandwidth_ = 12.0f, gain_ = 0.0f;
   bool active_ = false;
-  float b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
-  float z1_[2] = {0, 0}, z2_[2] = {0, 0};  // filter state, left and right
+  BandState s_;
 };
 
 // Runs several bands (in order) over the same block of interleaved stereo.

@@ -112,6 +112,7 @@ struct Channel {
   std::uint64_t seek_request = 0, seek_done = 0;
   bool seek_ok = false;
 
+  std::vector<float> scratch;  // decoded frames on their way to 16-bit
   void PushHistory(const float* lr, long frames);
   void ApplyFx(float* lr, long frames);
 };

@@ -554,12 +554,25 @@ BASS_DWORD BASS_ChannelGetData(BASS_DWORD handle, void* buffer, BASS_DWORD lengt
   }
   const int bpf = BytesPerFrame(*ch);
   long frames = static_cast<long>(length / static_cast<BASS_DWORD>(bpf));
-  std::vector<float> pcm(static_cast<size_t>(std::max(frames, 0L)) * 2);
+  if (frames <= 0) {
+    SetError(BASS_OK);
+    return 0;
+  }
+  // Float frames go straight into the caller's buffer; 16-bit ones through
+  // the channel's scratch buffer.
+  std::vector<float>& scratch = ch->scratch;
+  float* pcm;
+  if (ch->float_out) {
+    pcm = static_cast<float*>(buffer);
+  } else {
+    if (scratch.size() < static_cast<size_t>(frames) * 2) scratch.resize(static_cast<size_t>(frames) * 2);
+    pcm = scratch.data();
+  }
   long got = 0;
   if (ch->decode) {
     if (ch->ended || ch->state == BASS_ACTIVE_STOPPED) return Fail(BASS_ERROR_ENDED, kFail);
     while (got < frames) {
-      long n = ch->src->Read(pcm.data() + 2 * got, frames - got);
+      long n = ch->src->Read(pcm + 2 * got, frames - got);
       if (n <= 0) {
         ch->ended = true;
         if (n < 0) QueueSyncs(*ch, BASS_SYNC_CD_ERROR, ch->src->ErrorData());
@@ -569,8 +582,8 @@ BASS_DWORD BASS_ChannelGetData(BASS_DWORD handle, void* buffer, BASS_DWORD lengt
       got += n;
     }
     if (got == 0) return Fail(BASS_ERROR_ENDED, kFail);
-    ch->ApplyFx(pcm.data(), got);
-    ch->PushHistory(pcm.data(), got);
+    ch->ApplyFx(pcm, got);
+    ch->PushHistory(pcm, got);
     ch->pos += got;
   } else {
     // A playing channel gives the frames it played last (mono history, both sides).
@@ -580,13 +593,11 @@ BASS_DWORD BASS_ChannelGetData(BASS_DWORD handle, void* buffer, BASS_DWORD lengt
       pcm[2 * i] = pcm[2 * i + 1] = v;
     }
   }
-  if (ch->float_out) {
-    std::memcpy(buffer, pcm.data(), static_cast<size_t>(got) * 8);
-  } else {
+  if (!ch->float_out) {
     auto* out = static_cast<std::int16_t*>(buffer);
     for (long i = 0; i < got * 2; ++i) {
-      float v = std::clamp(pcm[static_cast<size_t>(i)], -1.0f, 1.0f) * 32767.0f;
-      out[i] = static_cast<std::int16_t>(std::lrintf(v));
+      const float v = std::clamp(pcm[i], -1.0f, 1.0f) * 32767.0f;
+      out[i] = static_cast<std::int16_t>(v + (v >= 0.0f ? 0.5f : -0.5f));
     }
   }
   SetError(BASS_OK);

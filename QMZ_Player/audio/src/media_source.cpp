@@ -8,6 +8,7 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <unistd.h>
 #include "internal.h"
@@ -15,8 +16,8 @@ extern "C" {
 namespace qaudio {
 namespace {
 
-// Windows Media content that is protected: the header carries a content
-// encryption object (GUIDs 2211B3FB-BD23-11D2-B4B7-00A0C955FC6E and
+// Windows Media content that is protected: the file's header object carries
+// a content encryption object (GUIDs 2211B3FB-BD23-11D2-B4B7-00A0C955FC6E and
 // 298AE614-2622-4C17-B935-DAE07EE9289C, as stored on disk).
 bool HasProtectionHeader(const std::string& path) {
   static const unsigned char kEncryption[16] = {0xFB, 0xB3, 0x11, 0x22, 0x23, 0xBD, 0xD2, 0x11,
@@ -24,7 +25,14 @@ bool HasProtectionHeader(const std::string& path) {
   static const unsigned char kExtended[16] = {0x14, 0xE6, 0x8A, 0x29, 0x22, 0x26, 0x17, 0x4C,
                                               0xB9, 0x35, 0xDA, 0xE0, 0x7E, 0xE9, 0x28, 0x9C};
   std::ifstream in(path, std::ios::binary);
-  std::vector<char> head(64 * 1024);
+  unsigned char top[24] = {};
+  if (!in.read(reinterpret_cast<char*>(top), sizeof top)) return false;
+  // The header object's size (bytes 16-23, little-endian); only it is searched.
+  std::uint64_t size = 0;
+  for (int i = 7; i >= 0; --i) size = (size << 8) | top[16 + i];
+  const std::uint64_t limit = std::min<std::uint64_t>(size, 1u << 20);
+  if (limit <= sizeof top) return false;
+  std::vector<char> head(static_cast<size_t>(limit - sizeof top));
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
   auto end = head.begin() + in.gcount();
   return std::search(head.begin(), end, kEncryption, kEncryption + 16) != end ||
@@ -81,6 +89,34 @@ bool IsWindowsMediaCodec(AVCodecID id) {
   return id == AV_CODEC_ID_WMAV1 || id == AV_CODEC_ID_WMAV2 || id == AV_CODEC_ID_WMAPRO ||
          id == AV_CODEC_ID_WMAVOICE || id == AV_CODEC_ID_WMALOSSLESS;
 }
+
+// A float buffer that grows without clearing what it gains (the decoder
+// writes every element it hands out).
+class FloatBuffer {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  float* data() { return data_.get(); }
+  void clear() { size_ = 0; }
+  void resize(size_t n) {
+    if (n > capacity_) {
+      size_t cap = std::max(n, capacity_ * 2);
+      std::unique_ptr<float[]> grown(new float[cap]);
+      if (size_) std::memcpy(grown.get(), data_.get(), size_ * sizeof(float));
+      data_ = std::move(grown);
+      capacity_ = cap;
+    }
+    size_ = n;
+  }
+  void erase(size_t from, size_t to) {
+    std::memmove(data_.get() + from, data_.get() + to, (size_ - to) * sizeof(float));
+    size_ -= to - from;
+  }
+
+ private:
+  std::unique_ptr<float[]> data_;
+  size_t size_ = 0, capacity_ = 0;
+};
 
 class MediaSource : public Source {
  public:
@@ -291,7 +327,7 @@ class MediaSource : public Source {
         pending_.resize(base);
       } else {
         std::int64_t drop = std::max<std::int64_t>(0, skip_to_ - first);
-        pending_.erase(pending_.begin() + static_cast<long>(base), pending_.begin() + static_cast<long>(base + 2 * drop));
+        pending_.erase(base, base + 2 * static_cast<size_t>(drop));
         skip_to_ = -1;
       }
     }
@@ -312,7 +348,7 @@ class MediaSource : public Source {
   std::int64_t start_ = 0;
   std::int64_t next_ = 0;      // output frame number of the next converted frame
   std::int64_t skip_to_ = -1;  // after a seek: the first frame wanted
-  std::vector<float> pending_;
+  FloatBuffer pending_;
   size_t pending_pos_ = 0;
 };
 
