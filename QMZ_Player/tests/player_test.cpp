@@ -270,3 +270,63 @@ TEST(EngineCd, TracksPlayAndTakeTheirLengthsFromTheDrive) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<HWND, std::string>>& Boxes() {
+  static std::vector<std::pair<HWND, std::string>> boxes;
+  return boxes;
+}
+void RecordBox(HWND owner, const char* text) { Boxes().emplace_back(owner, text); }
+
+// Without a sound device the engine says so once and refuses to play; the
+// shared count never goes below zero.
+TEST(EngineSetUp, FailedOutputIsReportedAndTheEngineStaysUsable) {
+  setenv("QMZ_AUDIO_DRIVER", "no-such-driver", 1);
+  QMZ_Player::SetMessageBoxHandler(RecordBox);
+  Boxes().clear();
+  Receiver rx;
+  {
+    QMZ_Player player(rx.hwnd());
+    EXPECT_EQ(player.IsReady(), 0);
+    EXPECT_FALSE(QMZ_Player::BassEnabled());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].first, rx.hwnd());
+    EXPECT_NE(Boxes()[0].second.find("(Error Code: 3)"), std::string::npos);
+    EXPECT_EQ(player.Open("/nothing.mp3", -1), E_FAIL);
+    EXPECT_EQ(player.Play(), E_FAIL);
+    EXPECT_EQ(player.Next(false), E_FAIL);
+    MediaList none;
+    EXPECT_EQ(player.SetMediaList(none, nullptr), E_FAIL);
+  }
+  EXPECT_FALSE(QMZ_Player::BassEnabled());
+  unsetenv("QMZ_AUDIO_DRIVER");
+  qaudio_test::UseTestAudioDriver();
+  QMZ_Player working(rx.hwnd());
+  EXPECT_EQ(working.IsReady(), 1);
+  EXPECT_TRUE(QMZ_Player::BassEnabled());
+  QMZ_Player::SetMessageBoxHandler(nullptr);
+}
+
+// A protected Windows Media file: the error goes to the window thread as a
+// message with the text to show; no box comes from inside the engine.
+TEST(EngineSetUp, ProtectedFileIsReportedByMessage) {
+  qaudio_test::UseTestAudioDriver();
+  QMZ_Player::SetMessageBoxHandler(RecordBox);
+  Boxes().clear();
+  TempDir dir;
+  // The content encryption object's GUID, as UTF-16 text of a tag, lands in the header.
+  const std::string guid_text = "\xEB\x8F\xBB\xE2\x88\x91\xEB\xB4\xA3\xE1\x87\x92\xEB\x9E\xB4\xEA\x80\x80\xE5\x97\x89\xE6\xBB\xBC";
+  const std::string path = dir / "locked.wma";
+  ASSERT_EQ(qaudio_test::WriteSineFile(path, "wma", {440.0}, 0.5, 0.3, {{"comment", guid_text}}), "");
+  Receiver rx;
+  QMZ_Player player(rx.hwnd());
+  EXPECT_EQ(player.Open(path.c_str(), -1), E_FAIL);
+  ASSERT_TRUE(rx.PumpUntil([&] { return rx.Count(WM_QMZ_PLAY_ERROR) == 1; }, 2000));
+  EXPECT_EQ(rx.Of(WM_QMZ_PLAY_ERROR)[0].lp, 6202);
+  EXPECT_NE(QMZ_Player::PlayErrorText(6202).find("(Error Code: 1003)"), std::string::npos);
+  EXPECT_TRUE(Boxes().empty());
+  QMZ_Player::SetMessageBoxHandler(nullptr);
+}
+
+}  // namespace
