@@ -330,3 +330,27 @@ TEST(EngineSetUp, ProtectedFileIsReportedByMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Engines destroyed while their timer ticks and end-of-stream syncs are on
+// their way: nothing runs on a destroyed engine.
+TEST(EngineLifetime, DestroyedWhileTicksAndSyncsRun) {
+  qaudio_test::UseTestAudioDriver();
+  TempDir dir;
+  ASSERT_EQ(qaudio_test::WriteSineFile(dir / "s.wav", "wav", {440.0}, 0.25), "");
+  Receiver rx;
+  for (int round = 0; round < 12; ++round) {
+    auto player = std::make_unique<QMZ_Player>(rx.hwnd());
+    MediaList list;
+    for (int i = 0; i < 3; ++i) list.push_back(QMZ_Media::Instance((dir / "s.wav").c_str(), true, nullptr));
+    ASSERT_EQ(player->SetMediaList(list, nullptr), S_OK);
+    player->GetPlayerOption()->SetRepeatType(QMZP_REPEAT_ALL);
+    ASSERT_EQ(player->Play(), S_OK);
+    rx.PumpUntil([] { return false; }, 20 * (round % 7) + 200);
+    player.reset();
+  }
+  rx.Clear();
+}
+
+}  // namespace

@@ -413,7 +413,15 @@ BASS_BOOL BASS_ChannelPlay(BASS_DWORD handle, BASS_BOOL restart) {
   if (!ch) return Fail(BASS_ERROR_HANDLE, 0);
   if (ch->decode) return Fail(BASS_ERROR_DECODE, 0);
   if (!PlaybackReady()) return Fail(BASS_ERROR_INIT, 0);
-  if (restart && !SeekChannel(*ch, 0)) return Fail(BASS_ERROR_POSITION, 0);
+  if (restart) {
+    bool at_start;
+    {
+      std::lock_guard<std::mutex> lock(ch->m);
+      at_start = ch->pos == 0;
+    }
+    // A live network stream cannot go back: it plays on from where it is.
+    if (!at_start && !SeekChannel(*ch, 0) && !ch->src->IsNetwork()) return Fail(BASS_ERROR_POSITION, 0);
+  }
   std::lock_guard<std::mutex> lock(ch->m);
   ch->state = BASS_ACTIVE_PLAYING;
   SetError(BASS_OK);
