@@ -226,6 +226,16 @@ bool SendAcross(Window& target_copy, UINT msg, WPARAM wp, LPARAM lp, UINT flags,
   sm->lp = lp;
   sm->sender = me;
   sm->from_other_process = from_other_process;
+  if (from_other_process && msg == WM_COPYDATA && lp) {
+    // The record's bytes belong to the connection that brought them, which
+    // ends when its caller stops waiting; the handler may still be reading.
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+    const auto* bytes = static_cast<const BYTE*>(cds->lpData);
+    if (bytes) sm->data.assign(bytes, bytes + cds->cbData);
+    sm->cds = *cds;
+    sm->cds.lpData = sm->data.empty() ? nullptr : sm->data.data();
+    sm->lp = reinterpret_cast<LPARAM>(&sm->cds);
+  }
   {
     std::lock_guard lk(target->m);
     if (!target->alive) {
