@@ -277,8 +277,12 @@ std::string& ListenPath() {
   return *p;
 }
 
+// The process that made the socket; a child forked from it inherits the
+// exit handler and must not take its parent's socket away.
+pid_t g_listen_pid = 0;
+
 void RemoveSocketAtExit() {
-  if (!ListenPath().empty()) unlink(ListenPath().c_str());
+  if (!ListenPath().empty() && getpid() == g_listen_pid) unlink(ListenPath().c_str());
 }
 
 void StartListener() {
@@ -302,6 +306,7 @@ void StartListener() {
     return;
   }
   ListenPath() = path;
+  g_listen_pid = getpid();
   std::atexit(RemoveSocketAtExit);
   std::thread(AcceptLoop, fd).detach();
 }
