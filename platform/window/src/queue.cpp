@@ -396,15 +396,19 @@ DWORD WaitForMessage(DWORD ms) {
   auto q = CurrentQueue();
   std::uint64_t end = ms == INFINITE ? 0 : GetTickCount64() + ms;
   for (;;) {
+    // Taken before looking, so that what arrives after the look ends the wait.
+    std::uint64_t seen;
+    {
+      std::lock_guard lk(q->m);
+      seen = q->wake;
+    }
     if (HandleSentMessages(*q)) return WAIT_OBJECT_0;
     MSG m;
     if (PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) return WAIT_OBJECT_0;
     std::uint64_t now = GetTickCount64();
     if (end && now >= end) return WAIT_TIMEOUT;
     std::uint64_t due = PollInput(*q);
-    std::uint64_t seen;
     std::unique_lock lk(q->m);
-    seen = q->wake;
     for (const Timer& t : q->timers)
       if (!due || t.due < due) due = t.due;
     if (end && (!due || end < due)) due = end;

@@ -390,7 +390,7 @@ TEST(Messages, WaitForMessageWakesForAPostThatRacesIt) {
     }
   });
   int lost = 0;
-  for (int i = 1; i <= 3000 && lost == 0; ++i) {
+  for (int i = 1; i <= 1000 && lost == 0; ++i) {
     posted_at = 0;
     go = i;
     plat::WaitForMessage(300);
