@@ -189,7 +189,9 @@ QMZ_Player::~QMZ_Player() {
     r.cv.wait(lock, [&] { return r.running[m_nSyncId] == 0; });
     r.running.erase(m_nSyncId);
   }
-  m_pTimer.reset();
+  // A tick may still be running and restart the timer: the object stays
+  // until its thread has ended.
+  m_pTimer->Shutdown();
   Guard guard(this);
   FreeStream();
   if (m_bCounted) BassFinal();

@@ -40,7 +40,7 @@ QMZ_Spectrum::QMZ_Spectrum(long elementWidth, long elementHeight, long columns, 
 QMZ_Spectrum::~QMZ_Spectrum() {
   m_hWnd = nullptr;
   m_pPlayer = nullptr;
-  m_pTimer.reset();  // joins a running tick
+  m_pTimer->Shutdown();  // waits for a running tick
   Guard guard(this);
   m_peaks.clear();
   m_peakHolds.clear();

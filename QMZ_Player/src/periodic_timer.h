@@ -14,7 +14,10 @@ namespace QMZ::Player {
 class PeriodicTimer {
  public:
   explicit PeriodicTimer(std::function<void()> tick) : tick_(std::move(tick)) {}
-  ~PeriodicTimer() {
+  ~PeriodicTimer() { Shutdown(); }
+  // Ends the thread after a running tick; Start does nothing afterwards.
+  // Not on the timer's own thread.
+  void Shutdown() {
     {
       std::lock_guard<std::mutex> lock(m_);
       quit_ = true;
@@ -31,6 +34,7 @@ class PeriodicTimer {
     std::lock_guard<std::mutex> lock(m_);
     period_ = std::chrono::milliseconds(period_ms);
     next_ = std::chrono::steady_clock::now() + period_;
+    if (quit_) return;
     active_ = true;
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     cv_.notify_all();

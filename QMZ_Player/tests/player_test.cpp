@@ -12,6 +12,8 @@ using namespace QMZ::Player;
 using namespace QMZ::Media;
 using qmz_player_test::Receiver;
 using qmz_player_test::TempDir;
+using qmz_player_test::Index;
+using qmz_player_test::State;
 
 namespace {
 
@@ -53,7 +55,7 @@ TEST_F(Engine, TrackChangeStateSequence) {
   EXPECT_EQ(States(), W({6, 7, 10, 3}));
   // Ten band gains of the custom row at each start.
   EXPECT_EQ(rx_.Count(WM_QMZ_EQ_BAND_GAIN), 10u);
-  EXPECT_EQ(player_->GetPlayState(), QMZP_PLAYSTATE_PLAYING);
+  EXPECT_EQ(State(*player_), QMZP_PLAYSTATE_PLAYING);
   EXPECT_EQ(player_->GetCurrentMedia()->get_Duration(), 2);
   EXPECT_EQ(player_->GetCurrentMedia()->get_FileSize(), 2u * 176400);
 
@@ -65,14 +67,14 @@ TEST_F(Engine, TrackChangeStateSequence) {
   ASSERT_EQ(player_->Next(false), S_OK);
   ASSERT_TRUE(rx_.PumpUntil([&] { return States().size() >= 8; }, 3000));
   EXPECT_EQ(States(), W({1, 8, 1, 0, 6, 7, 10, 3}));
-  EXPECT_EQ(player_->GetAutoPlaylist()->GetCurrentMediaIndex(), 1);
+  EXPECT_EQ(Index(*player_), 1);
   const auto* item = reinterpret_cast<QMZ_Media*>(rx_.Of(WM_QMZ_PLAYER_STATE).back().lp);
   EXPECT_EQ(item, player_->GetCurrentMedia());
 
   // Pause, then Play resumes.
   rx_.Clear();
   ASSERT_EQ(player_->Pause(), S_OK);
-  EXPECT_EQ(player_->GetPlayState(), QMZP_PLAYSTATE_PAUSED);
+  EXPECT_EQ(State(*player_), QMZP_PLAYSTATE_PAUSED);
   ASSERT_EQ(player_->Play(), S_OK);
   ASSERT_TRUE(rx_.PumpUntil([&] { return States().size() >= 2; }, 2000));
   EXPECT_EQ(States(), W({2, 3}));
@@ -83,7 +85,7 @@ TEST_F(Engine, TrackChangeStateSequence) {
   ASSERT_TRUE(rx_.PumpUntil([&] { return States().size() >= 4; }, 2000));
   EXPECT_EQ(States(), W({1, 8, 1, 0}));
   EXPECT_EQ(player_->GetStreamHandle(), 0u);
-  EXPECT_EQ(player_->GetPlayState(), QMZP_PLAYSTATE_CLOSED);
+  EXPECT_EQ(State(*player_), QMZP_PLAYSTATE_CLOSED);
 }
 
 TEST_F(Engine, EndOfStreamMovesOnThenStops) {
@@ -103,7 +105,7 @@ TEST_F(Engine, RepeatOnePlaysTheSameItemAgain) {
   rx_.Clear();
   // Two ends: both times the first item again.
   ASSERT_TRUE(rx_.PumpUntil([&] { return rx_.Count(WM_QMZ_PLAYER_STATE) >= 16; }, 6000));
-  EXPECT_EQ(player_->GetAutoPlaylist()->GetCurrentMediaIndex(), 0);
+  EXPECT_EQ(Index(*player_), 0);
   player_->Stop();
 }
 
@@ -113,22 +115,25 @@ TEST_F(Engine, BrokenFilePostsAnErrorAndTheQueueMovesOn) {
   Queue({Sine("a.wav", 0.3), broken, Sine("c.wav", 0.3)});
   player_->GetPlayerOption()->SetRepeatType(QMZP_REPEAT_NONE);
   ASSERT_EQ(player_->Play(), S_OK);
-  ASSERT_TRUE(rx_.PumpUntil([&] { return player_->GetAutoPlaylist()->GetCurrentMediaIndex() == 2 && rx_.Count(WM_QMZ_PLAY_ERROR) == 1; }, 5000));
+  ASSERT_TRUE(rx_.PumpUntil([&] { return Index(*player_) == 2 && rx_.Count(WM_QMZ_PLAY_ERROR) == 1; }, 5000));
   auto errors = rx_.Of(WM_QMZ_PLAY_ERROR);
   EXPECT_NE(errors[0].wp, 0u);
   EXPECT_EQ(errors[0].lp, 0);
-  ASSERT_TRUE(rx_.PumpUntil([&] { return player_->GetPlayState() == QMZP_PLAYSTATE_PLAYING || States().back() == 0; }, 3000));
+  ASSERT_TRUE(rx_.PumpUntil([&] { return State(*player_) == QMZP_PLAYSTATE_PLAYING || States().back() == 0; }, 3000));
 
   // Asked for directly, the broken item fails and stays current: the next
   // command goes past it.
   player_->Stop();
-  ASSERT_EQ(player_->GetAutoPlaylist()->SetCurrentMediaIndex(0), S_OK);
+  {
+    QMZ_Player::Lock lock(*player_);
+    ASSERT_EQ(player_->GetAutoPlaylist()->SetCurrentMediaIndex(0), S_OK);
+  }
   rx_.Clear();
   EXPECT_EQ(player_->Next(false), E_FAIL);
-  EXPECT_EQ(player_->GetAutoPlaylist()->GetCurrentMediaIndex(), 1);
+  EXPECT_EQ(Index(*player_), 1);
   ASSERT_TRUE(rx_.PumpUntil([&] { return rx_.Count(WM_QMZ_PLAY_ERROR) == 1; }, 2000));
   EXPECT_EQ(player_->Next(false), S_OK);
-  EXPECT_EQ(player_->GetAutoPlaylist()->GetCurrentMediaIndex(), 2);
+  EXPECT_EQ(Index(*player_), 2);
 }
 
 TEST_F(Engine, EmptyQueueAndNoStream) {
@@ -198,7 +203,7 @@ TEST_F(Engine, PreviewLimitMovesToTheNextItem) {
   Queue({Sine("a.wav", 3.0), Sine("b.wav", 3.0)});
   player_->SetTimeLimit(true, 0.3f);
   ASSERT_EQ(player_->Play(), S_OK);
-  ASSERT_TRUE(rx_.PumpUntil([&] { return player_->GetAutoPlaylist()->GetCurrentMediaIndex() == 1; }, 4000));
+  ASSERT_TRUE(rx_.PumpUntil([&] { return Index(*player_) == 1; }, 4000));
   EXPECT_LT(player_->GetPosition(), 1.0f);
 }
 
@@ -259,7 +264,7 @@ TEST(EngineCd, TracksPlayAndTakeTheirLengthsFromTheDrive) {
   ASSERT_EQ(player.Play(), S_OK);
   EXPECT_EQ(player.GetCurrentMedia()->get_Duration(), 1);
   EXPECT_EQ(player.GetCurrentMedia()->get_FileSize(), 75u * 2352);
-  ASSERT_TRUE(rx.PumpUntil([&] { return player.GetAutoPlaylist()->GetCurrentMediaIndex() == 1 && player.GetPlayState() == QMZP_PLAYSTATE_PLAYING; }, 4000));
+  ASSERT_TRUE(rx.PumpUntil([&] { return Index(player) == 1 && player.GetPlayState() == QMZP_PLAYSTATE_PLAYING; }, 4000));
   EXPECT_EQ(player.GetCurrentMedia()->get_FileSize(), 113u * 2352);
   ASSERT_TRUE(rx.PumpUntil([&] { return player.GetStreamHandle() == 0; }, 5000));
 
@@ -267,6 +272,90 @@ TEST(EngineCd, TracksPlayAndTakeTheirLengthsFromTheDrive) {
   MediaList bad{QMZ_Media::Instance_FilePath("Z:\\Track01.cda", nullptr)};
   player.SetMediaList(bad, nullptr);
   EXPECT_EQ(player.Play(), E_FAIL);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<HWND, std::string>>& Boxes() {
+  static std::vector<std::pair<HWND, std::string>> boxes;
+  return boxes;
+}
+void RecordBox(HWND owner, const char* text) { Boxes().emplace_back(owner, text); }
+
+// Without a sound device the engine says so once and refuses to play; the
+// shared count never goes below zero.
+TEST(EngineSetUp, FailedOutputIsReportedAndTheEngineStaysUsable) {
+  setenv("QMZ_AUDIO_DRIVER", "no-such-driver", 1);
+  QMZ_Player::SetMessageBoxHandler(RecordBox);
+  Boxes().clear();
+  Receiver rx;
+  {
+    QMZ_Player player(rx.hwnd());
+    EXPECT_EQ(player.IsReady(), 0);
+    EXPECT_FALSE(QMZ_Player::BassEnabled());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].first, rx.hwnd());
+    EXPECT_NE(Boxes()[0].second.find("(Error Code: 3)"), std::string::npos);
+    EXPECT_EQ(player.Open("/nothing.mp3", -1), E_FAIL);
+    EXPECT_EQ(player.Play(), E_FAIL);
+    EXPECT_EQ(player.Next(false), E_FAIL);
+    MediaList none;
+    EXPECT_EQ(player.SetMediaList(none, nullptr), E_FAIL);
+  }
+  EXPECT_FALSE(QMZ_Player::BassEnabled());
+  unsetenv("QMZ_AUDIO_DRIVER");
+  qaudio_test::UseTestAudioDriver();
+  QMZ_Player working(rx.hwnd());
+  EXPECT_EQ(working.IsReady(), 1);
+  EXPECT_TRUE(QMZ_Player::BassEnabled());
+  QMZ_Player::SetMessageBoxHandler(nullptr);
+}
+
+// A protected Windows Media file: the error goes to the window thread as a
+// message with the text to show; no box comes from inside the engine.
+TEST(EngineSetUp, ProtectedFileIsReportedByMessage) {
+  qaudio_test::UseTestAudioDriver();
+  QMZ_Player::SetMessageBoxHandler(RecordBox);
+  Boxes().clear();
+  TempDir dir;
+  // The content encryption object's GUID, as UTF-16 text of a tag, lands in the header.
+  const std::string guid_text = "\xEB\x8F\xBB\xE2\x88\x91\xEB\xB4\xA3\xE1\x87\x92\xEB\x9E\xB4\xEA\x80\x80\xE5\x97\x89\xE6\xBB\xBC";
+  const std::string path = dir / "locked.wma";
+  ASSERT_EQ(qaudio_test::WriteSineFile(path, "wma", {440.0}, 0.5, 0.3, {{"comment", guid_text}}), "");
+  Receiver rx;
+  QMZ_Player player(rx.hwnd());
+  EXPECT_EQ(player.Open(path.c_str(), -1), E_FAIL);
+  ASSERT_TRUE(rx.PumpUntil([&] { return rx.Count(WM_QMZ_PLAY_ERROR) == 1; }, 2000));
+  EXPECT_EQ(rx.Of(WM_QMZ_PLAY_ERROR)[0].lp, 6202);
+  EXPECT_NE(QMZ_Player::PlayErrorText(6202).find("(Error Code: 1003)"), std::string::npos);
+  EXPECT_TRUE(Boxes().empty());
+  QMZ_Player::SetMessageBoxHandler(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Engines destroyed while their timer ticks and end-of-stream syncs are on
+// their way: nothing runs on a destroyed engine.
+TEST(EngineLifetime, DestroyedWhileTicksAndSyncsRun) {
+  qaudio_test::UseTestAudioDriver();
+  TempDir dir;
+  ASSERT_EQ(qaudio_test::WriteSineFile(dir / "s.wav", "wav", {440.0}, 0.25), "");
+  Receiver rx;
+  for (int round = 0; round < 12; ++round) {
+    auto player = std::make_unique<QMZ_Player>(rx.hwnd());
+    MediaList list;
+    for (int i = 0; i < 3; ++i) list.push_back(QMZ_Media::Instance((dir / "s.wav").c_str(), true, nullptr));
+    ASSERT_EQ(player->SetMediaList(list, nullptr), S_OK);
+    player->GetPlayerOption()->SetRepeatType(QMZP_REPEAT_ALL);
+    ASSERT_EQ(player->Play(), S_OK);
+    rx.PumpUntil([] { return false; }, 20 * (round % 7) + 200);
+    player.reset();
+  }
+  rx.Clear();
 }
 
 }  // namespace

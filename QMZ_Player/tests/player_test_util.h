@@ -5,9 +5,17 @@
 #include <string>
 #include <vector>
 #include "../audio/tests/test_util.h"
+#include "QMZ_Player/QMZ_Player.h"
 #include "plat/window.h"
 
 namespace qmz_player_test {
+
+// The queue is the engine's, read under its lock as the engine's threads change it.
+inline long Index(QMZ::Player::QMZ_Player& player) {
+  QMZ::Player::QMZ_Player::Lock lock(player);
+  return player.GetAutoPlaylist()->GetCurrentMediaIndex();
+}
+inline QMZ::Player::QMZP_PLAYSTATE State(QMZ::Player::QMZ_Player& player) { return player.GetPlayState(); }
 
 using qaudio_test::TempDir;
 

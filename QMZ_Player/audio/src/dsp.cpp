@@ -53,6 +53,9 @@ namespace {
 struct FftTables {
   int n = 0;
   std::vector<float> cos_, sin_;  // e^(-2 pi i k / n), k < n/2
+  // The twiddles of each stage of the n/2-point transform side by side, so
+  // that a stage reads them in order: stage len starts at len/2 - 1.
+  std::vector<float> stage_cos, stage_sin;
   std::vector<int> bitrev;
   std::vector<float> window;
 };
@@ -71,6 +74,15 @@ const FftTables& Tables(int n) {
       t.cos_[static_cast<size_t>(k)] = static_cast<float>(std::cos(2.0 * M_PI * k / n));
       t.sin_[static_cast<size_t>(k)] = static_cast<float>(-std::sin(2.0 * M_PI * k / n));
     }
+    const int h = n / 2;
+    t.stage_cos.resize(static_cast<size_t>(h));
+    t.stage_sin.resize(static_cast<size_t>(h));
+    for (int len = 2; len <= h; len <<= 1)
+      for (int k = 0; k < len / 2; ++k) {
+        const size_t at = static_cast<size_t>(len / 2 - 1 + k), from = static_cast<size_t>(k * 2 * (h / len));
+        t.stage_cos[at] = t.cos_[from];
+        t.stage_sin[at] = t.sin_[from];
+      }
     // Bit reversal for the half-size complex transform.
     int bits = 0;
     while ((1 << bits) < n / 2) ++bits;
@@ -102,14 +114,16 @@ void FftMagnitudes(const float* mono, int n, float* out) {
     im[j] = mono[2 * m + 1] * t.window[static_cast<size_t>(2 * m + 1)];
   }
   for (int len = 2; len <= h; len <<= 1) {
-    const int half = len / 2, step = 2 * (h / len);  // twiddles of the n-point table
+    const int half = len / 2;
+    const float* wc = t.stage_cos.data() + half - 1;
+    const float* ws = t.stage_sin.data() + half - 1;
     for (int start = 0; start < h; start += len) {
       float* ar = re + start;
       float* ai = im + start;
       float* br = re + start + half;
       float* bi = im + start + half;
       for (int k = 0; k < half; ++k) {
-        const float wr = t.cos_[static_cast<size_t>(k * step)], wi = t.sin_[static_cast<size_t>(k * step)];
+        const float wr = wc[k], wi = ws[k];
         const float xr = wr * br[k] - wi * bi[k];
         const float xi = wr * bi[k] + wi * br[k];
         br[k] = ar[k] - xr;

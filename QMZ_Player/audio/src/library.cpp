@@ -302,44 +302,50 @@ int BASS_ErrorGetCode() { return t_error; }
 
 BASS_BOOL BASS_Init(int device, BASS_DWORD freq, BASS_DWORD, void*) {
   Lib& lib = L();
-  std::lock_guard<std::mutex> lock(lib.m);
-  if (lib.inited) return Fail(BASS_ERROR_ALREADY, 0);
-  if (device < -1) return Fail(BASS_ERROR_DEVICE, 0);
-  if (freq != 0 && freq != static_cast<BASS_DWORD>(kRate)) return Fail(BASS_ERROR_FORMAT, 0);
-  // Device 0 plays without sound through SDL's silent driver, in real time.
-  const char* driver = std::getenv("QMZ_AUDIO_DRIVER");
-  if (device == 0) driver = "dummy";
-  if (driver && !*driver) driver = nullptr;
-  if (SDL_AudioInit(driver) != 0) return Fail(BASS_ERROR_DRIVER, 0);
-  const char* name = nullptr;
-  if (device > 1) {
-    int count = SDL_GetNumAudioDevices(0);
-    if (device - 1 >= count) {
-      SDL_AudioQuit();
-      return Fail(BASS_ERROR_DEVICE, 0);
+  SDL_AudioDeviceID opened = 0;
+  {
+    std::lock_guard<std::mutex> lock(lib.m);
+    if (lib.inited) return Fail(BASS_ERROR_ALREADY, 0);
+    if (device < -1) return Fail(BASS_ERROR_DEVICE, 0);
+    if (freq != 0 && freq != static_cast<BASS_DWORD>(kRate)) return Fail(BASS_ERROR_FORMAT, 0);
+    // Device 0 plays without sound through SDL's silent driver, in real time.
+    const char* driver = std::getenv("QMZ_AUDIO_DRIVER");
+    if (device == 0) driver = "dummy";
+    if (driver && !*driver) driver = nullptr;
+    if (SDL_AudioInit(driver) != 0) return Fail(BASS_ERROR_DRIVER, 0);
+    const char* name = nullptr;
+    if (device > 1) {
+      int count = SDL_GetNumAudioDevices(0);
+      if (device - 1 >= count) {
+        SDL_AudioQuit();
+        return Fail(BASS_ERROR_DEVICE, 0);
+      }
+      name = SDL_GetAudioDeviceName(device - 1, 0);
     }
-    name = SDL_GetAudioDeviceName(device - 1, 0);
+    SDL_AudioSpec want{}, have{};
+    want.freq = kRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = SdlCallback;
+    // The device starts paused: its callback does not run yet.
+    lib.device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+    if (lib.device == 0) {
+      SDL_AudioQuit();
+      return Fail(BASS_ERROR_DRIVER, 0);
+    }
+    lib.inited = true;
+    lib.no_sound = device == 0;
+    lib.info = BASS_INFO{};
+    lib.info.size = sizeof(BASS_INFO);
+    lib.info.minrate = lib.info.maxrate = lib.info.freq = kRate;
+    lib.info.minbuf = lib.info.latency = static_cast<BASS_DWORD>(1000 * have.samples / kRate);
+    lib.info.dsver = lib.no_sound ? 0 : 9;
+    lib.info.speakers = 2;
+    opened = lib.device;
   }
-  SDL_AudioSpec want{}, have{};
-  want.freq = kRate;
-  want.format = AUDIO_F32SYS;
-  want.channels = 2;
-  want.samples = 1024;
-  want.callback = SdlCallback;
-  lib.device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
-  if (lib.device == 0) {
-    SDL_AudioQuit();
-    return Fail(BASS_ERROR_DRIVER, 0);
-  }
-  lib.inited = true;
-  lib.no_sound = device == 0;
-  lib.info = BASS_INFO{};
-  lib.info.size = sizeof(BASS_INFO);
-  lib.info.minrate = lib.info.maxrate = lib.info.freq = kRate;
-  lib.info.minbuf = lib.info.latency = static_cast<BASS_DWORD>(1000 * have.samples / kRate);
-  lib.info.dsver = lib.no_sound ? 0 : 9;
-  lib.info.speakers = 2;
-  SDL_PauseAudioDevice(lib.device, 0);
+  // Outside the library's lock: the callback takes it while SDL holds the device's.
+  SDL_PauseAudioDevice(opened, 0);
   SetError(BASS_OK);
   return 1;
 }
@@ -413,7 +419,15 @@ BASS_BOOL BASS_ChannelPlay(BASS_DWORD handle, BASS_BOOL restart) {
   if (!ch) return Fail(BASS_ERROR_HANDLE, 0);
   if (ch->decode) return Fail(BASS_ERROR_DECODE, 0);
   if (!PlaybackReady()) return Fail(BASS_ERROR_INIT, 0);
-  if (restart && !SeekChannel(*ch, 0)) return Fail(BASS_ERROR_POSITION, 0);
+  if (restart) {
+    bool at_start;
+    {
+      std::lock_guard<std::mutex> lock(ch->m);
+      at_start = ch->pos == 0;
+    }
+    // A live network stream cannot go back: it plays on from where it is.
+    if (!at_start && !SeekChannel(*ch, 0) && !ch->src->IsNetwork()) return Fail(BASS_ERROR_POSITION, 0);
+  }
   std::lock_guard<std::mutex> lock(ch->m);
   ch->state = BASS_ACTIVE_PLAYING;
   SetError(BASS_OK);

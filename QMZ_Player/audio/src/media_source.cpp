@@ -32,8 +32,8 @@ bool HasProtectionHeader(const std::string& path) {
   for (int i = 7; i >= 0; --i) size = (size << 8) | top[16 + i];
   const std::uint64_t limit = std::min<std::uint64_t>(size, 1u << 20);
   if (limit <= sizeof top) return false;
-  std::vector<char> head(static_cast<size_t>(limit - sizeof top));
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  std::vector<unsigned char> head(static_cast<size_t>(limit - sizeof top));
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
   auto end = head.begin() + in.gcount();
   return std::search(head.begin(), end, kEncryption, kEncryption + 16) != end ||
          std::search(head.begin(), end, kExtended, kExtended + 16) != end;

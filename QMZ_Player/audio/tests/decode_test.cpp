@@ -176,12 +176,16 @@ TEST(Decode, OpenErrors) {
   ASSERT_EQ(WriteSineFile(dir / "a.mp3", "mp3", {440.0}, 0.5), "");
   ASSERT_EQ(WriteSineFile(dir / "a.wma", "wma", {440.0}, 0.5), "");
   std::ofstream(dir / "junk.mp3") << std::string(5000, 'x');
+  // A tag whose UTF-16 text is the content encryption object's GUID marks the file protected.
+  const std::string guid_text = "\xEB\x8F\xBB\xE2\x88\x91\xEB\xB4\xA3\xE1\x87\x92\xEB\x9E\xB4\xEA\x80\x80\xE5\x97\x89\xE6\xBB\xBC";
+  ASSERT_EQ(WriteSineFile(dir / "locked.wma", "wma", {440.0}, 0.5, 0.3, {{"comment", guid_text}}), "");
   struct Case {
     const char* what;
     std::function<HSTREAM()> open;
     int error;
   };
-  const std::string missing = dir / "missing.mp3", junk = dir / "junk.mp3", mp3 = dir / "a.mp3", wma = dir / "a.wma";
+  const std::string missing = dir / "missing.mp3", junk = dir / "junk.mp3", mp3 = dir / "a.mp3", wma = dir / "a.wma",
+                    locked = dir / "locked.wma";
   const Case cases[] = {
       {"missing file", [&] { return BASS_StreamCreateFile(0, missing.c_str(), 0, 0, BASS_STREAM_DECODE); }, BASS_ERROR_FILEOPEN},
       {"not audio", [&] { return BASS_StreamCreateFile(0, junk.c_str(), 0, 0, BASS_STREAM_DECODE); }, BASS_ERROR_FILEFORM},
@@ -189,6 +193,7 @@ TEST(Decode, OpenErrors) {
       {"mp3 by the wma opener", [&] { return BASS_WMA_StreamCreateFile(0, mp3.c_str(), 0, 0, BASS_STREAM_DECODE); }, BASS_ERROR_FILEFORM},
       {"a path as address", [&] { return BASS_StreamCreateURL(mp3.c_str(), 0, BASS_STREAM_DECODE, nullptr, nullptr); }, BASS_ERROR_FILEOPEN},
       {"a path that looks like a protocol", [&] { return BASS_StreamCreateFile(0, "concat:a|b", 0, 0, BASS_STREAM_DECODE); }, BASS_ERROR_FILEOPEN},
+      {"protected wma", [&] { return BASS_WMA_StreamCreateFile(0, locked.c_str(), 0, 0, BASS_STREAM_DECODE); }, BASS_ERROR_WMA_DRM},
       {"from memory", [&] { return BASS_StreamCreateFile(1, mp3.c_str(), 0, 0, BASS_STREAM_DECODE); }, BASS_ERROR_NOTAVAIL},
       {"playback before init", [&] { return BASS_StreamCreateFile(0, mp3.c_str(), 0, 0, 0); }, BASS_ERROR_INIT},
   };

@@ -85,7 +85,8 @@ TEST_F(Playback, SyncMayFreeItsStreamAndStartAnother) {
   log.next_path = dir_ / "two.ogg";
   ASSERT_NE(BASS_ChannelSetSync(s, BASS_SYNC_END | BASS_SYNC_ONETIME, 0, OnEnd, &log), 0u);
   ASSERT_TRUE(BASS_ChannelPlay(s, 0));
-  ASSERT_TRUE(WaitFor([&] { return log.next != 0u; }, 5000));
+  // The sync has returned once it counted its call.
+  ASSERT_TRUE(WaitFor([&] { return log.ends == 1; }, 5000));
   EXPECT_EQ(BASS_ChannelIsActive(s), BASS_ACTIVE_STOPPED);
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);  // freed by the sync
   HSTREAM n = log.next;

@@ -25,6 +25,7 @@
 #define LOKI_OBJECT_LEVEL_THREADING
 #endif
 #include <loki/Threads.h>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -129,8 +130,10 @@ class QMZ_Player : public Loki::ObjectLevelLockable<QMZ_Player, RecursiveMutex> 
   static void OnSync(std::uint32_t handle, std::uint32_t channel, std::uint32_t data, void* user);
 
   std::string m_strLocation;
-  std::uint32_t m_hStream = 0;
-  HWND m_hParent = nullptr;
+  // Read without the lock: the stream by the spectrum's timer, the window by
+  // SetParentHwnd's caller.
+  std::atomic<std::uint32_t> m_hStream{0};
+  std::atomic<HWND> m_hParent{nullptr};
   QMZP_PLAYSTATE m_eState = QMZP_PLAYSTATE_CLOSED;
   QMZ_PlayerOption m_option;
   QMZ_AutoPlaylist* m_pAutoPlaylist = nullptr;
