@@ -226,6 +226,16 @@ bool SendAcross(Window& target_copy, UINT msg, WPARAM wp, LPARAM lp, UINT flags,
   sm->lp = lp;
   sm->sender = me;
   sm->from_other_process = from_other_process;
+  if (from_other_process && msg == WM_COPYDATA && lp) {
+    // The record's bytes belong to the connection that brought them, which
+    // ends when its caller stops waiting; the handler may still be reading.
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+    const auto* bytes = static_cast<const BYTE*>(cds->lpData);
+    if (bytes) sm->data.assign(bytes, bytes + cds->cbData);
+    sm->cds = *cds;
+    sm->cds.lpData = sm->data.empty() ? nullptr : sm->data.data();
+    sm->lp = reinterpret_cast<LPARAM>(&sm->cds);
+  }
   {
     std::lock_guard lk(target->m);
     if (!target->alive) {
@@ -386,15 +396,19 @@ DWORD WaitForMessage(DWORD ms) {
   auto q = CurrentQueue();
   std::uint64_t end = ms == INFINITE ? 0 : GetTickCount64() + ms;
   for (;;) {
+    // Taken before looking, so that what arrives after the look ends the wait.
+    std::uint64_t seen;
+    {
+      std::lock_guard lk(q->m);
+      seen = q->wake;
+    }
     if (HandleSentMessages(*q)) return WAIT_OBJECT_0;
     MSG m;
     if (PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) return WAIT_OBJECT_0;
     std::uint64_t now = GetTickCount64();
     if (end && now >= end) return WAIT_TIMEOUT;
     std::uint64_t due = PollInput(*q);
-    std::uint64_t seen;
     std::unique_lock lk(q->m);
-    seen = q->wake;
     for (const Timer& t : q->timers)
       if (!due || t.due < due) due = t.due;
     if (end && (!due || end < due)) due = end;

@@ -277,8 +277,12 @@ std::string& ListenPath() {
   return *p;
 }
 
+// The process that made the socket; a child forked from it inherits the
+// exit handler and must not take its parent's socket away.
+pid_t g_listen_pid = 0;
+
 void RemoveSocketAtExit() {
-  if (!ListenPath().empty()) unlink(ListenPath().c_str());
+  if (!ListenPath().empty() && getpid() == g_listen_pid) unlink(ListenPath().c_str());
 }
 
 void StartListener() {
@@ -302,6 +306,7 @@ void StartListener() {
     return;
   }
   ListenPath() = path;
+  g_listen_pid = getpid();
   std::atexit(RemoveSocketAtExit);
   std::thread(AcceptLoop, fd).detach();
 }
@@ -357,6 +362,10 @@ int Connect(const std::string& dir, pid_t pid, DWORD* err) {
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  // A peer that does not accept (its backlog full) or does not read must
+  // not hold us: the wait in connect and in each send is bounded.
+  timeval tv{kQueryTimeoutMs / 1000, (kQueryTimeoutMs % 1000) * 1000};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     int e = errno;
     close(fd);

@@ -365,3 +365,48 @@ TEST(Messages, MsgWaitForEventsOrMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Messages, WaitForMessageWakesForAPostThatRacesIt) {
+  // Another thread posts just as the queue's owner starts waiting; the
+  // wait must end with the post, not when its time runs out.
+  std::atomic<int> go{0};
+  std::atomic<bool> stop{false};
+  std::atomic<std::uint64_t> posted_at{0};
+  DWORD me = plat::GetCurrentThreadId();
+  MSG m;
+  PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
+  std::thread poster([&] {
+    int seen = 0;
+    while (!stop) {
+      int g = go.load();
+      if (g == seen) continue;
+      seen = g;
+      for (std::uint64_t t0 = plat::GetTickCount64(), spin = 0; spin < static_cast<std::uint64_t>(g % 64) * 20; ++spin)
+        if (plat::GetTickCount64() < t0) break;  // a short, varying delay
+      posted_at = plat::GetTickCount64();
+      PostThreadMessage(me, WM_APP, 0, 0);
+    }
+  });
+  int lost = 0;
+  for (int i = 1; i <= 1000 && lost == 0; ++i) {
+    posted_at = 0;
+    go = i;
+    plat::WaitForMessage(300);
+    std::uint64_t back = plat::GetTickCount64();
+    if (posted_at && back > posted_at + 100) ++lost;  // slept on with the message waiting
+    std::uint64_t end = plat::GetTickCount64() + 2000;
+    bool got = false;
+    while (!got && plat::GetTickCount64() < end) {
+      while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) got = got || m.message == WM_APP;
+      if (!got) plat::WaitForMessage(10);
+    }
+    ASSERT_TRUE(got);
+  }
+  stop = true;
+  poster.join();
+  EXPECT_EQ(lost, 0);
+}
+
+}  // namespace

@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <random>
 #include "plat/locations.h"
 #include "test_util.h"
@@ -276,6 +279,121 @@ TEST(OtherProcesses, ARecordFromAnotherUserIsRefused) {
   PumpUntil([] { return false; }, 100);
   EXPECT_TRUE(h.Of(WM_COPYDATA).empty());
   DestroyWindow(w);
+}
+
+// The transport as this process serves and uses it, driven from raw sockets
+// and forked children.
+std::string OwnSocket() { return plat::RuntimeFolder() + "/windows/" + std::to_string(getpid()) + ".sock"; }
+
+TEST(Transport, CopyDataOutlivesTheSendersTimeOut) {
+  // The handler is still reading the record when the sender has given up:
+  // its bytes must stay valid until the handler returns.
+  std::vector<unsigned char> data(64 * 1024);
+  std::mt19937 rng(11);
+  for (auto& b : data) b = static_cast<unsigned char>(rng());
+  std::uint32_t seen = 0;
+  bool handled = false;
+  Handler hd;
+  hd.handle = [&](HWND, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+    if (m != WM_COPYDATA) return std::nullopt;
+    plat::Sleep(400);
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+    const auto* p = static_cast<const unsigned char*>(cds->lpData);
+    seen = Fnv(std::vector<unsigned char>(p, p + cds->cbData)) ^ static_cast<std::uint32_t>(cds->dwData);
+    handled = true;
+    return 1;
+  };
+  HWND w = Make(&hd, WS_POPUP, 0, 0, 10, 10);
+  ASSERT_TRUE(w);
+  int fd = ConnectTo(OwnSocket());
+  ASSERT_GE(fd, 0);
+  WireHeader wh{0x4E495751u, 4, reinterpret_cast<std::uint64_t>(w), 0, WM_COPYDATA, 50, 77, 0,
+                static_cast<std::uint32_t>(data.size()), 0};
+  ASSERT_EQ(write(fd, &wh, sizeof wh), static_cast<ssize_t>(sizeof wh));
+  ASSERT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+  WireReply wr{};
+  std::size_t got = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    pollfd pf{fd, POLLIN, 0};
+    if (poll(&pf, 1, 0) == 1) {
+      ssize_t n = read(fd, reinterpret_cast<char*>(&wr) + got, sizeof wr - got);
+      if (n > 0) got += static_cast<std::size_t>(n);
+    }
+    return handled && got == sizeof wr;
+  }, 10000));
+  close(fd);
+  EXPECT_EQ(wr.status, ERROR_TIMEOUT);
+  EXPECT_EQ(seen, Fnv(data) ^ 77u);
+  DestroyWindow(w);
+}
+
+TEST(Transport, AForkedChildLeavesTheSocketAlone) {
+  Handler hd;
+  HWND w = Make(&hd, WS_POPUP, 0, 0, 10, 10);  // makes this process listen
+  ASSERT_TRUE(w);
+  std::string sock = OwnSocket();
+  ASSERT_EQ(access(sock.c_str(), F_OK), 0);
+  pid_t child = fork();
+  if (child == 0) std::exit(0);  // runs the handlers registered with atexit
+  ASSERT_GT(child, 0);
+  int st = 0;
+  std::uint64_t end = plat::GetTickCount64() + 10000;
+  pid_t done = 0;
+  while ((done = waitpid(child, &st, WNOHANG)) == 0 && plat::GetTickCount64() < end) plat::Sleep(10);
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &st, 0);
+  }
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(access(sock.c_str(), F_OK), 0) << "the parent can no longer be reached";
+  DestroyWindow(w);
+}
+
+TEST(Transport, APeerThatNeverAcceptsDoesNotHangLookUps) {
+  // A process of this user listens and never accepts; its backlog is full,
+  // so a plain connect would wait for ever.
+  std::string dir = plat::RuntimeFolder() + "/windows";
+  mkdir(dir.c_str(), 0700);
+  int ready[2];
+  ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    char path[sizeof(sockaddr_un{}.sun_path)];
+    int n = std::snprintf(path, sizeof path, "%s/%d.sock", dir.c_str(), static_cast<int>(getpid()));
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path) _exit(10);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, path, static_cast<std::size_t>(n) + 1);
+    int l = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(l, 0) != 0) _exit(11);
+    int c = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) _exit(12);
+    if (write(ready[1], "r", 1) != 1) _exit(13);
+    for (;;) pause();
+  }
+  ASSERT_GT(child, 0);
+  close(ready[1]);
+  struct Reap {
+    pid_t pid;
+    std::string sock;
+    ~Reap() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      unlink(sock.c_str());
+    }
+  } reap{child, dir + "/" + std::to_string(child) + ".sock"};
+  pollfd pf{ready[0], POLLIN, 0};
+  ASSERT_EQ(poll(&pf, 1, 10000), 1);
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+
+  std::string cls = UniqueClass("QmzNobody");
+  auto look = std::async(std::launch::async, [&] { return FindWindow(cls.c_str(), nullptr); });
+  bool answered = look.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (!answered) kill(child, SIGKILL);  // lets the look-up end before the check fails
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(look.get(), nullptr);
 }
 
 TEST(OtherProcesses, RegisteredMessagesAgree) {
