@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <type_traits>
 #include "QMZ_Player/QMZ_Player.h"
 #include "audio/audio.h"
 #include "player_test_util.h"
@@ -16,6 +17,10 @@ using qmz_player_test::Index;
 using qmz_player_test::State;
 
 namespace {
+
+// The engine locks through Loki's per-object template with a re-entrant mutex;
+// its header compiles without relaxed language rules.
+static_assert(std::is_base_of_v<Loki::ObjectLevelLockable<QMZ_Player, RecursiveMutex>, QMZ_Player>);
 
 class Engine : public ::testing::Test {
  protected:
