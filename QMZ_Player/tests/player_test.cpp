@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <type_traits>
 #include "QMZ_Player/QMZ_Player.h"
 #include "audio/audio.h"
@@ -101,6 +102,26 @@ TEST_F(Engine, EndOfStreamMovesOnThenStops) {
   ASSERT_TRUE(rx_.PumpUntil([&] { return States().size() >= 16 && States().back() == 0; }, 6000));
   EXPECT_EQ(States(), W({6, 7, 10, 3, 1, 8, 1, 0, 6, 7, 10, 3, 1, 8, 1, 0}));
   EXPECT_EQ(player_->GetStreamHandle(), 0u);
+}
+
+// A stream that ends just as the user moves on: its end-of-stream sync,
+// arriving after the move, does not move the queue a second time.
+TEST_F(Engine, EndOfAStreamAlreadyLeftDoesNotSkipTheNextItem) {
+  Queue({Sine("a.wav", 0.3), Sine("b.wav", 3.0), Sine("c.wav", 3.0)});
+  player_->GetPlayerOption()->SetRepeatType(QMZP_REPEAT_NONE);
+  ASSERT_EQ(player_->Play(), S_OK);
+  const std::uint32_t first = player_->GetStreamHandle();
+  {
+    // While the test holds the engine's lock the sync waits for it.
+    QMZ_Player::Lock lock(*player_);
+    ASSERT_TRUE(qaudio_test::WaitFor([&] { return BASS_ChannelIsActive(first) == BASS_ACTIVE_STOPPED; }, 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for the sync to reach the lock
+    ASSERT_EQ(player_->Next(false), S_OK);
+    ASSERT_EQ(player_->GetAutoPlaylist()->GetCurrentMediaIndex(), 1);
+  }
+  rx_.PumpUntil([] { return false; }, 400);
+  EXPECT_EQ(Index(*player_), 1);
+  EXPECT_EQ(State(*player_), QMZP_PLAYSTATE_PLAYING);
 }
 
 TEST_F(Engine, RepeatOnePlaysTheSameItemAgain) {

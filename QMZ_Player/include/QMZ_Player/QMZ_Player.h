@@ -108,7 +108,7 @@ class QMZ_Player : public Loki::ObjectLevelLockable<QMZ_Player, RecursiveMutex> 
   void FreeStream();
   HRESULT Move(bool forward, bool resumeIfPaused, bool skipBroken);
   void UpdatePosition();
-  void LoopSync();
+  void LoopSync(std::uint32_t channel);
   void Post(UINT msg, WPARAM wp, LPARAM lp);
   static void OnSync(std::uint32_t handle, std::uint32_t channel, std::uint32_t data, void* user);
 
