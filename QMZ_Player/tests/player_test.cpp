@@ -124,6 +124,61 @@ TEST_F(Engine, EndOfAStreamAlreadyLeftDoesNotSkipTheNextItem) {
   EXPECT_EQ(State(*player_), QMZP_PLAYSTATE_PLAYING);
 }
 
+// Whether the item moved to plays: when the old one played, when it was
+// paused and resumeIfPaused is set, or when the auto flag is on.
+TEST_F(Engine, NextAndPrevPlayByStateFlagAndAutoFlag) {
+  const std::vector<std::string> paths = {Sine("a.wav", 3.0), Sine("b.wav", 3.0), Sine("c.wav", 3.0)};
+  enum Before { kPlaying, kPaused, kStopped };
+  struct Case {
+    const char* what;
+    Before before;
+    int auto_flag;
+    bool forward;
+    bool resume;
+    bool plays;
+  };
+  const Case cases[] = {
+      {"playing, next", kPlaying, 0, true, false, true},
+      {"playing, previous", kPlaying, 0, false, false, true},
+      {"paused, next", kPaused, 0, true, false, false},
+      {"paused, next resuming", kPaused, 0, true, true, true},
+      {"paused, previous resuming", kPaused, 0, false, true, true},
+      {"stopped, next resuming", kStopped, 0, true, true, false},
+      {"stopped, auto flag", kStopped, 1, true, false, true},
+      {"paused, auto flag", kPaused, 1, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Queue(paths);
+    player_->GetPlayerOption()->SetRepeatType(QMZP_REPEAT_NONE);
+    {
+      QMZ_Player::Lock lock(*player_);
+      ASSERT_EQ(player_->GetAutoPlaylist()->SetCurrentMediaIndex(1), S_OK);
+    }
+    ASSERT_EQ(player_->Play(), S_OK);
+    if (c.before == kPaused) {
+      ASSERT_EQ(player_->Pause(), S_OK);
+    } else if (c.before == kStopped) {
+      ASSERT_EQ(player_->Stop(), S_OK);
+    }
+    player_->SetAutoFlag(c.auto_flag);
+    rx_.Clear();
+    ASSERT_EQ(c.forward ? player_->Next(c.resume) : player_->Prev(c.resume), S_OK);
+    EXPECT_EQ(Index(*player_), c.forward ? 2 : 0);
+    ASSERT_TRUE(rx_.PumpUntil([&] { return !States().empty() && (States().back() == 3 || States().back() == 10); }, 3000));
+    if (c.plays) {
+      EXPECT_EQ(States().back(), 3u);
+      EXPECT_EQ(State(*player_), QMZP_PLAYSTATE_PLAYING);
+    } else {
+      // Open and ready, not playing.
+      EXPECT_EQ(States().back(), 10u);
+      EXPECT_NE(player_->GetStreamHandle(), 0u);
+      EXPECT_NE(State(*player_), QMZP_PLAYSTATE_PLAYING);
+    }
+    player_->SetAutoFlag(1);
+  }
+}
+
 TEST_F(Engine, RepeatOnePlaysTheSameItemAgain) {
   Queue({Sine("a.wav", 0.3), Sine("b.wav", 0.3)});
   player_->GetPlayerOption()->SetRepeatType(QMZP_REPEAT_ONE);
