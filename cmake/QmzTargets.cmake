@@ -13,6 +13,7 @@
 # program's folder, from which libraries are loaded by full path.
 
 set(QMZ_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin)
+set(QMZ_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${QMZ_PROGRAM_DIR})
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${QMZ_PROGRAM_DIR})
 set(CMAKE_BUILD_RPATH "\$ORIGIN")
@@ -94,15 +95,28 @@ function(qmz_test name)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     INSTALL_RPATH ${QMZ_PROGRAM_DIR})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/..)
-  target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     QMZ_TEST_PROGRAM_DIR="${QMZ_PROGRAM_DIR}"
     QMZ_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   set(home ${CMAKE_BINARY_DIR}/testhome/${name})
+  # Socket paths are limited to 107 bytes, so the runtime folder gets a short
+  # name of its own whatever the build folder is called.
+  string(MD5 home_hash ${home})
+  string(SUBSTRING ${home_hash} 0 12 home_hash)
+  # The test program's main sets these before any test runs (ctest cannot
+  # carry several variables through discovered tests' properties).
+  set(env
+    QMZ_PROGRAM_DIR=${QMZ_PROGRAM_DIR} QMZ_DATA_DIR=${home}/data QMZ_CONFIG_DIR=${home}/config
+    QMZ_STATE_DIR=${home}/state QMZ_RUNTIME_DIR=/tmp/qmz-test-${home_hash} QMZ_TEMP_DIR=${home}/tmp
+    HOME=${home}/home XDG_RUNTIME_DIR= XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_STATE_HOME=
+    ${A_ENV})
+  list(JOIN env "\\n" env_text)
+  target_sources(${name} PRIVATE ${QMZ_CMAKE_DIR}/qmz_test_main.cpp)
+  target_compile_definitions(${name} PRIVATE "QMZ_TEST_ENV=\"${env_text}\"")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300
-      ENVIRONMENT "QMZ_PROGRAM_DIR=${QMZ_PROGRAM_DIR};QMZ_DATA_DIR=${home}/data;QMZ_CONFIG_DIR=${home}/config;QMZ_STATE_DIR=${home}/state;QMZ_RUNTIME_DIR=${home}/run;QMZ_TEMP_DIR=${home}/tmp;${A_ENV}")
+    PROPERTIES TIMEOUT 300)
 endfunction()
 
 include(GoogleTest)
