@@ -1,8 +1,10 @@
 // A skinned window on a real X screen through the SDL back end, checked by
 // screenshots of the screen and by input sent through the X server.
 //   display_demo <screenshot.png>
+// With QMZ_DEMO_SHOW_FROM_THREAD set, a short-lived thread shows the window.
 // Run it under Xvfb (black root window) with QMZ_DISPLAY=sdl. It exits 0
 // when every check holds and prints each failed check otherwise.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -167,16 +169,29 @@ int main(int argc, char** argv) {
 
   HWND w = CreateWindowEx(0, "QmzSkinDemo", "Quil Studio", WS_POPUP, 100, 80, kW, kH, nullptr, nullptr, nullptr, nullptr);
   CreateWindowEx(0, "QmzSkinClose", "", WS_CHILD | WS_VISIBLE, kW - 20, 4, 16, 16, w, nullptr, nullptr, nullptr);
-  Check(DisplayBackendName() == "sdl", "the SDL back end is in use (got " + DisplayBackendName() + ")");
   // Cut corners: a skinned window is shaped by its region.
   HRGN rgn = CreateRectRgn(8, 0, kW - 8, kH);
   HRGN mid = CreateRectRgn(0, 8, kW, kH - 8);
   CombineRgn(rgn, rgn, mid, RGN_OR);
   DeleteObject(mid);
   if (!std::getenv("QMZ_DEMO_NO_SHAPE")) SetWindowRgn(w, rgn, FALSE);
-  ShowWindow(w, SW_SHOW);
+  if (std::getenv("QMZ_DEMO_SHOW_FROM_THREAD")) {
+    // Another thread shows the window and ends (as a request from another
+    // process does); the screen must stay with the window's own thread.
+    std::atomic<bool> shown{false};
+    std::thread other([&] {
+      ShowWindow(w, SW_SHOW);
+      shown = true;
+    });
+    std::uint64_t end = plat::GetTickCount64() + 5000;
+    while (!shown && plat::GetTickCount64() < end) Pump(10);
+    other.join();
+  } else {
+    ShowWindow(w, SW_SHOW);
+  }
   UpdateWindow(w);
   Pump(800);
+  Check(DisplayBackendName() == "sdl", "the SDL back end is in use (got " + DisplayBackendName() + ")");
 
   Shot s;
   s.Grab(xd);

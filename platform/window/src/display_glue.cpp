@@ -153,8 +153,18 @@ void TopLevelChanged(HWND hwnd) {
     Window* w = FindLocal(hwnd);
     if (w && !w->parent && !w->remote) EnsureSurface(w);
     // The back end is made for the first window that is shown, on the
-    // thread that shows it: hidden windows (of workers, say) need no screen.
-    if (!D().backend && !(w && (w->style & WS_VISIBLE))) return;
+    // thread that owns it: hidden windows (of workers, say) need no screen,
+    // and a thread that only shows another thread's window (a request from
+    // another process, say) may end at once. That owner makes it the next
+    // time it looks at its queue.
+    if (!D().backend) {
+      if (!(w && (w->style & WS_VISIBLE))) return;
+      if (w->tid != GetCurrentThreadId()) {
+        D().changed.insert(hwnd);
+        WakeQueue(w->queue);
+        return;
+      }
+    }
     Display& d = Ensure();
     d.changed.insert(hwnd);
     here = d.thread == GetCurrentThreadId();
@@ -187,7 +197,19 @@ std::uint64_t PumpDisplay(DWORD tid) {
   {
     std::lock_guard lk(S().mu);
     Display& d = D();
-    if (!d.backend || d.thread != tid) return 0;
+    if (!d.backend) {
+      // Another thread showed a window of this one: the screen starts here.
+      bool mine = false;
+      for (HWND h : d.changed)
+        if (Window* w = FindLocal(h); w && !w->parent && w->tid == tid && (w->style & WS_VISIBLE)) mine = true;
+      if (!mine) return 0;
+      Ensure();
+      // What was painted before there was a screen is shown as well.
+      for (HWND h : d.changed)
+        if (Window* w = FindLocal(h); w && !w->parent && w->surface)
+          d.dirty[h] = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    }
+    if (d.thread != tid) return 0;
     b = d.backend.get();
   }
   Flush();

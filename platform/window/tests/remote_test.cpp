@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -366,8 +367,9 @@ TEST(Transport, APeerThatNeverAcceptsDoesNotHangLookUps) {
     std::memcpy(a.sun_path, path, static_cast<std::size_t>(n) + 1);
     int l = socket(AF_UNIX, SOCK_STREAM, 0);
     if (bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(l, 0) != 0) _exit(11);
-    int c = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) _exit(12);
+    // Fills the backlog, unless a look-up of another test did already.
+    int c = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EAGAIN) _exit(12);
     if (write(ready[1], "r", 1) != 1) _exit(13);
     for (;;) pause();
   }
