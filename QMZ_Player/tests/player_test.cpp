@@ -382,8 +382,13 @@ TEST(EngineSetUp, FailedOutputIsReportedAndTheEngineStaysUsable) {
     EXPECT_EQ(player.Open("/nothing.mp3", -1), E_FAIL);
     EXPECT_EQ(player.Play(), E_FAIL);
     EXPECT_EQ(player.Next(false), E_FAIL);
+    EXPECT_EQ(player.Prev(true), E_FAIL);
     MediaList none;
     EXPECT_EQ(player.SetMediaList(none, nullptr), E_FAIL);
+    EXPECT_EQ(player.ClearAutoPlaylist(), E_FAIL);
+    // Refused without a word to the window.
+    rx.PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(rx.Count(WM_QMZ_PLAYER_STATE), 0u);
   }
   EXPECT_FALSE(QMZ_Player::BassEnabled());
   unsetenv("QMZ_AUDIO_DRIVER");
