@@ -563,9 +563,15 @@ void QMZ_Player::UpdatePosition() {
     Next(false);
 }
 
-void QMZ_Player::LoopSync() { Move(true, false, true); }
+void QMZ_Player::LoopSync(std::uint32_t channel) {
+  Guard guard(this);
+  // A sync of a stream the engine has already left (the user moved on just
+  // as it ended) must not move the queue once more.
+  if (channel != m_hStream) return;
+  Move(true, false, true);
+}
 
-void QMZ_Player::OnSync(std::uint32_t, std::uint32_t, std::uint32_t, void* user) {
+void QMZ_Player::OnSync(std::uint32_t, std::uint32_t channel, std::uint32_t, void* user) {
   const auto id = reinterpret_cast<std::uintptr_t>(user);
   SyncRegistry& r = Registry();
   QMZ_Player* engine = nullptr;
@@ -576,7 +582,7 @@ void QMZ_Player::OnSync(std::uint32_t, std::uint32_t, std::uint32_t, void* user)
     engine = it->second;
     ++r.running[id];
   }
-  engine->LoopSync();
+  engine->LoopSync(channel);
   {
     std::lock_guard<std::mutex> lock(r.m);
     --r.running[id];

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <thread>
+#include <type_traits>
 #include "QMZ_Player/QMZ_Player.h"
 #include "audio/audio.h"
 #include "player_test_util.h"
@@ -16,6 +18,10 @@ using qmz_player_test::Index;
 using qmz_player_test::State;
 
 namespace {
+
+// The engine locks through Loki's per-object template with a re-entrant mutex;
+// its header compiles without relaxed language rules.
+static_assert(std::is_base_of_v<Loki::ObjectLevelLockable<QMZ_Player, RecursiveMutex>, QMZ_Player>);
 
 class Engine : public ::testing::Test {
  protected:
@@ -96,6 +102,81 @@ TEST_F(Engine, EndOfStreamMovesOnThenStops) {
   ASSERT_TRUE(rx_.PumpUntil([&] { return States().size() >= 16 && States().back() == 0; }, 6000));
   EXPECT_EQ(States(), W({6, 7, 10, 3, 1, 8, 1, 0, 6, 7, 10, 3, 1, 8, 1, 0}));
   EXPECT_EQ(player_->GetStreamHandle(), 0u);
+}
+
+// A stream that ends just as the user moves on: its end-of-stream sync,
+// arriving after the move, does not move the queue a second time.
+TEST_F(Engine, EndOfAStreamAlreadyLeftDoesNotSkipTheNextItem) {
+  Queue({Sine("a.wav", 0.3), Sine("b.wav", 3.0), Sine("c.wav", 3.0)});
+  player_->GetPlayerOption()->SetRepeatType(QMZP_REPEAT_NONE);
+  ASSERT_EQ(player_->Play(), S_OK);
+  const std::uint32_t first = player_->GetStreamHandle();
+  {
+    // While the test holds the engine's lock the sync waits for it.
+    QMZ_Player::Lock lock(*player_);
+    ASSERT_TRUE(qaudio_test::WaitFor([&] { return BASS_ChannelIsActive(first) == BASS_ACTIVE_STOPPED; }, 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for the sync to reach the lock
+    ASSERT_EQ(player_->Next(false), S_OK);
+    ASSERT_EQ(player_->GetAutoPlaylist()->GetCurrentMediaIndex(), 1);
+  }
+  rx_.PumpUntil([] { return false; }, 400);
+  EXPECT_EQ(Index(*player_), 1);
+  EXPECT_EQ(State(*player_), QMZP_PLAYSTATE_PLAYING);
+}
+
+// Whether the item moved to plays: when the old one played, when it was
+// paused and resumeIfPaused is set, or when the auto flag is on.
+TEST_F(Engine, NextAndPrevPlayByStateFlagAndAutoFlag) {
+  const std::vector<std::string> paths = {Sine("a.wav", 3.0), Sine("b.wav", 3.0), Sine("c.wav", 3.0)};
+  enum Before { kPlaying, kPaused, kStopped };
+  struct Case {
+    const char* what;
+    Before before;
+    int auto_flag;
+    bool forward;
+    bool resume;
+    bool plays;
+  };
+  const Case cases[] = {
+      {"playing, next", kPlaying, 0, true, false, true},
+      {"playing, previous", kPlaying, 0, false, false, true},
+      {"paused, next", kPaused, 0, true, false, false},
+      {"paused, next resuming", kPaused, 0, true, true, true},
+      {"paused, previous resuming", kPaused, 0, false, true, true},
+      {"stopped, next resuming", kStopped, 0, true, true, false},
+      {"stopped, auto flag", kStopped, 1, true, false, true},
+      {"paused, auto flag", kPaused, 1, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Queue(paths);
+    player_->GetPlayerOption()->SetRepeatType(QMZP_REPEAT_NONE);
+    {
+      QMZ_Player::Lock lock(*player_);
+      ASSERT_EQ(player_->GetAutoPlaylist()->SetCurrentMediaIndex(1), S_OK);
+    }
+    ASSERT_EQ(player_->Play(), S_OK);
+    if (c.before == kPaused) {
+      ASSERT_EQ(player_->Pause(), S_OK);
+    } else if (c.before == kStopped) {
+      ASSERT_EQ(player_->Stop(), S_OK);
+    }
+    player_->SetAutoFlag(c.auto_flag);
+    rx_.Clear();
+    ASSERT_EQ(c.forward ? player_->Next(c.resume) : player_->Prev(c.resume), S_OK);
+    EXPECT_EQ(Index(*player_), c.forward ? 2 : 0);
+    ASSERT_TRUE(rx_.PumpUntil([&] { return !States().empty() && (States().back() == 3 || States().back() == 10); }, 3000));
+    if (c.plays) {
+      EXPECT_EQ(States().back(), 3u);
+      EXPECT_EQ(State(*player_), QMZP_PLAYSTATE_PLAYING);
+    } else {
+      // Open and ready, not playing.
+      EXPECT_EQ(States().back(), 10u);
+      EXPECT_NE(player_->GetStreamHandle(), 0u);
+      EXPECT_NE(State(*player_), QMZP_PLAYSTATE_PLAYING);
+    }
+    player_->SetAutoFlag(1);
+  }
 }
 
 TEST_F(Engine, RepeatOnePlaysTheSameItemAgain) {

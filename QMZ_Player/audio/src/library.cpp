@@ -127,7 +127,10 @@ void Mix(float* out, int frames) {
         QueueSyncs(*ch, BASS_SYNC_END, 0);
       }
     } else {
-      ch->state = n < frames ? BASS_ACTIVE_STALLED : BASS_ACTIVE_PLAYING;
+      // Only a network stream waits for data: a local source that falls
+      // behind for a moment (after a start or a seek, or on a loaded
+      // machine) is still playing, as callers that read the state expect.
+      ch->state = n < frames && ch->src->IsNetwork() ? BASS_ACTIVE_STALLED : BASS_ACTIVE_PLAYING;
     }
   }
   for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);

@@ -125,6 +125,35 @@ TEST_F(Playback, PauseResumeStopAndPosition) {
   BASS_StreamFree(s);
 }
 
+// A file stream is never reported stalled: it starts, and goes on after a
+// seek, from data already decoded, and its last short buffer is no stall.
+// (The engine takes a playing channel for a playing item.)
+TEST_F(Playback, FileStreamsDoNotStall) {
+  const std::string two = dir_ / "two.ogg";
+  for (int round = 0; round < 3; ++round) {
+    HSTREAM s = BASS_StreamCreateFile(0, two.c_str(), 0, 0, 0);
+    ASSERT_NE(s, 0u);
+    int stalled = 0;
+    auto watch = [&](int ms) {
+      auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+      while (std::chrono::steady_clock::now() < end && BASS_ChannelIsActive(s) != BASS_ACTIVE_STOPPED) {
+        if (BASS_ChannelIsActive(s) == BASS_ACTIVE_STALLED) ++stalled;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+    };
+    ASSERT_TRUE(BASS_ChannelPlay(s, 1));
+    watch(60);
+    for (BASS_QWORD pos : {BASS_QWORD{35280}, BASS_QWORD{88200}, BASS_QWORD{17640}}) {
+      ASSERT_TRUE(BASS_ChannelSetPosition(s, pos));
+      watch(60);
+    }
+    watch(3000);
+    EXPECT_EQ(BASS_ChannelIsActive(s), BASS_ACTIVE_STOPPED);
+    EXPECT_EQ(stalled, 0) << "round " << round;
+    BASS_StreamFree(s);
+  }
+}
+
 TEST_F(Playback, VolumeAndPan) {
   const std::string one = dir_ / "one.wav";
   HSTREAM s = BASS_StreamCreateFile(0, one.c_str(), 0, 0, 0);

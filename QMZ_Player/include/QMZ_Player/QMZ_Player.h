@@ -17,14 +17,6 @@
 // current item at the time of posting: a receiver uses it only while it is
 // still GetCurrentMedia() and never keeps or deletes it.
 #pragma once
-// Loki's object-level locking. Its pthread build returns values from two
-// void functions; the library's users compile with -fpermissive (set by the
-// QMZ_Player target), which turns that into a warning that system headers
-// do not show.
-#ifndef LOKI_OBJECT_LEVEL_THREADING
-#define LOKI_OBJECT_LEVEL_THREADING
-#endif
-#include <loki/Threads.h>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -33,20 +25,11 @@
 #include "QMZ_Media/QMZ_Media.h"
 #include "QMZ_Player/QMZ_AutoPlaylist.h"
 #include "QMZ_Player/QMZ_Equalizer.h"
+#include "QMZ_Player/QMZ_Lockable.h"
 #include "QMZ_Player/QMZ_PlayerTypes.h"
 #include "plat/winuser.h"
 
 namespace QMZ::Player {
-
-// The engine's lock: a recursive mutex for Loki's object-level locking.
-class RecursiveMutex {
- public:
-  void Lock() { m_.lock(); }
-  void Unlock() { m_.unlock(); }
-
- private:
-  std::recursive_mutex m_;
-};
 
 class PeriodicTimer;
 
@@ -125,7 +108,7 @@ class QMZ_Player : public Loki::ObjectLevelLockable<QMZ_Player, RecursiveMutex> 
   void FreeStream();
   HRESULT Move(bool forward, bool resumeIfPaused, bool skipBroken);
   void UpdatePosition();
-  void LoopSync();
+  void LoopSync(std::uint32_t channel);
   void Post(UINT msg, WPARAM wp, LPARAM lp);
   static void OnSync(std::uint32_t handle, std::uint32_t channel, std::uint32_t data, void* user);
 

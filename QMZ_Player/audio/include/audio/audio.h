@@ -68,7 +68,7 @@ enum : int {
 constexpr BASS_DWORD BASS_SAMPLE_FLOAT = 0x100;    // 32-bit float samples
 constexpr BASS_DWORD BASS_STREAM_DECODE = 0x200000;  // decode only: BASS_ChannelGetData pulls the PCM
 
-// BASS_ChannelIsActive.
+// BASS_ChannelIsActive. Only a network stream waiting for data is stalled.
 constexpr BASS_DWORD BASS_ACTIVE_STOPPED = 0;
 constexpr BASS_DWORD BASS_ACTIVE_PLAYING = 1;
 constexpr BASS_DWORD BASS_ACTIVE_STALLED = 2;
