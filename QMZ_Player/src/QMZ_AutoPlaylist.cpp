@@ -76,6 +76,14 @@ long NumberKey(QMZ_Media* m, QMZP_SORTTYPE key) {
   }
 }
 
+// The copy handed out: read from its file again. A file that went away
+// since it was queued gives a copy of the queued item, which then fails to
+// open (and is reported) rather than passing for the end of the queue.
+QMZ_Media* CloneOf(QMZ_Media* media) {
+  if (QMZ_Media* fresh = media->get_Clone(true, nullptr)) return fresh;
+  return media->get_Clone(false, nullptr);
+}
+
 std::mt19937& Random() {
   thread_local std::mt19937 gen(std::random_device{}());
   return gen;
@@ -260,7 +268,7 @@ QMZ_Media* QMZ_AutoPlaylist::Move(QMZ_PlayerOption option, bool forward) {
   const MediaList& list = option.GetShuffle() ? m_shuffleList : m_mediaList;
   if (list.empty() || !m_pCurrent) return nullptr;
   const QMZP_REPEATTYPES repeat = option.GetRepeatType();
-  if (repeat == QMZP_REPEAT_ONE) return m_pCurrent->get_Clone(true, nullptr);
+  if (repeat == QMZP_REPEAT_ONE) return CloneOf(m_pCurrent);
   if (repeat != QMZP_REPEAT_NONE && repeat != QMZP_REPEAT_STORE && repeat != QMZP_REPEAT_ALL) return nullptr;
   auto it = std::find(list.begin(), list.end(), m_pCurrent);
   if (it == list.end()) return nullptr;
@@ -281,7 +289,7 @@ QMZ_Media* QMZ_AutoPlaylist::Move(QMZ_PlayerOption option, bool forward) {
   }
   if (!found) return nullptr;
   m_pCurrent = found;
-  return found->get_Clone(true, nullptr);
+  return CloneOf(found);
 }
 
 QMZ_Media* QMZ_AutoPlaylist::GetNextMedia(QMZ_PlayerOption option) { return Move(option, true); }
@@ -289,7 +297,7 @@ QMZ_Media* QMZ_AutoPlaylist::GetPreveMedia(QMZ_PlayerOption option) { return Mov
 
 QMZ_Media* QMZ_AutoPlaylist::GetCurrentMedia() {
   if (!m_pCurrent || m_mediaList.empty()) return nullptr;
-  return m_pCurrent->get_Clone(true, nullptr);
+  return CloneOf(m_pCurrent);
 }
 
 long QMZ_AutoPlaylist::GetCurrentMediaIndex() const {
@@ -299,7 +307,7 @@ long QMZ_AutoPlaylist::GetCurrentMediaIndex() const {
 
 QMZ_Media* QMZ_AutoPlaylist::GetMediaFromIndex(long index) {
   if (index < 0 || index >= GetCount()) return nullptr;
-  return m_mediaList[static_cast<size_t>(index)]->get_Clone(true, nullptr);
+  return CloneOf(m_mediaList[static_cast<size_t>(index)]);
 }
 
 HRESULT QMZ_AutoPlaylist::SetCurrentMediaIndex(long index) {

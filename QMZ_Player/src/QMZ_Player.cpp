@@ -403,16 +403,16 @@ HRESULT QMZ_Player::Close() {
 
 HRESULT QMZ_Player::Move(bool forward, bool resumeIfPaused, bool skipBroken) {
   Guard guard(this);
+  // An engine whose set-up failed has no queue: refused without a message.
+  if (!m_pAutoPlaylist) return E_FAIL;
   const QMZP_PLAYSTATE before = GetPlayState();
   SetPlayState(QMZP_PLAYSTATE_STOPPED);
   // After the end of a stream a broken item is passed over, at most once
   // round the queue, so unattended playback goes on.
-  const long attempts = skipBroken && m_pAutoPlaylist ? std::max(1L, m_pAutoPlaylist->GetCount()) : 1;
+  const long attempts = skipBroken ? std::max(1L, m_pAutoPlaylist->GetCount()) : 1;
   HRESULT hr = E_FAIL;
   for (long attempt = 0; attempt < attempts; ++attempt) {
-    QMZ_Media* next = nullptr;
-    if (m_pAutoPlaylist)
-      next = forward ? m_pAutoPlaylist->GetNextMedia(m_option) : m_pAutoPlaylist->GetPreveMedia(m_option);
+    QMZ_Media* next = forward ? m_pAutoPlaylist->GetNextMedia(m_option) : m_pAutoPlaylist->GetPreveMedia(m_option);
     if (attempt == 0) SetPlayState(QMZP_PLAYSTATE_CHANGING);
     if (!next) {
       Stop();

@@ -1,5 +1,6 @@
 // The engine: states posted in order, the position timer, end of stream,
 // open failures, CD tracks, volume and the shared output set-up.
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -217,6 +218,29 @@ TEST_F(Engine, BrokenFilePostsAnErrorAndTheQueueMovesOn) {
   EXPECT_EQ(Index(*player_), 2);
 }
 
+// A queued file that went away since it was queued is an item that cannot
+// be opened, not the end of the queue.
+TEST_F(Engine, FileGoneSinceQueuedIsPassedOver) {
+  const std::string gone = Sine("b.wav", 0.3);
+  Queue({Sine("a.wav", 0.3), gone, Sine("c.wav", 0.3)});
+  ASSERT_EQ(std::remove(gone.c_str()), 0);
+  player_->GetPlayerOption()->SetRepeatType(QMZP_REPEAT_NONE);
+  ASSERT_EQ(player_->Play(), S_OK);
+  ASSERT_TRUE(rx_.PumpUntil([&] { return Index(*player_) == 2 && State(*player_) == QMZP_PLAYSTATE_PLAYING; }, 5000));
+  EXPECT_TRUE(rx_.PumpUntil([&] { return rx_.Count(WM_QMZ_PLAY_ERROR) == 1; }, 2000));
+
+  // Asked for directly: the move fails on it, and the next one goes past it.
+  player_->Stop();
+  {
+    QMZ_Player::Lock lock(*player_);
+    ASSERT_EQ(player_->GetAutoPlaylist()->SetCurrentMediaIndex(0), S_OK);
+  }
+  EXPECT_EQ(player_->Next(false), E_FAIL);
+  EXPECT_EQ(Index(*player_), 1);
+  EXPECT_EQ(player_->Next(false), S_OK);
+  EXPECT_EQ(Index(*player_), 2);
+}
+
 TEST_F(Engine, EmptyQueueAndNoStream) {
   rx_.Clear();
   EXPECT_EQ(player_->Play(), E_FAIL);
@@ -382,8 +406,13 @@ TEST(EngineSetUp, FailedOutputIsReportedAndTheEngineStaysUsable) {
     EXPECT_EQ(player.Open("/nothing.mp3", -1), E_FAIL);
     EXPECT_EQ(player.Play(), E_FAIL);
     EXPECT_EQ(player.Next(false), E_FAIL);
+    EXPECT_EQ(player.Prev(true), E_FAIL);
     MediaList none;
     EXPECT_EQ(player.SetMediaList(none, nullptr), E_FAIL);
+    EXPECT_EQ(player.ClearAutoPlaylist(), E_FAIL);
+    // Refused without a word to the window.
+    rx.PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(rx.Count(WM_QMZ_PLAYER_STATE), 0u);
   }
   EXPECT_FALSE(QMZ_Player::BassEnabled());
   unsetenv("QMZ_AUDIO_DRIVER");
