@@ -118,15 +118,21 @@ const char* TagName(std::uint32_t tag) {
 
 // The library file, read in chunks into one buffer of the size it had when
 // opened, so that its records can be checked and handed out while the rest
-// is still being read.
+// is still being read. A large file is read on a thread of its own, which is
+// always joined before the buffer goes away.
 class FileInput {
  public:
   FileInput() = default;
   FileInput(const FileInput&) = delete;
   FileInput& operator=(const FileInput&) = delete;
-  ~FileInput() { Close(); }
+  ~FileInput() {
+    stop_.store(true, std::memory_order_relaxed);
+    if (reader_.joinable()) reader_.join();
+    Close();
+  }
 
-  // False (errno in *err) when the file cannot be opened.
+  // False (errno in *err) when the file cannot be opened. A failing read
+  // of a small file throws here.
   bool Open(const char* path, int* err) {
     path_ = path;
     fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -142,47 +148,85 @@ class FileInput {
     }
     size_ = static_cast<size_t>(st.st_size);
     data_.reset(new std::uint8_t[size_ + 1]);  // not zeroed first: the reads fill it
+    if (size_ >= 4 * kChunk) {
+      try {
+        reader_ = std::thread([this] { ReadAll(); });
+        return true;
+      } catch (const std::system_error&) {
+        // no thread to spare: read here
+      }
+    }
+    ReadAll();
     return true;
   }
-  // Reads the next chunk; false once the whole file is in. A failing read
-  // throws. A file that shrank while it was read ends early: what is there
-  // is checked.
+  // Waits for more of the file; false once the whole file is in. A failing
+  // read throws. A file that shrank while it was read ends early: what is
+  // there is checked.
   bool More() {
-    while (fd_ >= 0 && got_ < size_) {
-      const ssize_t n = ::read(fd_, data_.get() + got_, std::min(kChunk, size_ - got_));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        const int e = errno;
-        Close();
+    for (;;) {
+      const std::uint64_t p = progress_.load(std::memory_order_acquire);
+      if (p & kFailed) {
+        const int e = static_cast<int>(p & kCount);
         throw QMZ_FileException(plat::Win32ErrorFromErrno(e), path_,
                                 plat::Format("%s: read failed: %s", path_, std::strerror(e)));
       }
-      if (n == 0) break;
-      got_ += static_cast<size_t>(n);
-      return true;
+      if ((p & kCount) > got_) {
+        got_ = static_cast<size_t>(p & kCount);
+        return true;
+      }
+      if (p & kDone) return false;
+      progress_.wait(p, std::memory_order_acquire);
     }
-    Close();
-    return false;
   }
-  // Reads at least `want` bytes, or all there is.
+  // Waits for at least `want` bytes, or all there is.
   void Fill(size_t want) {
     while (got_ < want && More()) {
     }
   }
   const std::uint8_t* data() const { return data_.get(); }
-  size_t got() const { return got_; }
+  size_t got() const { return got_; }    // the bytes this thread may look at
   size_t size() const { return size_; }  // as the file was opened
 
  private:
   static constexpr size_t kChunk = 1 << 20;
+  // progress_: the bytes read so far, or the errno of a failed read, and
+  // whether the reading is over.
+  static constexpr std::uint64_t kDone = std::uint64_t(1) << 62;
+  static constexpr std::uint64_t kFailed = std::uint64_t(1) << 63;
+  static constexpr std::uint64_t kCount = kDone - 1;
+
+  void ReadAll() {
+    size_t got = 0;
+    while (got < size_ && !stop_.load(std::memory_order_relaxed)) {
+      const ssize_t n = ::read(fd_, data_.get() + got, std::min(kChunk, size_ - got));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        Publish(kDone | kFailed | static_cast<std::uint64_t>(errno));
+        return;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+      Publish(got);
+    }
+    Publish(kDone | got);
+  }
+  void Publish(std::uint64_t p) {
+    progress_.store(p, std::memory_order_release);
+    progress_.notify_all();
+  }
   void Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+
   const char* path_ = "";
   int fd_ = -1;
   std::unique_ptr<std::uint8_t[]> data_;
-  size_t size_ = 0, got_ = 0;
+  size_t size_ = 0;
+  size_t got_ = 0;  // what More() has handed on
+  std::atomic<std::uint64_t> progress_{0};
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
 };
 
 // Skips one item record, checking every length against what is left.
