@@ -309,9 +309,10 @@ class ItemPool {
       const size_t from = next_.fetch_add(kBatch, std::memory_order_relaxed);
       if (from >= n_) return;
       const size_t to = std::min(n_, from + kBatch);
-      for (size_t seen = ready_.load(std::memory_order_acquire); seen < to;
-           seen = ready_.load(std::memory_order_acquire)) {
+      for (;;) {
+        const size_t seen = ready_.load(std::memory_order_acquire);
         if (seen == kStopped) return;
+        if (seen >= to) break;
         ready_.wait(seen, std::memory_order_acquire);
       }
       parse_(from, to);
