@@ -292,3 +292,32 @@ TEST(ReadExif, ExifAfterJfifExtensionSegment) {
 }
 
 }  // namespace
+
+namespace {
+
+// Any marker may be preceded by fill bytes (FF): the walk steps over them and
+// finds the segment behind them.
+TEST(ReadExif, FillBytesBeforeMarkers) {
+  TempDir dir;
+  Bytes exif = ExifSegment(FullExif(Order::Intel, true).Build());
+  exif.insert(exif.begin(), {0xFF, 0xFF, 0xFF});
+  Bytes com = Segment(0xFE, std::string_view("note\0", 5));
+  com.insert(com.begin(), 0xFF);
+  WriteAll(dir.File("a.jpg"), MakeJpeg(BasePicture(), {exif, com}));
+
+  TPQZExif parsed;
+  ASSERT_EQ(parsed.LoadFile(dir.File("a.jpg")), 0);
+  EXPECT_EQ(parsed.Text(271), std::string("Maker\0", 6));
+  TPQZExifInfo info{};
+  ReadExifInfo(&info, dir.File("a.jpg").c_str());
+  EXPECT_EQ(Str(info.Make), "Maker");
+  EXPECT_EQ(Str(info.JpegComment), "note");
+  EXPECT_EQ(info.Width, 64);
+  EXPECT_EQ(info.Height, 48);
+  EXPECT_EQ(info.HasThumbnail, 1);
+  EXPECT_STREQ(ReadFileComment(dir.File("a.jpg").c_str()), "note");
+  std::unique_ptr<pqz::JpegImage> thumb(ReadThumb(dir.File("a.jpg").c_str()));
+  EXPECT_TRUE(thumb);
+}
+
+}  // namespace

@@ -565,8 +565,12 @@ TEST(Writes, ForeignSegmentsSurviveEveryWrite) {
        0},
   };
   TempDir dir;
+  // Each write once on plain segments and once with a fill byte (FF) before
+  // every marker the writes walk over.
+  for (const bool fill : {false, true})
   for (const Op& op : ops) {
     SCOPED_TRACE(op.name);
+    SCOPED_TRACE(fill ? "fill bytes" : "no fill bytes");
     const std::string path = dir.File("a.jpg");
     std::vector<Bytes> segments;
     if (op.source_has_exif) segments.push_back(ExifSegment(FullExif(Order::Intel, true).Build()));
