@@ -417,6 +417,25 @@ TEST(WriteComment, SameTextAndReplacement) {
   EXPECT_NE(Inode(path), second);
 }
 
+// With no comment in the file, an empty text is the text it already has:
+// nothing is written.
+TEST(WriteComment, EmptyTextIntoFileWithoutComment) {
+  TempDir dir;
+  const std::string path = dir.File("a.jpg");
+  WriteAll(path, BasePicture());
+  const ino_t first = Inode(path);
+  WriteFileComment(path.c_str(), "");
+  EXPECT_EQ(ReadAll(path), BasePicture());
+  EXPECT_EQ(Inode(path), first);
+
+  // A stored comment is still replaced by an empty one (its 0 byte stays).
+  WriteFileComment(path.c_str(), "abc");
+  WriteFileComment(path.c_str(), "");
+  const Bytes after = ReadAll(path);
+  EXPECT_EQ(after.size(), BasePicture().size() + 5);
+  EXPECT_TRUE(Contains(after, Bytes{0xFF, 0xFE, 0x00, 0x03, 0x00, 0xFF, 0xDB}));
+}
+
 TEST(WriteComment, LengthLimit) {
   TempDir dir;
   const std::string path = dir.File("a.jpg");
@@ -578,6 +597,8 @@ TEST(Writes, ForeignSegmentsSurviveEveryWrite) {
     segments.push_back(IccSegment());
     segments.push_back(IptcSegment());
     segments.push_back(Segment(0xFE, "old"));
+    if (fill)
+      for (Bytes& s : segments) s.insert(s.begin(), 0xFF);
     WriteAll(path, MakeJpeg(BasePicture(), segments));
     EXPECT_EQ(op.run(path, dir.path()), op.code);
     const Bytes after = ReadAll(path);
