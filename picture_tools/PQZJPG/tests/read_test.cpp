@@ -321,3 +321,28 @@ TEST(ReadExif, FillBytesBeforeMarkers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nothing needs the end marker: a file cut just before it, with a segment of
+// odd length before the EXIF, reads and rewrites like a whole one.
+TEST(ReadExif, NoEndMarkerAndOddSegment) {
+  TempDir dir;
+  const std::string path = dir.File("a.jpg");
+  Bytes file = MakeJpeg(BasePicture(), {Segment(0xE2, "odd"), ExifSegment(FullExif(Order::Motorola, true).Build())});
+  ASSERT_EQ(file[file.size() - 2], 0xFF);
+  ASSERT_EQ(file[file.size() - 1], 0xD9);
+  file.resize(file.size() - 2);
+  WriteAll(path, file);
+  TPQZExifInfo info{};
+  ReadExifInfo(&info, path.c_str());
+  EXPECT_EQ(Str(info.Make), "Maker");
+  EXPECT_EQ(info.HasThumbnail, 1);
+  WriteFileComment(path.c_str(), "abc");
+  EXPECT_STREQ(ReadFileComment(path.c_str()), "abc");
+  EXPECT_EQ(DeleteThumb(path.c_str()), 0);
+  const Bytes after = ReadAll(path);
+  EXPECT_EQ(Bytes(after.end() - 20, after.end()), Bytes(file.end() - 20, file.end()));
+}
+
+}  // namespace
