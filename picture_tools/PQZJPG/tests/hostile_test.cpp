@@ -153,7 +153,8 @@ TEST(Hostile, MalformedSegments) {
       {"odd APP2 length", MakeJpeg(base, {Segment(0xE2, "odd"), exif})},
       {"no end marker", [&] {
          Bytes f = MakeJpeg(base, {exif});
-         f.resize(f.size() - 2);
+         f.pop_back();
+         f.pop_back();
          return f;
        }()},
   };

@@ -332,7 +332,8 @@ TEST(ReadExif, NoEndMarkerAndOddSegment) {
   Bytes file = MakeJpeg(BasePicture(), {Segment(0xE2, "odd"), ExifSegment(FullExif(Order::Motorola, true).Build())});
   ASSERT_EQ(file[file.size() - 2], 0xFF);
   ASSERT_EQ(file[file.size() - 1], 0xD9);
-  file.resize(file.size() - 2);
+  file.pop_back();
+  file.pop_back();
   WriteAll(path, file);
   TPQZExifInfo info{};
   ReadExifInfo(&info, path.c_str());
