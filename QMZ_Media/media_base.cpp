@@ -21,6 +21,24 @@ QMZ_Media::~QMZ_Media() = default;
 
 void QMZ_Media::SetDefaultTitle() { m_strTitle = GetLowerFileName(m_strFilePath.c_str()); }
 
+void QMZ_Media::ClearTagFields() {
+  m_nBitRate = 0;
+  m_nSampleRate = 0;
+  m_strAudioCodec.clear();
+  m_ulFileSize = 0;
+  m_nTrackNumber = 0;
+  m_strTitle.clear();
+  m_strArtist.clear();
+  m_strAlbum.clear();
+  m_strYear.clear();
+  m_strGenre.clear();
+  m_strComment.clear();
+  m_strComposer.clear();
+  m_strCopyright.clear();
+  m_strURL.clear();
+  m_strEncodedBy.clear();
+}
+
 HRESULT QMZ_Media::Read() {
   m_bValid = true;
   return S_OK;

@@ -176,21 +176,7 @@ QMZ_MediaMP3::QMZ_MediaMP3(const char* path, bool readNow) : QMZ_Media(path, rea
 QMZ_MediaMP3::~QMZ_MediaMP3() = default;
 
 void QMZ_MediaMP3::Init() {
-  m_nBitRate = 0;
-  m_nSampleRate = 0;
-  m_strAudioCodec.clear();
-  m_ulFileSize = 0;
-  m_nTrackNumber = 0;
-  m_strTitle.clear();
-  m_strArtist.clear();
-  m_strAlbum.clear();
-  m_strYear.clear();
-  m_strGenre.clear();
-  m_strComment.clear();
-  m_strComposer.clear();
-  m_strCopyright.clear();
-  m_strURL.clear();
-  m_strEncodedBy.clear();
+  ClearTagFields();
   m_eMediaType = QMZ_MEDIATYPE_MP3;
 }
 

@@ -2,20 +2,10 @@
 
 #include <cstring>
 #include <utility>
+#include "core/byte_order.h"
 
 namespace qmz_crypto {
 namespace {
-
-std::uint32_t Load(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-
-void Store(std::uint32_t w, std::uint8_t* p) {
-  p[0] = static_cast<std::uint8_t>(w >> 24);
-  p[1] = static_cast<std::uint8_t>(w >> 16);
-  p[2] = static_cast<std::uint8_t>(w >> 8);
-  p[3] = static_cast<std::uint8_t>(w);
-}
 
 constexpr int kKeySize = 56;
 
@@ -87,17 +77,17 @@ void Crypto_BlowFish::ComputeSignature(std::uint8_t signature[32]) const {
 }
 
 void Crypto_BlowFish::EncryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
-  std::uint32_t l = Load(in), r = Load(in + 4);
+  std::uint32_t l = LoadBE32(in), r = LoadBE32(in + 4);
   EncryptWords(l, r);
-  Store(l, out);
-  Store(r, out + 4);
+  StoreBE32(l, out);
+  StoreBE32(r, out + 4);
 }
 
 void Crypto_BlowFish::DecryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
-  std::uint32_t l = Load(in), r = Load(in + 4);
+  std::uint32_t l = LoadBE32(in), r = LoadBE32(in + 4);
   DecryptWords(l, r);
-  Store(l, out);
-  Store(r, out + 4);
+  StoreBE32(l, out);
+  StoreBE32(r, out + 4);
 }
 
 }  // namespace qmz_crypto

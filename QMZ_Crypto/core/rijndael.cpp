@@ -1,6 +1,7 @@
 #include "core/rijndael.h"
 
 #include <cstring>
+#include "core/byte_order.h"
 
 namespace qmz_crypto {
 namespace {
@@ -84,17 +85,6 @@ std::uint32_t InvMix(std::uint32_t w) {
          kT.td[2][kT.sbox[(w >> 8) & 0xFF]] ^ kT.td[3][kT.sbox[w & 0xFF]];
 }
 
-std::uint32_t Load(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-
-void Store(std::uint32_t w, std::uint8_t* p) {
-  p[0] = static_cast<std::uint8_t>(w >> 24);
-  p[1] = static_cast<std::uint8_t>(w >> 16);
-  p[2] = static_cast<std::uint8_t>(w >> 8);
-  p[3] = static_cast<std::uint8_t>(w);
-}
-
 // One block with NB columns: the forward cipher, or the equivalent inverse
 // cipher with the decryption round keys. Row r of output column c comes from
 // column c + shift[r] (forward) or c - shift[r] (inverse).
@@ -107,7 +97,7 @@ void Cipher(const std::uint32_t* rk, int rounds, const std::uint8_t* in, std::ui
   const auto& t = kForward ? kT.te : kT.td;
   const std::uint8_t* box = kForward ? kT.sbox : kT.inv_sbox;
   std::uint32_t a[NB], b[NB];
-  for (int c = 0; c < NB; ++c) a[c] = Load(in + 4 * c) ^ rk[c];
+  for (int c = 0; c < NB; ++c) a[c] = LoadBE32(in + 4 * c) ^ rk[c];
   for (int r = 1; r < rounds; ++r) {
     rk += NB;
 #pragma GCC unroll 8
@@ -123,7 +113,7 @@ void Cipher(const std::uint32_t* rk, int rounds, const std::uint8_t* in, std::ui
                             std::uint32_t{box[(a[(c + s1) % NB] >> 16) & 0xFF]} << 16 |
                             std::uint32_t{box[(a[(c + s2) % NB] >> 8) & 0xFF]} << 8 |
                             box[a[(c + s3) % NB] & 0xFF];
-    Store(w ^ rk[c], out + 4 * c);
+    StoreBE32(w ^ rk[c], out + 4 * c);
   }
 }
 
@@ -151,7 +141,7 @@ void Crypto_Rijndael::SetKey(const std::uint8_t* key, int len, const std::uint8_
 
   const int total = nb_ * (rounds_ + 1);
   std::uint32_t* w = enc_keys_;
-  for (int i = 0; i < nk; ++i) w[i] = Load(&key_[4 * i]);
+  for (int i = 0; i < nk; ++i) w[i] = LoadBE32(&key_[4 * i]);
   for (int i = nk; i < total; ++i) {
     std::uint32_t tmp = w[i - 1];
     if (i % nk == 0)

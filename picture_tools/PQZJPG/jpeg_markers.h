@@ -22,9 +22,12 @@ constexpr bool IsFrameHeader(std::uint16_t m) {
 
 // The walks move from a segment header at pos to the next one: past the
 // marker and the length's count of bytes. Two zero bytes in place of a marker
-// count as a segment of length 0, which moves on by 2 bytes. Every step moves
-// forward, so no file can make a walk loop.
+// count as a segment of length 0, which moves on by 2 bytes. A fill byte (FF
+// followed by FF) may stand before any marker; the walk steps over it by one
+// byte. Every step moves forward, so no file can make a walk loop.
+constexpr std::uint16_t kFill = 0xFFFF;
 constexpr std::uint64_t NextSegment(std::uint64_t pos, std::uint16_t marker, std::uint16_t length) {
+  if (marker == kFill) return pos + 1;
   return pos + 2 + (marker == 0 ? 0 : length);
 }
 

@@ -338,7 +338,9 @@ void TPQZExif::WriteComment(std::string_view file_name, std::string_view text) {
     return;
   }
   walk_ = WalkMarkers();
-  if (walk_.has_com && walk_.com_text == text) {
+  // Without a comment the recorded text is empty, so an empty text changes
+  // nothing either.
+  if (walk_.com_text == text) {
     Close();
     return;
   }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <vector>
+#include "classes_root.h"
 #include "plat/com_server.h"
 #include "plat/debug.h"
 #include "plat/library.h"
@@ -44,8 +45,10 @@ std::vector<std::unique_ptr<LoadedServer>>& Servers() {
   return *servers;
 }
 
-// The text of a key's default value under HKEY_CLASSES_ROOT; REG_EXPAND_SZ
-// is expanded. nullopt when the key or value is missing or not a text.
+}  // namespace
+
+namespace com_detail {
+
 std::optional<std::string> ReadClassesText(const std::string& key_path, bool expand) {
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_CLASSES_ROOT, key_path.c_str(), 0, KEY_QUERY_VALUE, &key) != 0)
@@ -86,6 +89,10 @@ std::optional<std::string> ReadClassesText(const std::string& key_path, bool exp
   }
   return out;
 }
+
+}  // namespace com_detail
+
+namespace {
 
 // Finds or loads the server at `path`. The caller holds ServersMutex().
 HRESULT LoadServer(const std::string& path, const std::string& clsid_text, LoadedServer** out) {
@@ -150,7 +157,8 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD clsctx, void* /*reserved*/, REFI
   if (t_com.init_count == 0) return CO_E_NOTINITIALIZED;
   if (!(clsctx & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
   const std::string clsid_text = GuidToString(rclsid);
-  std::optional<std::string> path = ReadClassesText("CLSID\\" + clsid_text + "\\InprocServer32", true);
+  std::optional<std::string> path =
+      com_detail::ReadClassesText("CLSID\\" + clsid_text + "\\InprocServer32", true);
   if (!path || path->empty()) return REGDB_E_CLASSNOTREG;
   if (!IsAbsolute(*path)) {
     LogF(LogLevel::Error, kComponent,
@@ -187,10 +195,10 @@ HRESULT CLSIDFromProgID(const char* progid, LPCLSID clsid) {
   for (int hop = 0; hop < 8; ++hop) {
     if (name.empty() || name.size() > 255 || name.find('\\') != std::string::npos)
       return CO_E_CLASSSTRING;
-    if (auto text = ReadClassesText(name + "\\CLSID", false)) {
+    if (auto text = com_detail::ReadClassesText(name + "\\CLSID", false)) {
       return GuidFromString(*text, clsid) ? S_OK : CO_E_CLASSSTRING;
     }
-    auto cur = ReadClassesText(name + "\\CurVer", false);
+    auto cur = com_detail::ReadClassesText(name + "\\CurVer", false);
     if (!cur) return CO_E_CLASSSTRING;
     name = *cur;
   }

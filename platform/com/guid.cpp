@@ -7,18 +7,11 @@ namespace plat {
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Reads `digits` hex digits at text[pos].
 bool ReadHex(std::string_view text, size_t pos, int digits, std::uint64_t* out) {
   std::uint64_t v = 0;
   for (int i = 0; i < digits; ++i) {
-    int d = HexValue(text[pos + static_cast<size_t>(i)]);
+    int d = HexDigitValue(text[pos + static_cast<size_t>(i)]);
     if (d < 0) return false;
     v = v * 16 + static_cast<unsigned>(d);
   }

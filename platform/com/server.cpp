@@ -1,6 +1,6 @@
 #include <dlfcn.h>
 
-#include <cstring>
+#include "classes_root.h"
 #include "plat/com_server.h"
 #include "plat/debug.h"
 #include "plat/path.h"
@@ -30,20 +30,6 @@ LONG CreateEmpty(const std::string& path) {
   LONG r = RegCreateKey(HKEY_CLASSES_ROOT, path.c_str(), &key);
   if (r == 0) RegCloseKey(key);
   return r;
-}
-
-// The class id a ProgID key names, or "" when it names none.
-std::string ProgIdClass(const std::string& prog_id) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, (prog_id + "\\CLSID").c_str(), 0, KEY_QUERY_VALUE, &key) != 0)
-    return "";
-  char buf[64] = {};
-  DWORD size = sizeof buf - 1, type = 0;
-  std::string out;
-  if (RegQueryValueEx(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == 0)
-    out.assign(buf, strnlen(buf, size));
-  RegCloseKey(key);
-  return out;
 }
 
 bool ProgIdUsable(const std::string& prog_id) { return prog_id.find('\\') == std::string::npos; }
@@ -104,7 +90,8 @@ HRESULT UnregisterInprocServer(const InprocServerRegistration& reg) {
   };
   for (const std::string* prog_id : {&reg.prog_id, &reg.version_independent_prog_id}) {
     if (prog_id->empty() || !ProgIdUsable(*prog_id)) continue;
-    const std::string owner = ProgIdClass(*prog_id);
+    // The class the ProgID names now; one that names none is ours to remove.
+    const std::string owner = com_detail::ReadClassesText(*prog_id + "\\CLSID", false).value_or("");
     if (owner.empty() || EqualsNoCaseAscii(owner, clsid)) remove(*prog_id);
   }
   remove("CLSID\\" + clsid);

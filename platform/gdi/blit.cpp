@@ -266,26 +266,18 @@ bool SetupStretch(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, 
   st->d = FindDc(dst);
   st->s = FindDc(src);
   if (!st->d || !st->s) return false;
-  if (w < 0) {
-    x += w;
-    w = -w;
-    st->mx = !st->mx;
-  }
-  if (h < 0) {
-    y += h;
-    h = -h;
-    st->my = !st->my;
-  }
-  if (ws < 0) {
-    xs += ws;
-    ws = -ws;
-    st->mx = !st->mx;
-  }
-  if (hs < 0) {
-    ys += hs;
-    hs = -hs;
-    st->my = !st->my;
-  }
+  // A negative extent runs from the other edge and mirrors its axis.
+  auto normalise = [](int& pos, int& len, bool& mirror) {
+    if (len < 0) {
+      pos += len;
+      len = -len;
+      mirror = !mirror;
+    }
+  };
+  normalise(x, w, st->mx);
+  normalise(y, h, st->my);
+  normalise(xs, ws, st->mx);
+  normalise(ys, hs, st->my);
   if (w == 0 || h == 0 || ws == 0 || hs == 0) return false;
   st->dr = RECT{x + st->d->ox(), y + st->d->oy(), x + st->d->ox() + w, y + st->d->oy() + h};
   st->sx0 = xs + st->s->ox();

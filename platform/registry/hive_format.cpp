@@ -16,13 +16,6 @@ void AppendHexByte(std::string& out, unsigned char c) {
   out += kHex[c & 15];
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Bytes >= 0x80 stay as they are when the whole text is valid UTF-8, so that
 // names and texts in any language stay readable; otherwise they are escaped.
 std::string EscapeKeyName(std::string_view name) {
@@ -171,7 +164,7 @@ class Parser {
         char c = part[i];
         if (c == '%') {
           if (i + 2 >= part.size()) return Fail(line, "%HH escapes in the key path");
-          int a = HexDigit(part[i + 1]), b = HexDigit(part[i + 2]);
+          int a = HexDigitValue(part[i + 1]), b = HexDigitValue(part[i + 2]);
           if (a < 0 || b < 0) return Fail(line, "%HH escapes in the key path");
           name += static_cast<char>(a * 16 + b);
           i += 2;
@@ -211,9 +204,9 @@ class Parser {
       char e = line[pos++];
       if (e == '\\' || e == '"') {
         out += e;
-      } else if (e == 'x' && pos + 1 < line.size() && HexDigit(line[pos]) >= 0 &&
-                 HexDigit(line[pos + 1]) >= 0) {
-        out += static_cast<char>(HexDigit(line[pos]) * 16 + HexDigit(line[pos + 1]));
+      } else if (e == 'x' && pos + 1 < line.size() && HexDigitValue(line[pos]) >= 0 &&
+                 HexDigitValue(line[pos + 1]) >= 0) {
+        out += static_cast<char>(HexDigitValue(line[pos]) * 16 + HexDigitValue(line[pos + 1]));
         pos += 2;
       } else {
         return Fail(line, "only \\\\, \\\" and \\xHH escapes in a quoted text");
@@ -227,9 +220,9 @@ class Parser {
     if (hex.empty()) return out;
     size_t i = 0;
     while (true) {
-      if (i + 2 > hex.size() || HexDigit(hex[i]) < 0 || HexDigit(hex[i + 1]) < 0)
+      if (i + 2 > hex.size() || HexDigitValue(hex[i]) < 0 || HexDigitValue(hex[i + 1]) < 0)
         return Fail(line, "bytes as two hex digits separated by ','");
-      out += static_cast<char>(HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1]));
+      out += static_cast<char>(HexDigitValue(hex[i]) * 16 + HexDigitValue(hex[i + 1]));
       i += 2;
       if (i == hex.size()) return out;
       if (hex[i] != ',') return Fail(line, "bytes as two hex digits separated by ','");
@@ -241,7 +234,7 @@ class Parser {
     if (s.size() != digits) return false;
     std::uint64_t v = 0;
     for (char c : s) {
-      int d = HexDigit(c);
+      int d = HexDigitValue(c);
       if (d < 0) return false;
       v = v * 16 + static_cast<unsigned>(d);
     }

@@ -1,7 +1,6 @@
 #include "hive_store.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -53,13 +52,8 @@ FileStamp StampOfPath(const std::string& path, int* err) {
 // others.
 class FileLock {
  public:
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
   LONG Acquire(const std::string& lock_path) {
-    fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-      int e = errno;
+    if (int e = file_.Open(lock_path); e != 0) {
       LogF(LogLevel::Error, kComponent, "cannot open the lock file %s: %s", lock_path.c_str(),
            std::strerror(e));
       return static_cast<LONG>(Win32ErrorFromErrno(e));
@@ -67,9 +61,8 @@ class FileLock {
     // Polls so that a lock held by a hung process ends in an error, not a hang.
     const std::uint64_t start = GetTickCount64();
     DWORD pause_us = 100;
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) {
-        int e = errno;
+    for (int e; (e = file_.TryLock()) != 0;) {
+      if (e != EWOULDBLOCK && e != EINTR) {
         LogF(LogLevel::Error, kComponent, "cannot lock %s: %s", lock_path.c_str(), std::strerror(e));
         return static_cast<LONG>(ERROR_LOCK_FAILED);
       }
@@ -86,7 +79,7 @@ class FileLock {
   }
 
  private:
-  int fd_ = -1;
+  LockFile file_;
 };
 
 std::string UtcStamp() {

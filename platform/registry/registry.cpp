@@ -98,6 +98,44 @@ LONG FindTarget(const Target& t, Key** out) {
   return *out ? kOk : Err(ERROR_KEY_DELETED);
 }
 
+// Resolves the handle and checks that it was opened with `rights` (0: none
+// are needed).
+LONG ResolveFor(HKEY key, REGSAM rights, Target* t) {
+  LONG r = Resolve(key, t);
+  if (r != kOk) return r;
+  return rights && !(t->sam & rights) ? Err(ERROR_ACCESS_DENIED) : kOk;
+}
+
+// ResolveFor, then the handle's own key in the refreshed tree.
+LONG FindTargetFor(HKEY key, REGSAM rights, Target* t, Key** out) {
+  LONG r = ResolveFor(key, rights, t);
+  return r != kOk ? r : FindTarget(*t, out);
+}
+
+// Resolves the handle and a subkey path below it: `parts` are the subkey's
+// names, `full` its path in the hive.
+LONG ResolveSubkey(HKEY key, const char* subkey, Target* t, std::vector<std::string>* parts,
+                   std::vector<std::string>* full) {
+  LONG r = Resolve(key, t);
+  if (r != kOk) return r;
+  r = SplitSubkey(subkey, parts);
+  if (r != kOk) return r;
+  full->assign(t->path.begin(), t->path.end());
+  full->insert(full->end(), parts->begin(), parts->end());
+  return kOk;
+}
+
+// Changes the handle's own key under the hive's lock: change(key, changed)
+// answers the result. ERROR_KEY_DELETED when the key is gone.
+template <class Change>
+LONG ModifyTarget(const Target& t, Change&& change) {
+  return t.hive->Modify([&](Key& root, bool& changed) -> LONG {
+    Key* k = reg::FindKey(&root, t.path);
+    if (!k) return Err(ERROR_KEY_DELETED);
+    return change(*k, changed);
+  });
+}
+
 HKEY NewHandle(const Target& t, std::vector<std::string> path, REGSAM sam) {
   auto h = std::make_unique<KeyHandle>();
   h->hive = t.hive;
@@ -106,12 +144,6 @@ HKEY NewHandle(const Target& t, std::vector<std::string> path, REGSAM sam) {
   KeyHandle* raw = h.release();
   Handles().insert(raw);
   return reinterpret_cast<HKEY>(raw);
-}
-
-std::vector<std::string> Concat(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  std::vector<std::string> out = a;
-  out.insert(out.end(), b.begin(), b.end());
-  return out;
 }
 
 // Copies a name into a caller's buffer with RegEnum*'s size rules.
@@ -155,20 +187,16 @@ LONG RegCreateKeyEx(HKEY key, const char* subkey, DWORD /*reserved*/, char* /*cl
   *result = nullptr;
   std::lock_guard<std::mutex> g(reg::RegistryMutex());
   Target t;
-  LONG r = Resolve(key, &t);
-  if (r != kOk) return r;
-  std::vector<std::string> parts;
-  r = SplitSubkey(subkey, &parts);
+  std::vector<std::string> parts, full;
+  LONG r = ResolveSubkey(key, subkey, &t, &parts, &full);
   if (r != kOk) return r;
   Key* base;
   r = FindTarget(t, &base);
   if (r != kOk) return r;
-  std::vector<std::string> full = Concat(t.path, parts);
   bool created = false;
   if (!reg::FindKey(&t.hive->root(), full)) {
-    r = t.hive->Modify([&](Key& root, bool& changed) -> LONG {
-      Key* k = reg::FindKey(&root, t.path);
-      if (!k) return Err(ERROR_KEY_DELETED);
+    r = ModifyTarget(t, [&](Key& own, bool& changed) -> LONG {
+      Key* k = &own;
       for (const std::string& part : parts) {
         Key* child = k->Child(part);
         if (!child) {
@@ -199,15 +227,12 @@ LONG RegOpenKeyEx(HKEY key, const char* subkey, DWORD /*options*/, REGSAM sam, P
   *result = nullptr;
   std::lock_guard<std::mutex> g(reg::RegistryMutex());
   Target t;
-  LONG r = Resolve(key, &t);
-  if (r != kOk) return r;
-  std::vector<std::string> parts;
-  r = SplitSubkey(subkey, &parts);
+  std::vector<std::string> parts, full;
+  LONG r = ResolveSubkey(key, subkey, &t, &parts, &full);
   if (r != kOk) return r;
   Key* base;
   r = FindTarget(t, &base);
   if (r != kOk) return r;
-  std::vector<std::string> full = Concat(t.path, parts);
   if (!reg::FindKey(&t.hive->root(), full)) return Err(ERROR_FILE_NOT_FOUND);
   *result = NewHandle(t, std::move(full), sam);
   return kOk;
@@ -233,14 +258,11 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD /*reserved*/, DWORD type, c
   if (CharCount(vname) > kMaxValueNameChars) return Err(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> g(reg::RegistryMutex());
   Target t;
-  LONG r = Resolve(key, &t);
+  LONG r = ResolveFor(key, KEY_SET_VALUE, &t);
   if (r != kOk) return r;
-  if (!(t.sam & KEY_SET_VALUE)) return Err(ERROR_ACCESS_DENIED);
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  return t.hive->Modify([&](Key& root, bool& changed) -> LONG {
-    Key* k = reg::FindKey(&root, t.path);
-    if (!k) return Err(ERROR_KEY_DELETED);
-    changed = k->SetValue(vname, type, bytes);
+  return ModifyTarget(t, [&](Key& k, bool& changed) -> LONG {
+    changed = k.SetValue(vname, type, bytes);
     return kOk;
   });
 }
@@ -250,11 +272,8 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD* reserved, DWORD* type, B
   if (reserved) return Err(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> g(reg::RegistryMutex());
   Target t;
-  LONG r = Resolve(key, &t);
-  if (r != kOk) return r;
-  if (!(t.sam & KEY_QUERY_VALUE)) return Err(ERROR_ACCESS_DENIED);
   Key* k;
-  r = FindTarget(t, &k);
+  LONG r = FindTargetFor(key, KEY_QUERY_VALUE, &t, &k);
   if (r != kOk) return r;
   const Value* v = k->FindValue(name ? name : "");
   if (!v) return Err(ERROR_FILE_NOT_FOUND);
@@ -264,13 +283,10 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD* reserved, DWORD* type, B
 LONG RegDeleteValue(HKEY key, const char* name) {
   std::lock_guard<std::mutex> g(reg::RegistryMutex());
   Target t;
-  LONG r = Resolve(key, &t);
+  LONG r = ResolveFor(key, KEY_SET_VALUE, &t);
   if (r != kOk) return r;
-  if (!(t.sam & KEY_SET_VALUE)) return Err(ERROR_ACCESS_DENIED);
-  return t.hive->Modify([&](Key& root, bool& changed) -> LONG {
-    Key* k = reg::FindKey(&root, t.path);
-    if (!k) return Err(ERROR_KEY_DELETED);
-    changed = k->RemoveValue(name ? name : "");
+  return ModifyTarget(t, [&](Key& k, bool& changed) -> LONG {
+    changed = k.RemoveValue(name ? name : "");
     return changed ? kOk : Err(ERROR_FILE_NOT_FOUND);
   });
 }
@@ -282,12 +298,9 @@ namespace {
 LONG DeleteKey(HKEY key, const char* subkey, bool tree) {
   std::lock_guard<std::mutex> g(reg::RegistryMutex());
   Target t;
-  LONG r = Resolve(key, &t);
+  std::vector<std::string> parts, full;
+  LONG r = ResolveSubkey(key, subkey, &t, &parts, &full);
   if (r != kOk) return r;
-  std::vector<std::string> parts;
-  r = SplitSubkey(subkey, &parts);
-  if (r != kOk) return r;
-  std::vector<std::string> full = Concat(t.path, parts);
   if (full.empty()) return Err(ERROR_ACCESS_DENIED);  // a hive's root stays
   return t.hive->Modify([&](Key& root, bool& changed) -> LONG {
     if (!reg::FindKey(&root, t.path)) return Err(ERROR_KEY_DELETED);
@@ -312,12 +325,10 @@ LONG RegDeleteTree(HKEY key, const char* subkey) {
   Target t;
   LONG r = Resolve(key, &t);
   if (r != kOk) return r;
-  return t.hive->Modify([&](Key& root, bool& changed) -> LONG {
-    Key* k = reg::FindKey(&root, t.path);
-    if (!k) return Err(ERROR_KEY_DELETED);
-    changed = !k->values.empty() || !k->subkeys.empty();
-    k->values.clear();
-    k->subkeys.clear();
+  return ModifyTarget(t, [&](Key& k, bool& changed) -> LONG {
+    changed = !k.values.empty() || !k.subkeys.empty();
+    k.values.clear();
+    k.subkeys.clear();
     return kOk;
   });
 }
@@ -327,11 +338,8 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* name_len, DWORD* res
   if (reserved || !name_len) return Err(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> g(reg::RegistryMutex());
   Target t;
-  LONG r = Resolve(key, &t);
-  if (r != kOk) return r;
-  if (!(t.sam & KEY_ENUMERATE_SUB_KEYS)) return Err(ERROR_ACCESS_DENIED);
   Key* k;
-  r = FindTarget(t, &k);
+  LONG r = FindTargetFor(key, KEY_ENUMERATE_SUB_KEYS, &t, &k);
   if (r != kOk) return r;
   if (index >= k->subkeys.size()) return Err(ERROR_NO_MORE_ITEMS);
   auto it = k->subkeys.begin();
@@ -346,11 +354,8 @@ LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* name_len, DWORD* res
   if (reserved || !name_len) return Err(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> g(reg::RegistryMutex());
   Target t;
-  LONG r = Resolve(key, &t);
-  if (r != kOk) return r;
-  if (!(t.sam & KEY_QUERY_VALUE)) return Err(ERROR_ACCESS_DENIED);
   Key* k;
-  r = FindTarget(t, &k);
+  LONG r = FindTargetFor(key, KEY_QUERY_VALUE, &t, &k);
   if (r != kOk) return r;
   if (index >= k->values.size()) return Err(ERROR_NO_MORE_ITEMS);
   const Value& v = k->values[index];
@@ -364,10 +369,8 @@ LONG RegQueryInfoKey(HKEY key, DWORD* subkeys, DWORD* max_subkey_len, DWORD* val
                      DWORD* max_value_name_len, DWORD* max_value_len) {
   std::lock_guard<std::mutex> g(reg::RegistryMutex());
   Target t;
-  LONG r = Resolve(key, &t);
-  if (r != kOk) return r;
   Key* k;
-  r = FindTarget(t, &k);
+  LONG r = FindTargetFor(key, 0, &t, &k);
   if (r != kOk) return r;
   size_t max_sub = 0, max_name = 0, max_data = 0;
   for (const auto& [folded, child] : k->subkeys) max_sub = std::max(max_sub, child->name.size());

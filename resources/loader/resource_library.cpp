@@ -138,6 +138,18 @@ bool Holds(const Library& l, const char* name, const char* type) {
 
 UINT IdOf(const char* name) { return static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name)); }
 
+// The entry `id` of one of a loaded library's source tables, or null.
+template <class Table>
+const typename Table::mapped_type* FindSource(HINSTANCE h, Table res::Sources::*table, UINT id) {
+  State& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  Library* l = Lookup(h);
+  if (!l) return nullptr;
+  const Table& t = l->src.*table;
+  auto it = t.find(id);
+  return it == t.end() ? nullptr : &it->second;
+}
+
 }  // namespace
 
 Result<HINSTANCE> LoadResourceLibrary(std::string_view name) {
@@ -361,30 +373,15 @@ const void* LockResource(HGLOBAL data) {
 }
 
 const MenuTemplate* FindMenuTemplate(HINSTANCE h, UINT id) {
-  State& s = state();
-  std::lock_guard<std::mutex> lock(s.mu);
-  Library* l = Lookup(h);
-  if (!l) return nullptr;
-  auto it = l->src.menus.find(id);
-  return it == l->src.menus.end() ? nullptr : &it->second;
+  return FindSource(h, &res::Sources::menus, id);
 }
 
 const DialogTemplate* FindDialogTemplate(HINSTANCE h, UINT id) {
-  State& s = state();
-  std::lock_guard<std::mutex> lock(s.mu);
-  Library* l = Lookup(h);
-  if (!l) return nullptr;
-  auto it = l->src.dialogs.find(id);
-  return it == l->src.dialogs.end() ? nullptr : &it->second;
+  return FindSource(h, &res::Sources::dialogs, id);
 }
 
 const std::vector<Accelerator>* FindAcceleratorTable(HINSTANCE h, UINT id) {
-  State& s = state();
-  std::lock_guard<std::mutex> lock(s.mu);
-  Library* l = Lookup(h);
-  if (!l) return nullptr;
-  auto it = l->src.accels.find(id);
-  return it == l->src.accels.end() ? nullptr : &it->second;
+  return FindSource(h, &res::Sources::accels, id);
 }
 
 ResourceIds ListResources(HINSTANCE h) {

@@ -179,6 +179,9 @@ class QMZ_MEDIA_API QMZ_Media {
   QMZ_Media(const QMZ_Media& other);
   // Sets the default title of the path (its lower-cased file name).
   void SetDefaultTitle();
+  // Empties the tag texts (the title too), the track number, the file size
+  // and the audio properties; leaves the path, kinds and video fields alone.
+  void ClearTagFields();
   bool TagSetterCheck(const char* text, HRESULT* hr);
 
   int m_nDuration = 0;

@@ -147,6 +147,16 @@ TEST(Hostile, MalformedSegments) {
       {"only SOI", {0xFF, 0xD8}},
       {"JFXX extension", MakeJpeg(base, {Segment(0xE0, std::string_view("JFXX\0\x13", 6)), exif})},
       {"two EXIF segments", MakeJpeg(base, {exif, exif})},
+      {"fill bytes to the end", with_head(Bytes(300, 0xFF))},
+      {"fill bytes before every segment", MakeJpeg(base, {Bytes{0xFF, 0xFF}, exif, Bytes{0xFF}})},
+      {"restart marker before the scan", MakeJpeg(base, {Bytes{0xFF, 0xD0}, exif})},
+      {"odd APP2 length", MakeJpeg(base, {Segment(0xE2, "odd"), exif})},
+      {"no end marker", [&] {
+         Bytes f = MakeJpeg(base, {exif});
+         f.pop_back();
+         f.pop_back();
+         return f;
+       }()},
   };
   TempDir dir;
   for (const auto& c : cases) {

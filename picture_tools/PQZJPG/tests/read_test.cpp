@@ -292,3 +292,58 @@ TEST(ReadExif, ExifAfterJfifExtensionSegment) {
 }
 
 }  // namespace
+
+namespace {
+
+// Any marker may be preceded by fill bytes (FF): the walk steps over them and
+// finds the segment behind them.
+TEST(ReadExif, FillBytesBeforeMarkers) {
+  TempDir dir;
+  Bytes exif = ExifSegment(FullExif(Order::Intel, true).Build());
+  exif.insert(exif.begin(), {0xFF, 0xFF, 0xFF});
+  Bytes com = Segment(0xFE, std::string_view("note\0", 5));
+  com.insert(com.begin(), 0xFF);
+  WriteAll(dir.File("a.jpg"), MakeJpeg(BasePicture(), {exif, com}));
+
+  TPQZExif parsed;
+  ASSERT_EQ(parsed.LoadFile(dir.File("a.jpg")), 0);
+  EXPECT_EQ(parsed.Text(271), std::string("Maker\0", 6));
+  TPQZExifInfo info{};
+  ReadExifInfo(&info, dir.File("a.jpg").c_str());
+  EXPECT_EQ(Str(info.Make), "Maker");
+  EXPECT_EQ(Str(info.JpegComment), "note");
+  EXPECT_EQ(info.Width, 64);
+  EXPECT_EQ(info.Height, 48);
+  EXPECT_EQ(info.HasThumbnail, 1);
+  EXPECT_STREQ(ReadFileComment(dir.File("a.jpg").c_str()), "note");
+  std::unique_ptr<pqz::JpegImage> thumb(ReadThumb(dir.File("a.jpg").c_str()));
+  EXPECT_TRUE(thumb);
+}
+
+}  // namespace
+
+namespace {
+
+// Nothing needs the end marker: a file cut just before it, with a segment of
+// odd length before the EXIF, reads and rewrites like a whole one.
+TEST(ReadExif, NoEndMarkerAndOddSegment) {
+  TempDir dir;
+  const std::string path = dir.File("a.jpg");
+  Bytes file = MakeJpeg(BasePicture(), {Segment(0xE2, "odd"), ExifSegment(FullExif(Order::Motorola, true).Build())});
+  ASSERT_EQ(file[file.size() - 2], 0xFF);
+  ASSERT_EQ(file[file.size() - 1], 0xD9);
+  file.pop_back();
+  file.pop_back();
+  WriteAll(path, file);
+  TPQZExifInfo info{};
+  ReadExifInfo(&info, path.c_str());
+  EXPECT_EQ(Str(info.Make), "Maker");
+  EXPECT_EQ(info.HasThumbnail, 1);
+  WriteFileComment(path.c_str(), "abc");
+  EXPECT_STREQ(ReadFileComment(path.c_str()), "abc");
+  EXPECT_EQ(DeleteThumb(path.c_str()), 0);
+  const Bytes after = ReadAll(path);
+  EXPECT_EQ(Bytes(after.end() - 20, after.end()), Bytes(file.end() - 20, file.end()));
+}
+
+}  // namespace

@@ -137,6 +137,77 @@ TEST(WriteThumb, FileWithoutExifGetsANewHead) {
   EXPECT_EQ(back->data(), thumb);
 }
 
+// The EXIF block the tool builds, byte for byte: a file without EXIF gets a
+// fresh head, and a big-endian file without IFD1 gets one appended.
+TEST(WriteThumb, BuiltBlocksByteForByte) {
+  TempDir dir;
+  const Bytes thumb = ThumbOfSize(5000);
+
+  const std::string plain = dir.File("plain.jpg");
+  WriteAll(plain, BasePicture());
+  ASSERT_EQ(WriteThumb(plain.c_str(), Picture(thumb).get()), 0);
+  const Bytes head = {
+      0xFF, 0xD8, 0xFF, 0xE1, 0x14, 0x54, 'E', 'x', 'i', 'f', 0, 0,  // APP1 of 5,204 bytes
+      'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00,                 // [0] TIFF header
+      0x06, 0x00,                                                   // [8] IFD0: 6 entries
+      0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // orientation 1
+      0x1A, 0x01, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0x56, 0x00, 0x00, 0x00,  // X resolution at 86
+      0x1B, 0x01, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0x5E, 0x00, 0x00, 0x00,  // Y resolution at 94
+      0x28, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // resolution unit 1
+      0x13, 0x02, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // YCbCr positioning 1
+      0x69, 0x87, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // Exif IFD pointer 0
+      0x66, 0x00, 0x00, 0x00,                                                  // next IFD at 102
+      0x48, 0, 0, 0, 0x01, 0, 0, 0, 0x48, 0, 0, 0, 0x01, 0, 0, 0,              // [86] 72/1, [94] 72/1
+      0x06, 0x00,                                                              // [102] IFD1: 6 entries
+      0x03, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00,  // compression: JPEG
+      0x1A, 0x01, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0xB4, 0x00, 0x00, 0x00,  // X resolution at 180
+      0x1B, 0x01, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0xBC, 0x00, 0x00, 0x00,  // Y resolution at 188
+      0x28, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // resolution unit 1
+      0x01, 0x02, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0xC4, 0x00, 0x00, 0x00,  // thumbnail at 196
+      0x02, 0x02, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x88, 0x13, 0x00, 0x00,  // of 5,000 bytes
+      0x00, 0x00, 0x00, 0x00,                                                  // no next IFD
+      0x48, 0, 0, 0, 0x01, 0, 0, 0, 0x48, 0, 0, 0, 0x01, 0, 0, 0,              // [180] 72/1, [188] 72/1
+  };
+  const Bytes after = ReadAll(plain);
+  ASSERT_EQ(head.size(), 208u);
+  ASSERT_GE(after.size(), head.size() + thumb.size());
+  EXPECT_EQ(Bytes(after.begin(), after.begin() + 208), head);
+  EXPECT_EQ(Bytes(after.begin() + 208, after.begin() + 208 + 5000), thumb);
+
+  const std::string mm = dir.File("mm.jpg");
+  WriteAll(mm, MakeJpeg(BasePicture(), {ExifSegment(FullExif(Order::Motorola, false).Build())}));
+  TPQZExif parsed;
+  ASSERT_EQ(parsed.LoadFile(mm), 0);
+  const std::size_t end = parsed.walk().app1_end();
+  const std::uint32_t x = static_cast<std::uint32_t>(end - parsed.walk().tiff_base);
+  ASSERT_EQ(WriteThumb(mm.c_str(), Picture(thumb).get()), 0);
+  auto be32 = [](std::uint32_t v) {
+    return Bytes{static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                 static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+  };
+  Bytes ifd1 = {0x00, 0x06};
+  auto entry = [&](std::uint16_t tag, std::uint16_t type, Bytes value) {
+    const Bytes lead = {static_cast<std::uint8_t>(tag >> 8), static_cast<std::uint8_t>(tag), 0x00,
+                        static_cast<std::uint8_t>(type), 0x00, 0x00, 0x00, 0x01};
+    ifd1.insert(ifd1.end(), lead.begin(), lead.end());
+    ifd1.insert(ifd1.end(), value.begin(), value.end());
+  };
+  entry(259, 3, {0x00, 0x06, 0x00, 0x00});
+  entry(282, 5, be32(x + 78));
+  entry(283, 5, be32(x + 86));
+  entry(296, 3, {0x00, 0x01, 0x00, 0x00});
+  entry(513, 4, be32(x + 94));
+  entry(514, 4, be32(5000));
+  for (std::uint32_t v : {0u, 72u, 1u, 72u, 1u}) {
+    const Bytes b = be32(v);
+    ifd1.insert(ifd1.end(), b.begin(), b.end());
+  }
+  ASSERT_EQ(ifd1.size(), 94u);
+  const Bytes got = ReadAll(mm);
+  ASSERT_GE(got.size(), end + 94);
+  EXPECT_EQ(Bytes(got.begin() + end, got.begin() + end + 94), ifd1);
+}
+
 TEST(WriteThumb, ReplacesAnExistingThumbnail) {
   TempDir dir;
   for (Order order : {Order::Intel, Order::Motorola}) {
@@ -417,6 +488,25 @@ TEST(WriteComment, SameTextAndReplacement) {
   EXPECT_NE(Inode(path), second);
 }
 
+// With no comment in the file, an empty text is the text it already has:
+// nothing is written.
+TEST(WriteComment, EmptyTextIntoFileWithoutComment) {
+  TempDir dir;
+  const std::string path = dir.File("a.jpg");
+  WriteAll(path, BasePicture());
+  const ino_t first = Inode(path);
+  WriteFileComment(path.c_str(), "");
+  EXPECT_EQ(ReadAll(path), BasePicture());
+  EXPECT_EQ(Inode(path), first);
+
+  // A stored comment is still replaced by an empty one (its 0 byte stays).
+  WriteFileComment(path.c_str(), "abc");
+  WriteFileComment(path.c_str(), "");
+  const Bytes after = ReadAll(path);
+  EXPECT_EQ(after.size(), BasePicture().size() + 5);
+  EXPECT_TRUE(Contains(after, Bytes{0xFF, 0xFE, 0x00, 0x03, 0x00, 0xFF, 0xDB}));
+}
+
 TEST(WriteComment, LengthLimit) {
   TempDir dir;
   const std::string path = dir.File("a.jpg");
@@ -565,8 +655,12 @@ TEST(Writes, ForeignSegmentsSurviveEveryWrite) {
        0},
   };
   TempDir dir;
+  // Each write once on plain segments and once with a fill byte (FF) before
+  // every marker the writes walk over.
+  for (const bool fill : {false, true})
   for (const Op& op : ops) {
     SCOPED_TRACE(op.name);
+    SCOPED_TRACE(fill ? "fill bytes" : "no fill bytes");
     const std::string path = dir.File("a.jpg");
     std::vector<Bytes> segments;
     if (op.source_has_exif) segments.push_back(ExifSegment(FullExif(Order::Intel, true).Build()));
@@ -574,6 +668,8 @@ TEST(Writes, ForeignSegmentsSurviveEveryWrite) {
     segments.push_back(IccSegment());
     segments.push_back(IptcSegment());
     segments.push_back(Segment(0xFE, "old"));
+    if (fill)
+      for (Bytes& s : segments) s.insert(s.begin(), 0xFF);
     WriteAll(path, MakeJpeg(BasePicture(), segments));
     EXPECT_EQ(op.run(path, dir.path()), op.code);
     const Bytes after = ReadAll(path);

@@ -1,15 +1,12 @@
 #include "plat/ini.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <mutex>
 
 #include "plat/file.h"
 #include "plat/path.h"
 #include "plat/text.h"
+#include "plat/thread.h"
 
 namespace plat {
 
@@ -29,14 +26,7 @@ class FileLock {
     std::string folder = Parent(file);
     if (folder.empty()) folder = ".";
     const std::string lock = Join(folder, "." + FileName(file) + ".lock");
-    fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-  }
-  ~FileLock() {
-    if (fd_ >= 0) {
-      ::flock(fd_, LOCK_UN);
-      ::close(fd_);
-    }
+    if (file_.Open(lock) == 0) file_.Lock();
   }
 
  private:
@@ -45,7 +35,7 @@ class FileLock {
     return *m;
   }
   std::lock_guard<std::mutex> guard_;
-  int fd_ = -1;
+  LockFile file_;
 };
 
 }  // namespace

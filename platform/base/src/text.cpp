@@ -356,6 +356,13 @@ std::string ToUpperAscii(std::string_view s) {
   return out;
 }
 
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 std::string ToLower(std::string_view s) { return MapCase(s, false); }
 std::string ToUpper(std::string_view s) { return MapCase(s, true); }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 
@@ -164,6 +165,35 @@ bool Event::IsSet() {
   return set_;
 }
 
+LockFile::~LockFile() { Close(); }
+
+int LockFile::Open(std::string_view path) {
+  Close();
+  fd_ = ::open(std::string(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  return fd_ >= 0 ? 0 : errno;
+}
+
+int LockFile::Lock() {
+  if (fd_ < 0) return EBADF;
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int LockFile::TryLock() {
+  if (fd_ < 0) return EBADF;
+  return ::flock(fd_, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
+void LockFile::Close() {
+  if (fd_ >= 0) {
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
 NamedMutex::~NamedMutex() { Release(); }
 
 bool NamedMutex::TryAcquire(std::string_view name) {
@@ -175,27 +205,19 @@ bool NamedMutex::TryAcquire(std::string_view name) {
     safe += ok ? c : '_';
   }
   const std::string path = Join(RuntimeFolder(), "mutex-" + safe + ".lock");
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
+  if (lock_.Open(path) != 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
+  if (lock_.TryLock() != 0) {
+    lock_.Close();
     SetLastError(ERROR_ALREADY_EXISTS);
     return false;
   }
-  fd_ = fd;
   SetLastError(ERROR_SUCCESS);
   return true;
 }
 
-void NamedMutex::Release() {
-  if (fd_ >= 0) {
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-    fd_ = -1;
-  }
-}
+void NamedMutex::Release() { lock_.Close(); }
 
 }  // namespace plat

@@ -317,13 +317,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
-    if (w->remote) {
-      Window copy;
-      copy.remote = true;
-      copy.pid = w->pid;
-      copy.remote_handle = w->remote_handle;
-      return remote::Foreground(copy) ? TRUE : FALSE;
-    }
+    if (w->remote) return remote::Foreground(RemoteRef(*w)) ? TRUE : FALSE;
   }
   SetActiveWindow(hwnd);
   RaiseOnDisplay(GetAncestor(hwnd, GA_ROOT));

@@ -516,11 +516,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
-    if (w->remote) {
-      copy.remote = true;
-      copy.pid = w->pid;
-      copy.remote_handle = w->remote_handle;
-    }
+    if (w->remote) copy = RemoteRef(*w);
     q = w->queue;
   }
   if (copy.remote) return remote::Post(copy, msg, wp, lp) ? TRUE : FALSE;

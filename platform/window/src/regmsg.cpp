@@ -5,14 +5,13 @@
 // read and appended under an exclusive flock, and a name whose hash slot is
 // taken by another name gets the next free slot. The first process to
 // register a name fixes its number for every process of the user.
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
 #include "plat/locations.h"
+#include "plat/thread.h"
 #include "plat/window.h"
 #include "state.h"
 
@@ -81,15 +80,15 @@ UINT RegisterWindowMessage(LPCSTR name) {
   if (auto it = Cache().find(lower); it != Cache().end()) return it->second;
   UINT slot = HashSlot(lower);
   std::string path = RuntimeFolder() + "/window-messages";
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
+  LockFile table_file;
+  if (table_file.Open(path) != 0) {
     // No shared table: the hash alone still agrees across processes.
     UINT num = WM_REGISTERED_FIRST + slot;
     Cache()[lower] = num;
     return num;
   }
-  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
+  table_file.Lock();
+  const int fd = table_file.fd();
   auto table = ReadTable(fd);
   UINT num = 0;
   for (auto& [n, nm] : table)
@@ -112,8 +111,7 @@ UINT RegisterWindowMessage(LPCSTR name) {
       }
     }
   }
-  flock(fd, LOCK_UN);
-  close(fd);
+  table_file.Close();
   if (!num) {
     SetLastError(ERROR_NOT_ENOUGH_QUOTA);
     return 0;

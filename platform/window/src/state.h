@@ -124,6 +124,17 @@ struct Window {
   std::uint64_t remote_handle = 0;
 };
 
+// A copy of what the remote:: calls need of a window of another process
+// (taken while S().mu is held).
+inline Window RemoteRef(const Window& w) {
+  Window ref;
+  ref.h = w.h;
+  ref.remote = true;
+  ref.pid = w.pid;
+  ref.remote_handle = w.remote_handle;
+  return ref;
+}
+
 struct TrackState {
   HWND hwnd = nullptr;
   DWORD flags = 0;

@@ -568,10 +568,7 @@ BOOL IsWindow(HWND hwnd) {
     Window* w = Find(hwnd);
     if (!w) return FALSE;
     if (!w->remote) return TRUE;
-    copy.remote = true;
-    copy.pid = w->pid;
-    copy.remote_handle = w->remote_handle;
-    copy.h = w->h;
+    copy = RemoteRef(*w);
   }
   return remote::Alive(copy) ? TRUE : FALSE;
 }
@@ -996,13 +993,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
-    if (w->remote) {
-      Window copy;
-      copy.remote = true;
-      copy.pid = w->pid;
-      copy.remote_handle = w->remote_handle;
-      return remote::Show(copy, cmd) ? TRUE : FALSE;
-    }
+    if (w->remote) return remote::Show(RemoteRef(*w), cmd) ? TRUE : FALSE;
     was = (w->style & WS_VISIBLE) != 0;
     top = !w->parent;
   }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include "plat/result.h"
 #include "plat/types.h"
@@ -86,6 +87,32 @@ class Event {
   bool set_;
 };
 
+// An exclusive lock across processes: an flock on a lock file, made (mode
+// 0600) when missing. The kernel drops it when the holder dies. Closing the
+// file, or destroying the object, releases it.
+class LockFile {
+ public:
+  LockFile() = default;
+  ~LockFile();
+  LockFile(const LockFile&) = delete;
+  LockFile& operator=(const LockFile&) = delete;
+  // Opens the lock file (closing one open before): 0, or the errno.
+  int Open(std::string_view path);
+  // Waits for the lock; a signal does not end the wait. 0, or the errno.
+  int Lock();
+  // Takes the lock only when it is free now: 0, EWOULDBLOCK while another
+  // holder has it, or the errno.
+  int TryLock();
+  // Releases the lock and closes the file.
+  void Close();
+  bool is_open() const { return fd_ >= 0; }
+  // The open file, for a holder that keeps data in it; -1 when closed.
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
 // A named mutex across processes of this user, for single-instance programs:
 // an flock on a file named after the mutex in RuntimeFolder(). The kernel
 // frees it when the holder dies.
@@ -99,10 +126,10 @@ class NamedMutex {
   // (GetLastError() == ERROR_ALREADY_EXISTS) or the lock file cannot be made.
   bool TryAcquire(std::string_view name);
   void Release();
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return lock_.is_open(); }
 
  private:
-  int fd_ = -1;
+  LockFile lock_;
 };
 
 }  // namespace plat
