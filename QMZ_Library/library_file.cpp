@@ -422,6 +422,7 @@ int QMZ_Manager::LoadFromFile(const char* path) {
   Reader r(in.data(), in.got());
   std::string problem;
   auto fail = [&](const std::string& what) {
+    in.Fill(in.size());  // a read that fails further on throws, as it always has
     plat::LogF(plat::LogLevel::Warn, "library", "%s: not loaded, the file is damaged at byte %zu: %s",
                path, r.offset(), what.c_str());
     plat::SetLastError(ERROR_INVALID_DATA);
