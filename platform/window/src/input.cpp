@@ -3,6 +3,7 @@
 // they make are posted to the queue of the window that gets them.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include "plat/thread.h"
 #include "plat/window_input.h"
 #include "state.h"
@@ -310,6 +311,7 @@ HWND GetActiveWindow() {
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
+  std::optional<Window> remote_window;
   {
     std::lock_guard lk(S().mu);
     Window* w = Find(hwnd);
@@ -317,8 +319,10 @@ BOOL SetForegroundWindow(HWND hwnd) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
-    if (w->remote) return remote::Foreground(RemoteRef(*w)) ? TRUE : FALSE;
+    if (w->remote) remote_window = RemoteRef(*w);
   }
+  // Called outside the window table's lock, as in ShowWindow.
+  if (remote_window) return remote::Foreground(*remote_window) ? TRUE : FALSE;
   SetActiveWindow(hwnd);
   RaiseOnDisplay(GetAncestor(hwnd, GA_ROOT));
   return TRUE;

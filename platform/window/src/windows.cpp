@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 #include "plat/thread.h"
 #include "state.h"
@@ -986,6 +987,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   State& s = S();
   bool was = false, top = false, activate = false, maximize_now = false, restore_now = false;
   RECT restore{};
+  std::optional<Window> remote_window;
   {
     std::lock_guard lk(s.mu);
     Window* w = Find(hwnd);
@@ -993,10 +995,16 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
-    if (w->remote) return remote::Show(RemoteRef(*w), cmd) ? TRUE : FALSE;
-    was = (w->style & WS_VISIBLE) != 0;
-    top = !w->parent;
+    if (w->remote) {
+      remote_window = RemoteRef(*w);
+    } else {
+      was = (w->style & WS_VISIBLE) != 0;
+      top = !w->parent;
+    }
   }
+  // Another process's window is called without the window table's lock: the
+  // call may wait for that process, and this one's windows must not wait too.
+  if (remote_window) return remote::Show(*remote_window, cmd) ? TRUE : FALSE;
   bool show = cmd != SW_HIDE;
   if (show != was) Send(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
   {
