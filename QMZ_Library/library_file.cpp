@@ -59,6 +59,8 @@ class Reader {
  public:
   Reader(const std::uint8_t* data, size_t size) : p_(data), end_(data + size), base_(data) {}
   size_t offset() const { return static_cast<size_t>(p_ - base_); }
+  // More of the same buffer has been filled: it now holds `size` bytes.
+  void Extend(size_t size) { end_ = base_ + size; }
   size_t left() const { return static_cast<size_t>(end_ - p_); }
   bool U32(std::uint32_t& v) {
     if (left() < 4) return false;
@@ -114,44 +116,118 @@ const char* TagName(std::uint32_t tag) {
   return "?";
 }
 
-struct FileBytes {
-  std::unique_ptr<std::uint8_t[]> data;  // not zeroed first: the read fills it
-  size_t size = 0;
-};
+// The library file, read in chunks into one buffer of the size it had when
+// opened, so that its records can be checked and handed out while the rest
+// is still being read. A large file is read on a thread of its own, which is
+// always joined before the buffer goes away.
+class FileInput {
+ public:
+  FileInput() = default;
+  FileInput(const FileInput&) = delete;
+  FileInput& operator=(const FileInput&) = delete;
+  ~FileInput() {
+    stop_.store(true, std::memory_order_relaxed);
+    if (reader_.joinable()) reader_.join();
+    Close();
+  }
 
-// Reads the whole file: false (errno in *err) when it cannot be opened; a
-// failing read throws.
-bool ReadWholeFile(const char* path, FileBytes& bytes, int* err) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *err = errno;
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    return false;
-  }
-  const size_t size = static_cast<size_t>(st.st_size);
-  bytes.data.reset(new std::uint8_t[size + 1]);
-  size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::read(fd, bytes.data.get() + got, size - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      throw QMZ_FileException(plat::Win32ErrorFromErrno(e), path,
-                              plat::Format("%s: read failed: %s", path, std::strerror(e)));
+  // False (errno in *err) when the file cannot be opened. A failing read
+  // of a small file throws here.
+  bool Open(const char* path, int* err) {
+    path_ = path;
+    fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      *err = errno;
+      return false;
     }
-    if (n == 0) break;  // the file shrank while we read: what is there is checked
-    got += static_cast<size_t>(n);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      *err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+      Close();
+      return false;
+    }
+    size_ = static_cast<size_t>(st.st_size);
+    data_.reset(new std::uint8_t[size_ + 1]);  // not zeroed first: the reads fill it
+    if (size_ >= 4 * kChunk) {
+      try {
+        reader_ = std::thread([this] { ReadAll(); });
+        return true;
+      } catch (const std::system_error&) {
+        // no thread to spare: read here
+      }
+    }
+    ReadAll();
+    return true;
   }
-  ::close(fd);
-  bytes.size = got;
-  return true;
-}
+  // Waits for more of the file; false once the whole file is in. A failing
+  // read throws. A file that shrank while it was read ends early: what is
+  // there is checked.
+  bool More() {
+    for (;;) {
+      const std::uint64_t p = progress_.load(std::memory_order_acquire);
+      if (p & kFailed) {
+        const int e = static_cast<int>(p & kCount);
+        throw QMZ_FileException(plat::Win32ErrorFromErrno(e), path_,
+                                plat::Format("%s: read failed: %s", path_, std::strerror(e)));
+      }
+      if ((p & kCount) > got_) {
+        got_ = static_cast<size_t>(p & kCount);
+        return true;
+      }
+      if (p & kDone) return false;
+      progress_.wait(p, std::memory_order_acquire);
+    }
+  }
+  // Waits for at least `want` bytes, or all there is.
+  void Fill(size_t want) {
+    while (got_ < want && More()) {
+    }
+  }
+  const std::uint8_t* data() const { return data_.get(); }
+  size_t got() const { return got_; }    // the bytes this thread may look at
+  size_t size() const { return size_; }  // as the file was opened
+
+ private:
+  static constexpr size_t kChunk = 1 << 20;
+  // progress_: the bytes read so far, or the errno of a failed read, and
+  // whether the reading is over.
+  static constexpr std::uint64_t kDone = std::uint64_t(1) << 62;
+  static constexpr std::uint64_t kFailed = std::uint64_t(1) << 63;
+  static constexpr std::uint64_t kCount = kDone - 1;
+
+  void ReadAll() {
+    size_t got = 0;
+    while (got < size_ && !stop_.load(std::memory_order_relaxed)) {
+      const ssize_t n = ::read(fd_, data_.get() + got, std::min(kChunk, size_ - got));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        Publish(kDone | kFailed | static_cast<std::uint64_t>(errno));
+        return;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+      Publish(got);
+    }
+    Publish(kDone | got);
+  }
+  void Publish(std::uint64_t p) {
+    progress_.store(p, std::memory_order_release);
+    progress_.notify_all();
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  const char* path_ = "";
+  int fd_ = -1;
+  std::unique_ptr<std::uint8_t[]> data_;
+  size_t size_ = 0;
+  size_t got_ = 0;  // what More() has handed on
+  std::atomic<std::uint64_t> progress_{0};
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+};
 
 // Skips one item record, checking every length against what is left.
 bool SkipItem(Reader& r) {
@@ -183,34 +259,78 @@ bool ParseItem(Reader& r, QMZ_LibraryItem& it) {
   return ok;
 }
 
-// Runs work(from, to) over [0, n) on a few threads while `meanwhile` runs on
-// this one. Small jobs stay on this thread.
-void ParallelFor(size_t n, const std::function<void(size_t, size_t)>& work,
-                 const std::function<void()>& meanwhile) {
-  unsigned threads = std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
-  if (n < 4096) threads = 1;
-  if (threads == 1) {
-    work(0, n);
-    meanwhile();
-    return;
-  }
-  std::vector<std::thread> pool;
-  std::vector<std::pair<size_t, size_t>> here;  // ranges no thread could be started for
-  pool.reserve(threads);
-  const size_t step = (n + threads - 1) / threads;
-  for (unsigned t = 0; t < threads; ++t) {
-    const size_t from = t * step, to = std::min(n, from + step);
-    if (from >= to) break;
-    try {
-      pool.emplace_back([&work, from, to] { work(from, to); });
-    } catch (const std::system_error&) {
-      here.emplace_back(from, to);  // out of threads or memory for a stack: done on this one
+// Hands out the item records to parse in batches, as the scan of the file
+// publishes where they start. Workers wait for records not yet scanned; a
+// scan that fails stops them. The pool is always joined before the records,
+// the buffer or the results go away.
+class ItemPool {
+ public:
+  static constexpr size_t kBatch = 512;
+  static constexpr size_t kStopped = ~size_t(0);
+
+  ItemPool(size_t n, std::function<void(size_t, size_t)> parse) : n_(n), parse_(std::move(parse)) {}
+  ItemPool(const ItemPool&) = delete;
+  ItemPool& operator=(const ItemPool&) = delete;
+  ~ItemPool() {
+    if (!joined_) {
+      ready_.store(kStopped, std::memory_order_release);
+      ready_.notify_all();
+      Join();
     }
   }
-  meanwhile();
-  for (const auto& [from, to] : here) work(from, to);
-  for (auto& th : pool) th.join();
-}
+  // Starts up to `threads` workers; small jobs get none and are parsed by
+  // the caller in Help().
+  void Start(unsigned threads) {
+    if (n_ < 4096) return;
+    threads_.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+      try {
+        threads_.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;  // out of threads or memory for a stack: the caller does the rest
+      }
+    }
+  }
+  // Records [0, count) have been scanned.
+  void Publish(size_t count) {
+    ready_.store(count, std::memory_order_release);
+    ready_.notify_all();
+  }
+  // Parses what is left on the calling thread, then waits for the workers.
+  // All records must have been published.
+  void Finish() {
+    Work();
+    Join();
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      const size_t from = next_.fetch_add(kBatch, std::memory_order_relaxed);
+      if (from >= n_) return;
+      const size_t to = std::min(n_, from + kBatch);
+      for (;;) {
+        const size_t seen = ready_.load(std::memory_order_acquire);
+        if (seen == kStopped) return;
+        if (seen >= to) break;
+        ready_.wait(seen, std::memory_order_acquire);
+      }
+      parse_(from, to);
+    }
+  }
+  void Join() {
+    for (auto& th : threads_) th.join();
+    threads_.clear();
+    joined_ = true;
+  }
+
+  const size_t n_;
+  const std::function<void(size_t, size_t)> parse_;
+  std::atomic<size_t> ready_{0};
+  std::atomic<size_t> next_{0};
+  std::vector<std::thread> threads_;
+  bool joined_ = false;
+};
 
 }  // namespace
 
@@ -289,18 +409,20 @@ int QMZ_Manager::SaveToFile(const char* path) {
 
 int QMZ_Manager::LoadFromFile(const char* path) {
   if (!path || !*path) return 0;
-  FileBytes bytes;
+  FileInput in;
   int err = 0;
-  if (!ReadWholeFile(path, bytes, &err)) {
+  if (!in.Open(path, &err)) {
     plat::LogF(err == ENOENT ? plat::LogLevel::Info : plat::LogLevel::Warn, "library",
                "%s: cannot open the library file: %s", path, std::strerror(err));
     plat::SetLastError(plat::Win32ErrorFromErrno(err));
     return 0;
   }
 
-  Reader r(bytes.data.get(), bytes.size);
+  in.Fill(kHeaderSize + 16);
+  Reader r(in.data(), in.got());
   std::string problem;
   auto fail = [&](const std::string& what) {
+    in.Fill(in.size());  // a read that fails further on throws, as it always has
     plat::LogF(plat::LogLevel::Warn, "library", "%s: not loaded, the file is damaged at byte %zu: %s",
                path, r.offset(), what.c_str());
     plat::SetLastError(ERROR_INVALID_DATA);
@@ -319,7 +441,7 @@ int QMZ_Manager::LoadFromFile(const char* path) {
     return true;
   };
 
-  if (r.left() < kHeaderSize + 4 || std::memcmp(bytes.data.get(), kHeader, kHeaderSize) != 0)
+  if (r.left() < kHeaderSize + 4 || std::memcmp(in.data(), kHeader, kHeaderSize) != 0)
     return fail("the header block is not the library file's");
   (void)r.Skip(kHeaderSize);
   std::uint32_t version = 0;
@@ -329,94 +451,127 @@ int QMZ_Manager::LoadFromFile(const char* path) {
 
   std::uint32_t n = 0;
   if (!r.U32(n)) return fail("the file ends before the item count");
-  // The smallest item record has 15 empty strings and its fixed fields.
+  // The smallest item record has 15 empty strings and its fixed fields. The
+  // records are checked against the bytes actually read as they come in.
   constexpr size_t kMinItem = 4 + 4 + 15 * 4 + 4 + 16 + 25;
-  if (n > r.left() / kMinItem)
-    return fail(plat::Format("%u items cannot fit in the %zu bytes left", n, r.left()));
+  const size_t left = in.size() - r.offset();
+  if (n > left / kMinItem)
+    return fail(plat::Format("%u items cannot fit in the %zu bytes left", n, left));
 
-  // First pass: where each item record starts, every length checked.
-  std::vector<size_t> starts(n);
+  // Each item record is checked and its start noted on this thread as the
+  // file comes in; worker threads parse the records, check their files and
+  // hash their paths meanwhile. This thread then reads the playlists and
+  // helps with the records still left.
+  QMZ_LibraryItems items(n);
+  std::vector<size_t> starts(size_t(n) + 1);
+  std::vector<std::uint64_t> hashes(n);
+  std::atomic<bool> items_ok{true};
+  const std::uint8_t* const data = in.data();
+  ItemPool pool(n, [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      Reader at(data + starts[i], starts[i + 1] - starts[i]);
+      std::unique_ptr<QMZ_LibraryItem> item(new QMZ_LibraryItem());
+      if (!ParseItem(at, *item)) items_ok = false;
+      item->CheckFileExist();
+      hashes[i] = QMZ_PathIndex::Hash(item->m_sPath);
+      items[i] = std::move(item);
+    }
+  });
+  // A few workers: more of them mostly wait on each other in the allocator
+  // and the kernel, and slow the scan that feeds them.
+  pool.Start(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u));
+
   for (std::uint32_t i = 0; i < n; ++i) {
     starts[i] = r.offset();
-    Reader probe = r;
-    if (!SkipItem(probe)) {
+    for (;;) {
+      Reader probe = r;
+      if (SkipItem(probe)) {
+        r = probe;
+        break;
+      }
+      if (in.More()) {  // the record is not all in yet
+        r.Extend(in.got());
+        continue;
+      }
       if (!expect_tag(kTagLI)) return fail(plat::Format("item %u: %s", i, problem.c_str()));
       return fail(plat::Format("item %u: a text length or field runs past the end of the file", i));
     }
-    r = probe;
+    starts[i + 1] = r.offset();
+    if ((i + 1) % ItemPool::kBatch == 0) pool.Publish(i + 1);
   }
+  pool.Publish(n);
 
-  // The items are read, their files checked and their paths hashed on
-  // worker threads while this one reads the playlists.
-  QMZ_LibraryItems items(n);
-  std::vector<std::uint64_t> hashes(n);
+  in.Fill(in.size());
+  r.Extend(in.got());
   std::vector<std::int32_t> counts(n, 0);
-  std::atomic<bool> items_ok{true};
   std::vector<std::unique_ptr<QMZ_Playlist>> lists;
-  int lists_result = 1;
-  ParallelFor(
-      n,
-      [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-          Reader at(bytes.data.get(), bytes.size);
-          (void)at.Skip(starts[i]);
-          std::unique_ptr<QMZ_LibraryItem> item(new QMZ_LibraryItem());
-          if (!ParseItem(at, *item)) items_ok = false;
-          item->CheckFileExist();
-          hashes[i] = QMZ_PathIndex::Hash(item->m_sPath);
-          items[i] = std::move(item);
-        }
-      },
-      [&] {
-        auto run = [&]() -> int {
-          if (!expect_tag(kTagPS)) return fail(problem);
-          std::uint32_t m = 0;
-          if (!r.U32(m)) return fail("the file ends before the playlist count");
-          constexpr size_t kMinList = 4 + 4 + 4;
-          if (m > r.left() / kMinList)
-            return fail(plat::Format("%u playlists cannot fit in the %zu bytes left", m, r.left()));
-          lists.reserve(std::max<size_t>(m, 1000));
-          for (std::uint32_t j = 0; j < m; ++j) {
-            if (!expect_tag(kTagPL)) return fail(plat::Format("playlist %u: %s", j, problem.c_str()));
-            std::string name;
-            if (!r.Str(name)) return fail(plat::Format("playlist %u: its name runs past the end", j));
-            std::unique_ptr<QMZ_Playlist> list(new QMZ_Playlist(std::move(name)));
-            std::uint32_t k = 0;
-            if (!r.U32(k))
-              return fail(plat::Format("playlist %u: the file ends before its entry count", j));
-            if (k > r.left() / 8)
-              return fail(plat::Format("playlist %u: %u entries cannot fit in the %zu bytes left",
-                                       j, k, r.left()));
-            list->m_items.reserve(std::min<std::uint32_t>(k, QMZ_PLAYLIST_MAX));
-            for (std::uint32_t e = 0; e < k; ++e) {
-              std::uint32_t index = 0;
-              if (!expect_tag(kTagPI) || !r.U32(index))
-                return fail(plat::Format("playlist %u entry %u: %s", j, e, problem.c_str()));
-              if (index >= n)
-                return fail(plat::Format(
-                    "playlist %u entry %u: library index %u, the library has %u items", j, e,
-                    index, n));
-              // Entries past a playlist's room are dropped, as the model never holds them.
-              if (list->Insert(index) != QMZ_NONE) ++counts[index];
-            }
-            lists.push_back(std::move(list));
-          }
-          if (!expect_tag(kTagED)) return fail(problem);
-          return 1;
-        };
-        lists_result = run();
-      });
-  if (!lists_result) return 0;
+  if (!expect_tag(kTagPS)) return fail(problem);
+  std::uint32_t m = 0;
+  if (!r.U32(m)) return fail("the file ends before the playlist count");
+  constexpr size_t kMinList = 4 + 4 + 4;
+  if (m > r.left() / kMinList)
+    return fail(plat::Format("%u playlists cannot fit in the %zu bytes left", m, r.left()));
+  lists.reserve(std::max<size_t>(m, 1000));
+  for (std::uint32_t j = 0; j < m; ++j) {
+    if (!expect_tag(kTagPL)) return fail(plat::Format("playlist %u: %s", j, problem.c_str()));
+    std::string name;
+    if (!r.Str(name)) return fail(plat::Format("playlist %u: its name runs past the end", j));
+    std::unique_ptr<QMZ_Playlist> list(new QMZ_Playlist(std::move(name)));
+    std::uint32_t k = 0;
+    if (!r.U32(k)) return fail(plat::Format("playlist %u: the file ends before its entry count", j));
+    if (k > r.left() / 8)
+      return fail(plat::Format("playlist %u: %u entries cannot fit in the %zu bytes left", j, k,
+                               r.left()));
+    list->m_items.reserve(std::min<std::uint32_t>(k, QMZ_PLAYLIST_MAX));
+    for (std::uint32_t e = 0; e < k; ++e) {
+      std::uint32_t index = 0;
+      if (!expect_tag(kTagPI) || !r.U32(index))
+        return fail(plat::Format("playlist %u entry %u: %s", j, e, problem.c_str()));
+      if (index >= n)
+        return fail(plat::Format("playlist %u entry %u: library index %u, the library has %u items",
+                                 j, e, index, n));
+      // Entries past a playlist's room are dropped, as the model never holds them.
+      if (list->Insert(index) != QMZ_NONE) ++counts[index];
+    }
+    lists.push_back(std::move(list));
+  }
+  if (!expect_tag(kTagED)) return fail(problem);
+
+  pool.Finish();
   if (!items_ok) return fail("an item record changed between the two passes");
-  for (std::uint32_t i = 0; i < n; ++i) items[i]->m_nRefCount = counts[i];
+  const bool unused = std::find(counts.begin(), counts.end(), 0) != counts.end();
+  // The reference counts are set while the path map is built: one writes the
+  // items' counts, the other reads their paths.
+  auto set_counts = [&items, &counts](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) items[i]->m_nRefCount = counts[i];
+  };
+  std::thread counter;
+  struct JoinOnExit {
+    std::thread& t;
+    ~JoinOnExit() {
+      if (t.joinable()) t.join();
+    }
+  } join_counter{counter};
+  if (n >= 4096) {
+    try {
+      counter = std::thread(set_counts, 0, n);
+    } catch (const std::system_error&) {
+    }
+  }
+  QMZ_PathIndex map;
+  map.Rebuild(items, &hashes);
+  if (counter.joinable())
+    counter.join();
+  else
+    set_counts(0, n);
 
   // The file was read whole: replace the model.
   m_PlaylistSet.m_lists.swap(lists);
   m_Library.m_items.swap(items);
-  m_Library.m_map.Rebuild(m_Library.m_items, &hashes);
+  std::swap(m_Library.m_map, map);
   lists.clear();
   items.clear();
-  PackLibrary();
+  if (unused) PackLibrary();
   return 1;
 }
 

@@ -529,6 +529,56 @@ TEST_F(LibraryFileTest, LoadWithoutRoomForThreadsStillLoads) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A file of several megabytes is read on a thread of its own while its
+// records are checked and parsed on others: it loads whole, and damage late
+// in it still leaves the model as it was.
+TEST_F(LibraryFileTest, LargeFileLoadsWholeAndLateDamageIsRefused) {
+  QMZ_Manager a;
+  a.InsertPlaylist("system");
+  for (const char* name : {"p", "q", "r", "s"}) a.InsertPlaylist(name);
+  const std::string long_text(200, 'x');
+  constexpr int kItems = 24000;
+  for (int i = 0; i < kItems; ++i) {
+    a.InsertPlaylistItem(1 + i % 4, ("/big/" + std::to_string(i) + ".mp3").c_str(), kNoRead);
+    FillItem(a.m_Library[static_cast<unsigned>(i)], i, long_text);
+  }
+  const std::string f = P("user.dat");
+  ASSERT_EQ(a.SaveToFile(f.c_str()), 1);
+  const std::string good = Read(f);
+  ASSERT_GT(good.size(), 5u << 20);
+
+  QMZ_Manager b;
+  ASSERT_EQ(b.LoadFromFile(f.c_str()), 1);
+  EXPECT_EQ(Snapshot(b), Snapshot(a));
+  const unsigned t = b.InsertPlaylist("t");
+  ASSERT_EQ(b.InsertPlaylistItem(t, "/big/23999.mp3", kNoRead), 0u);
+  EXPECT_EQ(b.GetLibraryIndex(t, 0), 23999u) << "the path map";
+  EXPECT_EQ(b.m_Library.Count(), unsigned(kItems));
+
+  // A path length that runs past the end, in one of the last records.
+  std::string bad_length = good;
+  const size_t late_path = good.find("/big/23990.mp3");
+  ASSERT_NE(late_path, std::string::npos);
+  bad_length.replace(late_path - 4, 4, Bytes().u32(0x7FFFFFF0).b);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"late path length past the end", bad_length},
+      {"cut inside the last record", good.substr(0, good.find("\r" "PS>") - 3)},
+      {"cut inside the playlists", good.substr(0, good.size() - 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(f, c.bytes);
+    QMZ_Manager m;
+    MakeKnownModel(m);
+    const std::string before = Snapshot(m);
+    EXPECT_EQ(m.LoadFromFile(f.c_str()), 0);
+    EXPECT_EQ(Snapshot(m), before);
+  }
+}
+
 TEST_F(LibraryFileTest, PackHandlesLargeLibraries) {
   QMZ_Manager a;
   a.InsertPlaylist("system");

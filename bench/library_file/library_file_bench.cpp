@@ -1,10 +1,13 @@
 // Saving and loading a library of 100,000 items in 300 playlists, compared
 // with a plain read of the same file's bytes in the same run.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <numeric>
+#include <vector>
 #include <string>
 #include "QMZ_Library/QMZ_Library.h"
 #include "plat/file.h"
@@ -102,14 +105,26 @@ BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
-double BestOf(int runs, const std::function<void()>& fn) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    fn();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+double Seconds(const std::function<void()>& fn) {
+  const auto t0 = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+struct Times {
+  std::vector<double> runs;
+  double Mean() const { return std::accumulate(runs.begin(), runs.end(), 0.0) / double(runs.size()); }
+  double Best() const { return *std::min_element(runs.begin(), runs.end()); }
+  double Median() const {
+    std::vector<double> v = runs;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
   }
-  return best;
+};
+
+void Print(const char* what, const Times& t) {
+  std::printf("%-36s mean %6.1f ms  median %6.1f ms  best %6.1f ms\n", what, t.Mean() * 1e3,
+              t.Median() * 1e3, t.Best() * 1e3);
 }
 
 }  // namespace
@@ -119,17 +134,33 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   Model();
   const std::string f = FilePath();
-  // Best of several runs of each, interleaved, so both see the same machine.
-  double load = 1e30, plain = 1e30;
-  for (int i = 0; i < 15; ++i) {
+  // The same number of runs of each, interleaved, so all see the same
+  // machine. A load goes into a fresh model (freeing it afterwards is not
+  // timed); a reload replaces a loaded model, and freeing the one it
+  // replaces is part of it.
+  constexpr int kRuns = 30;
+  Times load, plain, reload;
+  auto loaded = std::make_unique<QMZ_Manager>(1);
+  if (loaded->LoadFromFile(f.c_str()) != 1) std::abort();
+  for (int i = 0; i < kRuns; ++i) {
     auto m = std::make_unique<QMZ_Manager>(1);
-    load = std::min(load, BestOf(1, [&] { (void)m->LoadFromFile(f.c_str()); }));
-    plain = std::min(plain, BestOf(1, [&] { benchmark::DoNotOptimize(plat::ReadFileBytes(f)->data()); }));
+    load.runs.push_back(Seconds([&] {
+      if (m->LoadFromFile(f.c_str()) != 1) std::abort();
+    }));
+    plain.runs.push_back(Seconds([&] { benchmark::DoNotOptimize(plat::ReadFileBytes(f)->data()); }));
+    m.reset();
+    reload.runs.push_back(Seconds([&] {
+      if (loaded->LoadFromFile(f.c_str()) != 1) std::abort();
+    }));
   }
-  std::printf("file: %.1f MB, %u items in %u playlists\n", double(*plat::FileSize(f)) / 1e6, kItems,
-              kLists);
-  std::printf("load %.1f ms, plain read %.1f ms: load / plain read = %.2f\n", load * 1e3,
-              plain * 1e3, load / plain);
+  std::printf("file: %.1f MB, %u items in %u playlists, %d runs of each\n",
+              double(*plat::FileSize(f)) / 1e6, kItems, kLists, kRuns);
+  Print("load into a fresh model", load);
+  Print("plain read of the file", plain);
+  Print("reload over a loaded model", reload);
+  std::printf("load / plain read: %.2f (means), %.2f (medians), %.2f (best)\n",
+              load.Mean() / plain.Mean(), load.Median() / plain.Median(), load.Best() / plain.Best());
+  std::printf("reload / plain read: %.2f (means)\n", reload.Mean() / plain.Mean());
   (void)plat::DeleteFolderTree(Folder());
   benchmark::Shutdown();
   return 0;
