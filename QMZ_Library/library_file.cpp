@@ -409,6 +409,7 @@ int QMZ_Manager::SaveToFile(const char* path) {
 
 int QMZ_Manager::LoadFromFile(const char* path) {
   if (!path || !*path) return 0;
+  WaitForFreeing();  // what the last load replaced is gone before this one allocates
   FileInput in;
   int err = 0;
   if (!in.Open(path, &err)) {
@@ -569,6 +570,17 @@ int QMZ_Manager::LoadFromFile(const char* path) {
   m_PlaylistSet.m_lists.swap(lists);
   m_Library.m_items.swap(items);
   std::swap(m_Library.m_map, map);
+  // What was replaced is freed on a thread of its own (here when none can
+  // be started); a large library takes a while to free.
+  if (items.size() + lists.size() >= 4096) {
+    try {
+      m_freeing = std::thread([old_lists = std::move(lists), old_items = std::move(items)]() mutable {
+        old_items.clear();
+        old_lists.clear();
+      });
+    } catch (const std::system_error&) {
+    }
+  }
   lists.clear();
   items.clear();
   if (unused) PackLibrary();

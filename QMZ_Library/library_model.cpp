@@ -234,7 +234,11 @@ void QMZ_PathIndex::Rebuild(const QMZ_LibraryItems& items, const std::vector<std
 
 QMZ_Manager::QMZ_Manager(int mode) : m_nMode(mode) { EnsureLyricsEngine(); }
 
-QMZ_Manager::~QMZ_Manager() = default;
+QMZ_Manager::~QMZ_Manager() { WaitForFreeing(); }
+
+void QMZ_Manager::WaitForFreeing() {
+  if (m_freeing.joinable()) m_freeing.join();
+}
 
 unsigned QMZ_Manager::InsertPlaylist(const char* name) {
   const unsigned found = m_PlaylistSet.Find(name);

@@ -579,6 +579,43 @@ TEST_F(LibraryFileTest, LargeFileLoadsWholeAndLateDamageIsRefused) {
   }
 }
 
+// Each load frees the library it replaced off the caller's thread: loads in
+// a row, a refused load and the end of the manager right after a load all
+// see whole models and wait for that freeing.
+TEST_F(LibraryFileTest, ReloadsFreeTheReplacedLibrarySafely) {
+  const std::string f1 = P("one.dat"), f2 = P("two.dat"), bad = P("bad.dat");
+  std::string expect1, expect2;
+  for (int k : {1, 2}) {
+    QMZ_Manager a;
+    a.InsertPlaylist("system");
+    const unsigned p = a.InsertPlaylist(k == 1 ? "first" : "second");
+    for (int i = 0; i < 6000; ++i) {
+      a.InsertPlaylistItem(p, ("/reload/" + std::to_string(k) + "/" + std::to_string(i)).c_str(),
+                           kNoRead);
+      FillItem(a.m_Library[static_cast<unsigned>(i)], i * k, " a title long enough for the heap");
+    }
+    ASSERT_EQ(a.SaveToFile((k == 1 ? f1 : f2).c_str()), 1);
+    (k == 1 ? expect1 : expect2) = Snapshot(a);
+  }
+  Write(bad, Read(f1).substr(0, 5000));
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    QMZ_Manager m;
+    ASSERT_EQ(m.LoadFromFile(f1.c_str()), 1);
+    ASSERT_EQ(m.LoadFromFile(f2.c_str()), 1);
+    EXPECT_EQ(Snapshot(m), expect2);
+    ASSERT_EQ(m.LoadFromFile(f1.c_str()), 1);
+    ASSERT_EQ(m.LoadFromFile(f1.c_str()), 1);
+    EXPECT_EQ(Snapshot(m), expect1);
+    EXPECT_EQ(m.LoadFromFile(bad.c_str()), 0);
+    EXPECT_EQ(Snapshot(m), expect1);
+    if (round > 0) {
+      ASSERT_EQ(m.LoadFromFile(f2.c_str()), 1);  // the manager ends while that frees
+    }
+  }
+}
+
 TEST_F(LibraryFileTest, PackHandlesLargeLibraries) {
   QMZ_Manager a;
   a.InsertPlaylist("system");

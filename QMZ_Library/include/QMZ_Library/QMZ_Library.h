@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 #include "plat/thread.h"
 #include "plat/types.h"
@@ -277,6 +278,12 @@ class QMZ_Manager {
   unsigned AddFiles_M3U(unsigned playlist, const char* path);
 
   plat::CriticalSection m_csLock;  // held by the UI thread around add and refresh jobs
+
+ private:
+  // Frees the library and playlists that a load replaced, off the caller's
+  // thread; the next load and the destructor wait for it.
+  std::thread m_freeing;
+  void WaitForFreeing();
 };
 
 // The process-wide lyrics engine that item refreshes hand MP3 heads to: made
