@@ -73,6 +73,9 @@ function(qmz_library name)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  endif()
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LINKS} PRIVATE ${A_LINKS})
 endfunction()
 
@@ -95,6 +98,12 @@ function(qmz_test name)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     INSTALL_RPATH ${QMZ_PROGRAM_DIR})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  # Tests may reach a module's private headers, which live in its src folder.
+  foreach(src_dir ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/../src)
+    if(EXISTS ${src_dir})
+      target_include_directories(${name} PRIVATE ${src_dir})
+    endif()
+  endforeach()
   target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     QMZ_TEST_PROGRAM_DIR="${QMZ_PROGRAM_DIR}"
