@@ -5,14 +5,23 @@
 #       folder). MODULE makes a library that is only ever loaded at run time.
 #   qmz_program(<name> SOURCES ... [LINKS ...])
 #       A program in the program folder.
+#   qmz_ship(<target>...)
+#       Marks targets as part of what ships; the target qmz_suite builds them
+#       all (libraries, programs and resource libraries, no tests).
+#   qmz_test_library(<name> SOURCES ... [LINKS ...] [INCLUDE <dir>])
+#       A library only the tests load at run time (a stand-in, a test server):
+#       built into ${QMZ_TEST_LIBRARY_DIR}, never into the program folder.
 #   qmz_test(<name> SOURCES ... [LINKS ...] [ENV var=value ...])
 #       A GoogleTest binary registered with CTest; each test runs with its own
 #       data, config, state and runtime folders under the build tree.
 #
 # Everything the suite builds goes to one folder, ${QMZ_PROGRAM_DIR}: the
-# program's folder, from which libraries are loaded by full path.
+# program's folder, from which libraries are loaded by full path. Tests and the
+# libraries only they use go to folders of their own, so the program folder
+# holds just what ships.
 
 set(QMZ_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin)
+set(QMZ_TEST_LIBRARY_DIR ${CMAKE_BINARY_DIR}/tests/lib)
 set(QMZ_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${QMZ_PROGRAM_DIR})
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${QMZ_PROGRAM_DIR})
@@ -54,6 +63,19 @@ function(_qmz_common target)
   target_sources(${target} PRIVATE ${QMZ_VERSION_STAMP_SOURCE})
 endfunction()
 
+function(qmz_ship)
+  set_property(GLOBAL APPEND PROPERTY QMZ_SHIPPED_TARGETS ${ARGN})
+endfunction()
+
+# Called once at the end of the top-level list, when every target exists.
+function(qmz_make_suite_target)
+  get_property(shipped GLOBAL PROPERTY QMZ_SHIPPED_TARGETS)
+  add_custom_target(qmz_suite)
+  if(shipped)
+    add_dependencies(qmz_suite ${shipped})
+  endif()
+endfunction()
+
 function(qmz_library name)
   cmake_parse_arguments(A "MODULE;STATIC" "INCLUDE" "SOURCES;PUBLIC_LINKS;LINKS" ${ARGN})
   if(A_STATIC)
@@ -77,6 +99,23 @@ function(qmz_library name)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   endif()
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LINKS} PRIVATE ${A_LINKS})
+  if(NOT A_STATIC)
+    qmz_ship(${name})
+  endif()
+endfunction()
+
+function(qmz_test_library name)
+  if(NOT QMZ_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "INCLUDE" "SOURCES;LINKS" ${ARGN})
+  qmz_library(${name} MODULE SOURCES ${A_SOURCES} LINKS ${A_LINKS} INCLUDE ${A_INCLUDE})
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${QMZ_TEST_LIBRARY_DIR}
+    INSTALL_RPATH ${QMZ_PROGRAM_DIR})
+  get_property(shipped GLOBAL PROPERTY QMZ_SHIPPED_TARGETS)
+  list(REMOVE_ITEM shipped ${name})
+  set_property(GLOBAL PROPERTY QMZ_SHIPPED_TARGETS ${shipped})
 endfunction()
 
 function(qmz_program name)
@@ -85,6 +124,7 @@ function(qmz_program name)
   _qmz_common(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LINKS})
+  qmz_ship(${name})
 endfunction()
 
 function(qmz_test name)
@@ -107,6 +147,7 @@ function(qmz_test name)
   target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     QMZ_TEST_PROGRAM_DIR="${QMZ_PROGRAM_DIR}"
+    QMZ_TEST_LIBRARY_DIR="${QMZ_TEST_LIBRARY_DIR}"
     QMZ_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   set(home ${CMAKE_BINARY_DIR}/testhome/${name})
   # Socket paths are limited to 107 bytes, so the runtime folder gets a short

@@ -6,6 +6,7 @@
 #include "QMZ_Media/QMZ_VideoConverter.h"
 #include "fixtures.h"
 #include "plat/library.h"
+#include "plat/path.h"
 
 using namespace QMZ::Media;
 using fixtures::Bytes;
@@ -22,8 +23,8 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 class VideoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(filmshift_.Load(plat::ProgramLibraryPath("TestFilmshiftDll")));
-    ASSERT_TRUE(kwAvi_.Load(plat::ProgramLibraryPath("TestKW_AVI")));
+    ASSERT_TRUE(filmshift_.Load(plat::Join(QMZ_TEST_LIBRARY_DIR, plat::LibraryFileName("TestFilmshiftDll"))));
+    ASSERT_TRUE(kwAvi_.Load(plat::Join(QMZ_TEST_LIBRARY_DIR, plat::LibraryFileName("TestKW_AVI"))));
     g_binding.hFilmshiftDll = filmshift_.handle();
     g_binding.hKW_AVI = kwAvi_.handle();
     QMZ_SetVideoConverterQuery(&Query);

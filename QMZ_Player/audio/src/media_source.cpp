@@ -292,7 +292,8 @@ class MediaSource : public Source {
   bool Convert(const AVFrame* f) {
     if (f && !swr_) {
       AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-      AVChannelLayout in_layout;
+      // Zeroed first: av_channel_layout_copy frees what the target held.
+      AVChannelLayout in_layout{};
       if (f->ch_layout.nb_channels > 0 && f->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC)
         av_channel_layout_copy(&in_layout, &f->ch_layout);
       else

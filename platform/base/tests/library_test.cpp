@@ -5,7 +5,7 @@
 
 namespace {
 
-std::string TestLibPath() { return plat::Join(QMZ_TEST_PROGRAM_DIR, plat::LibraryFileName("plat_base_testlib")); }
+std::string TestLibPath() { return plat::Join(QMZ_TEST_LIBRARY_DIR, plat::LibraryFileName("plat_base_testlib")); }
 
 TEST(Library, LoadUseUnloadByNameAndOrdinal) {
   plat::Library lib;
