@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 #include <cstring>
 #include <new>
 #include <string>
@@ -128,24 +129,84 @@ std::vector<ContributorList> BuildContributors(int dst_size, int src_size, Filte
 namespace {
 
 // out[k] = the rounded sum, over the list in order, of weight x the byte at
-// base + pixel x stride + k, for k < n. Independent sums side by side: the
-// compiler turns the inner loops into vector code across k.
-__attribute__((target_clones("avx2", "default")))
+// base + pixel x stride + k, for k < n. Many independent sums side by side:
+// each vector lane is one sum, so every lane adds its products in list
+// order, each product and each sum rounded to single on its own.
+using SumsFunction = void (*)(const Contributor*, std::size_t, const std::uint8_t*, std::size_t, std::uint8_t*,
+                              std::size_t);
+
+// The plain form, for what the vector forms leave at the end of a run.
+void ScalarSums(const Contributor* list, std::size_t count, const std::uint8_t* base, std::size_t stride,
+                std::uint8_t* out, std::size_t from, std::size_t n) {
+  for (std::size_t k = from; k < n; ++k) {
+    float sum = 0.0f;
+    for (std::size_t c = 0; c < count; ++c)
+      sum = sum + list[c].weight * static_cast<float>(base[static_cast<std::size_t>(list[c].pixel) * stride + k]);
+    out[k] = RoundToByte(sum);
+  }
+}
+
+__attribute__((target("avx2"))) void SumsAvx2(const Contributor* list, std::size_t count, const std::uint8_t* base,
+                                               std::size_t stride, std::uint8_t* out, std::size_t n) {
+  const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  std::size_t k = 0;
+  for (; k + 32 <= n; k += 32) {
+    __m256 a0 = zero, a1 = zero, a2 = zero, a3 = zero;
+    for (std::size_t c = 0; c < count; ++c) {
+      const std::uint8_t* src = base + static_cast<std::size_t>(list[c].pixel) * stride + k;
+      const __m256 w = _mm256_set1_ps(list[c].weight);
+      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+      a0 = _mm256_add_ps(a0, _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(lo))));
+      a1 = _mm256_add_ps(a1, _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(lo, 8)))));
+      a2 = _mm256_add_ps(a2, _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(hi))));
+      a3 = _mm256_add_ps(a3, _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(hi, 8)))));
+    }
+    // Clamp, round to nearest even (the default rounding mode) and pack.
+    const __m256i i0 = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(a0, zero), top));
+    const __m256i i1 = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(a1, zero), top));
+    const __m256i i2 = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(a2, zero), top));
+    const __m256i i3 = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(a3, zero), top));
+    const __m256i b = _mm256_packus_epi16(_mm256_packus_epi32(i0, i1), _mm256_packus_epi32(i2, i3));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_permutevar8x32_epi32(b, order));
+  }
+  ScalarSums(list, count, base, stride, out, k, n);
+}
+
+void SumsSse2(const Contributor* list, std::size_t count, const std::uint8_t* base, std::size_t stride,
+              std::uint8_t* out, std::size_t n) {
+  const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+  const __m128i z = _mm_setzero_si128();
+  std::size_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    __m128 a0 = zero, a1 = zero, a2 = zero, a3 = zero;
+    for (std::size_t c = 0; c < count; ++c) {
+      const std::uint8_t* src = base + static_cast<std::size_t>(list[c].pixel) * stride + k;
+      const __m128 w = _mm_set1_ps(list[c].weight);
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+      const __m128i l = _mm_unpacklo_epi8(v, z), h = _mm_unpackhi_epi8(v, z);
+      a0 = _mm_add_ps(a0, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpacklo_epi16(l, z))));
+      a1 = _mm_add_ps(a1, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpackhi_epi16(l, z))));
+      a2 = _mm_add_ps(a2, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpacklo_epi16(h, z))));
+      a3 = _mm_add_ps(a3, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpackhi_epi16(h, z))));
+    }
+    const __m128i i0 = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(a0, zero), top));
+    const __m128i i1 = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(a1, zero), top));
+    const __m128i i2 = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(a2, zero), top));
+    const __m128i i3 = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(a3, zero), top));
+    // Values are 0..255, so the signed packs cannot saturate.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(_mm_packs_epi32(i0, i1), _mm_packs_epi32(i2, i3)));
+  }
+  ScalarSums(list, count, base, stride, out, k, n);
+}
+
+SumsFunction ChooseSums() { return __builtin_cpu_supports("avx2") ? SumsAvx2 : SumsSse2; }
+
 void WeightedSums(const Contributor* list, std::size_t count, const std::uint8_t* base, std::size_t stride,
-                  float* __restrict acc, std::uint8_t* __restrict out, std::size_t n) {
-  for (std::size_t k = 0; k < n; ++k) acc[k] = 0.0f;
-  for (std::size_t c = 0; c < count; ++c) {
-    const std::uint8_t* __restrict src = base + static_cast<std::size_t>(list[c].pixel) * stride;
-    const float w = list[c].weight;
-    for (std::size_t k = 0; k < n; ++k) acc[k] = acc[k] + w * static_cast<float>(src[k]);
-  }
-  for (std::size_t k = 0; k < n; ++k) {
-    float v = acc[k];
-    v = v > 255.0f ? 255.0f : v;
-    v = v > 0.0f ? v : 0.0f;
-    const float r = (v + 8388608.0f) - 8388608.0f;
-    out[k] = static_cast<std::uint8_t>(static_cast<int>(r));
-  }
+                  std::uint8_t* out, std::size_t n) {
+  static const SumsFunction sums = ChooseSums();
+  sums(list, count, base, stride, out, n);
 }
 
 constexpr int kStripRows = 64;
@@ -167,21 +228,37 @@ plat::Status StretchResample(pqz::Bitmap& source, pqz::Bitmap& destination, Filt
     {
       const std::vector<ContributorList> lists = BuildContributors(dw, sw, filter, support);
       const std::size_t n_max = static_cast<std::size_t>(kStripRows) * 3;
-      std::vector<std::uint8_t> side(static_cast<std::size_t>(sw) * n_max);
-      std::vector<float> acc(n_max);
-      std::vector<std::uint8_t> column(n_max);
+      // Columns are laid pitch bytes apart: a strip's rows and 4 bytes of
+      // padding for the 4-byte moves.
+      std::vector<std::uint8_t> side(static_cast<std::size_t>(sw) * (n_max + 4) + 4);
+      std::vector<std::uint8_t> columns(static_cast<std::size_t>(dw) * (n_max + 4) + 4);
       for (int y0 = 0; y0 < sh; y0 += kStripRows) {
         const int rows = std::min(kStripRows, sh - y0);
-        const std::size_t n = static_cast<std::size_t>(rows) * 3;
-        for (int r = 0; r < rows; ++r) {
-          const std::uint8_t* s = source.Row(y0 + r);
-          std::uint8_t* t = side.data() + static_cast<std::size_t>(r) * 3;
-          for (int j = 0; j < sw; ++j, s += 3, t += n) t[0] = s[0], t[1] = s[1], t[2] = s[2];
+        const std::size_t n = static_cast<std::size_t>(rows) * 3, pitch = n + 4;
+        // Eight rows at a time: each source column takes 24 adjacent bytes.
+        // A pixel moves as 4 bytes; the fourth lands where the next pixel
+        // (or the padding after a column) goes, and is overwritten.
+        for (int r0 = 0; r0 < rows; r0 += 8) {
+          const int rn = std::min(8, rows - r0);
+          const std::uint8_t* s[8];
+          for (int r = 0; r < rn; ++r) s[r] = source.Row(y0 + r0 + r);
+          std::uint8_t* t = side.data() + static_cast<std::size_t>(r0) * 3;
+          for (int j = 0; j < sw - 1; ++j, t += pitch)
+            for (int r = 0; r < rn; ++r) std::memcpy(t + 3 * r, s[r] + 3 * j, 4);
+          for (int r = 0; r < rn; ++r) std::memcpy(t + 3 * r, s[r] + 3 * (sw - 1), 3);
         }
         for (int i = 0; i < dw; ++i) {
           const ContributorList& l = lists[static_cast<std::size_t>(i)];
-          WeightedSums(l.data(), l.size(), side.data(), n, acc.data(), column.data(), n);
-          for (int r = 0; r < rows; ++r) std::memcpy(work.Row(y0 + r) + 3 * i, column.data() + 3 * r, 3);
+          WeightedSums(l.data(), l.size(), side.data(), pitch, columns.data() + static_cast<std::size_t>(i) * pitch, n);
+        }
+        for (int r0 = 0; r0 < rows; r0 += 8) {
+          const int rn = std::min(8, rows - r0);
+          std::uint8_t* o[8];
+          for (int r = 0; r < rn; ++r) o[r] = work.Row(y0 + r0 + r);
+          const std::uint8_t* c = columns.data() + static_cast<std::size_t>(r0) * 3;
+          for (int i = 0; i < dw - 1; ++i, c += pitch)
+            for (int r = 0; r < rn; ++r) std::memcpy(o[r] + 3 * i, c + 3 * r, 4);
+          for (int r = 0; r < rn; ++r) std::memcpy(o[r] + 3 * (dw - 1), c + 3 * r, 3);
         }
       }
     }
@@ -190,10 +267,9 @@ plat::Status StretchResample(pqz::Bitmap& source, pqz::Bitmap& destination, Filt
     {
       const std::vector<ContributorList> lists = BuildContributors(dh, sh, filter, support);
       const std::size_t n = static_cast<std::size_t>(dw) * 3;
-      std::vector<float> acc(n);
       for (int k = 0; k < dh; ++k) {
         const ContributorList& l = lists[static_cast<std::size_t>(k)];
-        WeightedSums(l.data(), l.size(), work.data(), work.stride(), acc.data(), out.Row(k), n);
+        WeightedSums(l.data(), l.size(), work.data(), work.stride(), out.Row(k), n);
       }
     }
   } catch (const std::bad_alloc&) {
