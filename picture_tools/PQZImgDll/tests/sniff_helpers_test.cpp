@@ -198,4 +198,24 @@ TEST(Helpers, SpecialFoldersComeFromTheUsersFolders) {
   ASSERT_TRUE(plat::DeleteFile(home + "/.config/user-dirs.dirs"));
 }
 
+// The help library is loaded from an absolute path only, once, and freed by
+// CloseHelp; a missing library or export shows nothing.
+TEST(Helpers, HelpLibraryLoadUseUnload) {
+  const std::string out = pqztest::TempDir("help") + "/topics.txt";
+  setenv("QMZ_HELP_STUB_OUT", out.c_str(), 1);
+  const std::string stub = std::string(QMZ_TEST_LIBRARY_DIR) + "/libpqzimg_help_stub.so";
+  OpenHelp(stub, nullptr, "resize");
+  OpenHelp(stub, nullptr, "rotate");
+  CloseHelp("HH Parent", nullptr);
+  OpenHelp("libpqzimg_help_stub.so", nullptr, "relative");  // no search path: nothing
+  OpenHelp(stub, nullptr, "again");
+  CloseHelp("HH Parent", nullptr);
+  OpenHelp("/nonexistent/PQZHelp.so", nullptr, "missing");
+  CloseHelp("HH Parent", nullptr);
+  const auto topics = pqztest::ReadBytes(out);
+  EXPECT_EQ(std::string(topics.begin(), topics.end()), "resize\nrotate\nagain\n");
+  unsetenv("QMZ_HELP_STUB_OUT");
+  EXPECT_EQ(ScreenColorDepth(), 32);
+}
+
 }  // namespace
