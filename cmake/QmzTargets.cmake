@@ -34,10 +34,11 @@ set(QMZ_WARNINGS -Wall -Wextra)
 # g++ 12 at -O2/-O3 warns about std::string concatenation inside libstdc++
 # itself (a known false positive of -Wrestrict, GCC bug 105651).
 # At -O3 it also reports writes past the end inside std::vector::insert on
-# small vectors that do not happen (false positives of -Warray-bounds in
+# small vectors that do not happen (false positives of -Warray-bounds and
+# -Wstringop-overread in
 # libstdc++'s inlined copy, gone in g++ 13).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND QMZ_WARNINGS -Wno-restrict -Wno-array-bounds)
+  list(APPEND QMZ_WARNINGS -Wno-restrict -Wno-array-bounds -Wno-stringop-overread)
 endif()
 if(QMZ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
