@@ -33,10 +33,10 @@ set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
 set(QMZ_WARNINGS -Wall -Wextra)
 # g++ 12 at -O2/-O3 warns about std::string concatenation inside libstdc++
 # itself (a known false positive of -Wrestrict, GCC bug 105651).
-# At -O3 it also reports writes past the end inside std::vector::insert on
-# small vectors that do not happen (false positives of -Warray-bounds and
-# -Wstringop-overread in
-# libstdc++'s inlined copy, gone in g++ 13).
+# At -O3 it also reports reads and writes past the end inside
+# std::vector::insert on small vectors that do not happen (false positives of
+# -Warray-bounds and -Wstringop-overread in libstdc++'s inlined copy, gone in
+# g++ 13).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND QMZ_WARNINGS -Wno-restrict -Wno-array-bounds -Wno-stringop-overread)
 endif()
