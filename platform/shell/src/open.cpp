@@ -1,4 +1,4 @@
-#include "plat/launch.h"
+#include "plat/shell.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "plat/file.h"
+#include "plat/text.h"
 #include "plat/thread.h"
 #include "plat/types.h"
 
@@ -16,9 +18,20 @@ extern char** environ;
 
 namespace plat {
 
-Status OpenWithDesktop(std::string_view target, unsigned wait_ms) {
+namespace {
+
+bool IsWebAddress(std::string_view t) {
+  const std::string lower = ToLowerAscii(t.substr(0, 8));
+  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+}
+
+}  // namespace
+
+Status ShellOpen(std::string_view target, unsigned wait_ms) {
   if (target.empty() || target.find('\0') != std::string_view::npos)
     return MakeError(ERROR_INVALID_PARAMETER, "nothing to open");
+  if (!IsWebAddress(target) && GetFileAttributes(target) == INVALID_FILE_ATTRIBUTES)
+    return MakeError(ERROR_INVALID_PARAMETER, "'" + std::string(target) + "' is neither a web address nor a file");
   const char* custom = std::getenv("QMZ_OPEN_COMMAND");
   const std::string opener = (custom && *custom) ? custom : "xdg-open";
   const std::string arg(target);
