@@ -306,10 +306,11 @@ struct Transfer::Impl {
     }
   }
 
-  enum class Want { Headers, Data };
+  enum class Want { Headers, Data, End };
 
   bool Satisfied(Want w) const {
     if (done || error) return true;
+    if (w == Want::End) return false;
     return w == Want::Headers ? headers_done : Buffered() > 0;
   }
 
@@ -421,6 +422,13 @@ struct Transfer::Impl {
         return Fail(ERROR_HTTP_REDIRECT_FAILED, "refusing a redirect from https to '" + *next + "'");
       if (redirects + 1 > kMaxRedirects)
         return Fail(ERROR_HTTP_REDIRECT_FAILED, "more than " + std::to_string(kMaxRedirects) + " redirects");
+      // A short redirect body is read to its end, so that the connection
+      // can carry the next request.
+      curl_off_t length = -1;
+      if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0 &&
+          length <= 64 * 1024)
+        (void)Pump(Want::End);
+      error.reset();
       if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
         method = "GET";
         req.body.clear();
