@@ -43,7 +43,7 @@ Reply Body(std::string body) {
   return r;
 }
 
-class StoreDownloadTest : public testing::Test {
+class HttpDownTextTest : public testing::Test {
  protected:
   void SetUp() override {
     auto dir = plat::UniqueTempFolder("storedl");
@@ -73,7 +73,7 @@ class StoreDownloadTest : public testing::Test {
 
 // ---- text downloaders ----
 
-TEST_F(StoreDownloadTest, HttpDownTextFetchesFreshAnswers) {
+TEST_F(HttpDownTextTest, FetchesFreshAnswers) {
   const std::string answer(250000, 'x');
   server_.Serve("/call.asp", Body(answer));
   QMZ_HttpDown_Text d;
@@ -102,7 +102,7 @@ TEST_F(StoreDownloadTest, HttpDownTextFetchesFreshAnswers) {
   EXPECT_TRUE(TakeBoxes().empty());
 }
 
-TEST_F(StoreDownloadTest, HttpDownTextFailuresEndWithAnError) {
+TEST_F(HttpDownTextTest, FailuresEndWithAnError) {
   struct Case {
     const char* name;
     Reply reply;
@@ -147,7 +147,7 @@ TEST_F(StoreDownloadTest, HttpDownTextFailuresEndWithAnError) {
   }
 }
 
-TEST_F(StoreDownloadTest, HttpDownTextSynchronous) {
+TEST_F(HttpDownTextTest, Synchronous) {
   server_.Serve("/song", Body("<?xml version=\"1.0\"?><qmz/>"));
   server_.Serve("/missing", Reply::Text("no", 404));
   QMZ_HttpDown_Text_ST ok(server_.Url("/song"));
@@ -197,10 +197,10 @@ TEST(HttpDownPostParse, ParseUrlTable) {
   }
 }
 
-class HttpDownPostTest : public StoreDownloadTest {
+class HttpDownPostTest : public HttpDownTextTest {
  protected:
   void SetUp() override {
-    StoreDownloadTest::SetUp();
+    HttpDownTextTest::SetUp();
     // After the base's settings folder: the cipher registers in a folder of its own.
     cipher_ = std::make_unique<storetest::Cipher>();
   }
@@ -307,7 +307,7 @@ TEST_F(HttpDownPostTest, EmptyAnswersFailuresAndAddresses) {
 
 // ---- protected-file downloader ----
 
-class HttpDownDrmTest : public StoreDownloadTest {
+class HttpDownDrmTest : public HttpDownTextTest {
  protected:
   std::string TempPath(const std::string& name) { return plat::Join(plat::Join(plat::TempFolder(), "QMZ_Temp"), name); }
 };
