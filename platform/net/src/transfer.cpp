@@ -232,8 +232,11 @@ struct Transfer::Impl {
   // it to the session's multi handle.
   Status Begin() {
     ResetAnswer();
-    if (!easy) easy = curl_easy_init();
-    else curl_easy_reset(easy);
+    // A fresh handle for every hop: a reset one keeps some of the last
+    // request's state (the cookie engine's list of files among it).
+    Detach();
+    if (easy) curl_easy_cleanup(easy);
+    easy = curl_easy_init();
     if (!easy) return Fail(ERROR_INTERNET_OUT_OF_HANDLES, "");
     const std::string scheme = SchemeOf(url);
     if (scheme != "http" && scheme != "https") return Fail(ERROR_INTERNET_UNRECOGNIZED_SCHEME, "");

@@ -7,6 +7,8 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -195,7 +197,17 @@ struct LoopbackServer::Impl {
     }
   }
 
+  // A peer that goes away must not end the test program: writes to it fail
+  // with EPIPE on these threads instead of raising SIGPIPE.
+  static void BlockSigpipe() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  }
+
   void Serve(int fd, int number) {
+    BlockSigpipe();
     SSL* ssl = nullptr;
     if (ctx) {
       ssl = SSL_new(ctx);
