@@ -58,7 +58,6 @@ bool ReadPlayer(const std::string& root, const std::string& name, FolderPlayer* 
   if (!ini.Load(marker)) return false;
   p->key = "folder:" + name;
   p->storage = plat::Join(dir, "storage");
-  if (!plat::DirectoryExists(p->storage)) (void)plat::CreateFolders(p->storage);
   p->media = plat::EqualsNoCaseAscii(ini.Get("player", "kind", "disk"), "mtp");
   p->usb.vendor = static_cast<WORD>(Number(ini.Get("player", "vendor"), 0));
   p->usb.product = static_cast<WORD>(Number(ini.Get("player", "product"), 0));
