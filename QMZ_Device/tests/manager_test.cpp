@@ -166,6 +166,8 @@ TEST_F(ManagerTest, AutoplayIsCountedAcrossProcesses) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      close(go[1]);
+      close(ready[0]);
       // A second process that switches AutoPlay off and dies without
       // switching it back on. (A forked child starts with the parent's
       // remembered state: forget it first, as a fresh process has none.)
@@ -177,6 +179,8 @@ TEST_F(ManagerTest, AutoplayIsCountedAcrossProcesses) {
       (void)!read(go[0], &c, 1);
       _exit(0);
     }
+    close(go[0]);
+    close(ready[1]);
     char c;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     EXPECT_EQ(QMZ_Manager::AutoplayOffCount(), 2);
