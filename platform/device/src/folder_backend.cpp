@@ -80,6 +80,7 @@ bool ReadPlayer(const std::string& root, const std::string& name, FolderPlayer* 
   const std::string after = ini.Get("faults", "fail_after");
   if (!after.empty()) p->faults.fail_after = static_cast<std::int64_t>(Number(after, 0));
   p->faults.fail_code = static_cast<DWORD>(Number(ini.Get("faults", "fail_code"), kErrFailed));
+  p->faults.delay_ms = static_cast<int>(Number(ini.Get("faults", "delay_ms"), 0));
   for (const auto& k : ini.Keys("faults")) {
     if (k.size() > 5 && plat::EqualsNoCaseAscii(k.substr(0, 5), "date.")) {
       ObjectDate d;

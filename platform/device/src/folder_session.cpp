@@ -59,12 +59,14 @@ class PlainWriter : public FileWriter {
       limit_ = faults->fail_after;
       fail_code_ = faults->fail_code;
     }
+    if (faults) delay_ms_ = faults->delay_ms;
   }
   ~PlainWriter() override {
     if (fd_ >= 0) ::close(fd_);
   }
   Status Write(const void* data, size_t size) override {
     if (fd_ < 0) return MakeError(ERROR_INVALID_HANDLE, path_ + ": written after close");
+    if (delay_ms_ > 0) ::usleep(static_cast<useconds_t>(delay_ms_) * 1000);
     const char* p = static_cast<const char*>(data);
     size_t allowed = size;
     bool fail = false;
@@ -112,6 +114,7 @@ class PlainWriter : public FileWriter {
   std::int64_t limit_ = -1;
   DWORD fail_code_ = kErrFailed;
   std::int64_t written_ = 0;
+  int delay_ms_ = 0;
 };
 
 bool ValidName(std::string_view name) {

@@ -34,6 +34,7 @@
 //         fail_after=<bytes>   a write stops with an error after that many
 //                              bytes of one file (disk writes too)
 //         fail_code=<code>     the error of fail_after (default kErrFailed)
+//         delay_ms=<ms>        each write waits that long first (a slow player)
 //         date.<name>=YYYY-MM-DD hh:mm:ss   the date an object reports
 // The back end is chosen once per process: QMZ_DEVICE_BACKEND=folder or
 // system; without it, "folder" when QMZ_DEVICE_FOLDER is set, else "system".
@@ -207,6 +208,7 @@ struct Faults {
   DWORD refuse = 0;              // non-zero: SendFile fails at once with it
   std::int64_t fail_after = -1;  // >= 0: a file's write fails after that many bytes
   DWORD fail_code = kErrFailed;
+  int delay_ms = 0;              // each write first waits this long (a slow player)
   std::vector<std::pair<std::string, ObjectDate>> dates;  // dates by object name
 };
 
