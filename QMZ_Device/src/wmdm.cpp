@@ -12,6 +12,7 @@
 #include "QMZ_Device/QMZ_TransDialog.h"
 #include "QMZ_Device/QMZ_UMS.h"
 #include "folder_internal.h"
+#include "wmdm_progress.h"
 #include "plat/debug.h"
 #include "plat/device.h"
 #include "plat/file.h"
@@ -86,69 +87,6 @@ bool IsOurTemporary(const std::string& name) {
   return name.size() > 6 && name[0] == '.' && name.find(".qmz-") != std::string::npos &&
          name.compare(name.size() - 5, 5, ".part") == 0;
 }
-
-// The progress sink of one file: reports to the transfer dialog (message
-// 5474's record) or to the notify window (5431), and stops the transfer when
-// the dialog or the folder's owner says so.
-class SinkProgress : public dev::TransferObserver {
- public:
-  SinkProgress(QMZ_TransDialog* dialog, HWND notify, const std::atomic<bool>* stop)
-      : dialog_(dialog), notify_(notify), stop_(stop) {}
-  void Cancel() { cancel_ = true; }
-
-  bool Begin(std::uint64_t estimate) override {
-    if (!Check()) return false;
-    estimate_ = estimate;
-    current_ = 0;
-    Report(1, 0);
-    return true;
-  }
-  bool Progress(std::uint64_t done) override {
-    if (!Check()) return false;
-    current_ = done;
-    Report(3, estimate_ ? static_cast<LPARAM>(done * 100 / estimate_) : 0);
-    return true;
-  }
-  bool End() override {
-    if (!Check()) return false;
-    current_ = estimate_;
-    Report(2, 100);
-    return true;
-  }
-
- private:
-  bool Check() {
-    if (cancel_ || (stop_ && stop_->load())) return false;
-    if (dialog_) {
-      QMZ_TRANSDIALOG_PROGRESS ask = Record(100);
-      if (dialog_->OnTransProgress(&ask) == 0) return false;
-    }
-    return true;
-  }
-  // The record carries 32-bit counts: large files are scaled down together.
-  QMZ_TRANSDIALOG_PROGRESS Record(int type) const {
-    std::uint64_t cur = current_, total = estimate_;
-    while (total > 0xFFFFFFFFu) {
-      cur >>= 10;
-      total >>= 10;
-    }
-    return QMZ_TRANSDIALOG_PROGRESS{type, static_cast<DWORD>(cur), static_cast<DWORD>(total)};
-  }
-  void Report(int type, LPARAM percent) {
-    if (dialog_) {
-      const QMZ_TRANSDIALOG_PROGRESS r = Record(type);
-      dialog_->OnTransProgress(&r);
-    } else if (notify_) {
-      plat::PostMessage(notify_, WM_QMZ_TRANSFER_PROGRESS, 0, percent);
-    }
-  }
-
-  QMZ_TransDialog* dialog_;
-  HWND notify_;
-  const std::atomic<bool>* stop_;
-  bool cancel_ = false;
-  std::uint64_t estimate_ = 0, current_ = 0;
-};
 
 }  // namespace
 
@@ -370,7 +308,7 @@ UINT QMZ_WMDM_Folder::DownloadProc() {
     } else if (!plat::FileExists(job.strPath)) {
       m_nResult = QMZDV_ERROR_TRANS_NOTFOUND;
     } else {
-      SinkProgress sink(dialog, dialog ? nullptr : m_hNotifyWnd, &m_bStop);
+      QMZ_WMDM_Progress sink(dialog, dialog ? nullptr : m_hNotifyWnd, &m_bStop);
       // Sent under a temporary name and renamed into place when complete.
       auto sent = session.SendFile(clone->m_nStorage, target->m_nObject, send_path, TemporaryNameFor(name), &sink);
       Status placed;
