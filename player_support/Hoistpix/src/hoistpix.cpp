@@ -272,7 +272,7 @@ HOISTPIX_EXPORT int KVLIB_Hoistpix(HWND window, const char* root, const char* ph
   }
   Send(window, MakeRecord(kScan, 0, "", ""));
   int count = ScanAlbum(PlayerFolder(r, "PHOTO\\ALBUM"), "JPG", photo, counting, &jobs);
-  if (!counting) count += ScanAlbum(PlayerFolder(r, "VIDEO\\ALBUM"), "BMF", video, counting, &jobs);
+  count += ScanAlbum(PlayerFolder(r, "VIDEO\\ALBUM"), "BMF", video, counting, &jobs);
   if (counting) return count;
   std::lock_guard lock(s.m);
   s.jobs = std::move(jobs);
