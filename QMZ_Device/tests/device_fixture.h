@@ -49,7 +49,16 @@ struct Player {
   std::string faults;  // lines of the [faults] section
 };
 
-inline std::string PlayersFolder() { return std::getenv("QMZ_DEVICE_FOLDER"); }
+// Each test process watches a folder of its own (tests run in parallel), set
+// before the folder back end is first used.
+inline std::string PlayersFolder() {
+  static const std::string folder = [] {
+    auto f = plat::UniqueTempFolder("players-");
+    setenv("QMZ_DEVICE_FOLDER", f->c_str(), 1);
+    return *f;
+  }();
+  return folder;
+}
 
 inline std::string Plug(const Player& p) {
   const std::string dir = plat::Join(PlayersFolder(), p.name);
@@ -148,6 +157,7 @@ class DeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(LoadEnglish());
+    (void)PlayersFolder();
     (void)plat::DeleteFolderTree(PlayersFolder());
     ASSERT_TRUE(plat::CreateFolders(PlayersFolder()));
     QMZ_DeviceInfo::Open();

@@ -155,6 +155,10 @@ TEST_F(ManagerTest, ConnectBeyondTheListLeavesNoPlayer) {
 }
 
 TEST_F(ManagerTest, AutoplayIsCountedAcrossProcesses) {
+  // A runtime folder of its own: other tests' processes run at the same time.
+  auto runtime = plat::UniqueTempFolder("runtime-");
+  ASSERT_TRUE(runtime);
+  setenv("QMZ_RUNTIME_DIR", runtime->c_str(), 1);
   EXPECT_EQ(QMZ_Manager::AutoplayOffCount(), 0);
   {
     QMZ_Manager first;

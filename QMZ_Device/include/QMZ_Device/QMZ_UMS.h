@@ -9,6 +9,8 @@ class QMZ_UMS_Device : public QMZ_Device {
  public:
   QMZ_UMS_Device(QMZ_UMS_Device& other) : QMZ_Device(other) {}
   QMZ_UMS_Device& operator=(const QMZ_UMS_Device&) { return *this; }
+  // The folder (and its transfer) goes while the device is still whole.
+  ~QMZ_UMS_Device() override { ReplaceFolder(nullptr); }
 
   QMZ_DEVICE_TYPE GetDeviceType() override { return QMZ_DEVICE_TYPE_DRIVE; }
   // 8 when the display name begins with "RH-B"; else the base value.
@@ -32,6 +34,11 @@ class QMZ_UMS_Device : public QMZ_Device {
 class QMZ_UMS_Folder : public QMZ_Folder {
  public:
   QMZ_UMS_Folder& operator=(const QMZ_UMS_Folder&) { return *this; }
+  // Stops the running transfer and waits for it while the folder is whole.
+  ~QMZ_UMS_Folder() override {
+    m_bStop = true;
+    WaitForTransfer();
+  }
   void Update() override;
 
  protected:
