@@ -88,7 +88,14 @@ class HeadlessProgress : public QMZ_ProgressDialog {
   void EnableCancel(bool) override {}
   void SetAutoClose(bool) override {}
   void Update() override {}
-  BOOL IsTerminated() override { return terminated_.load(); }
+  // Without a user to cancel, the dialog also ends once the copier has
+  // been quiet for a second after a 5006: its thread has ended (after a
+  // failed copy its last 5006 does not carry the total).
+  BOOL IsTerminated() override {
+    if (terminated_) return 1;
+    const std::uint64_t last = last_5006_;
+    return last && plat::GetTickCount64() - last > 1000 && last == last_record_;
+  }
   void End() { terminated_ = true; }
 
  private:
@@ -99,6 +106,9 @@ class HeadlessProgress : public QMZ_ProgressDialog {
       if (!self || !cds || cds->dwData != 0 || cds->cbData != sizeof(CopyRecord) || !cds->lpData) return 0;
       CopyRecord rec;
       std::memcpy(&rec, cds->lpData, sizeof rec);
+      const std::uint64_t now = plat::GetTickCount64();
+      self->last_record_ = now;
+      self->last_5006_ = rec.code == 5006 ? now : 0;
       if (rec.code == 5002) self->current_ = rec.value;
       if (rec.code == 5006 &&
           static_cast<LONG_PTR>(self->current_) == plat::GetWindowLongPtr(hwnd, GWLP_USERDATA))
@@ -113,6 +123,8 @@ class HeadlessProgress : public QMZ_ProgressDialog {
   HWND hwnd_ = nullptr;
   std::uint32_t current_ = 0;  // the window's thread only
   std::atomic<bool> terminated_{false};
+  std::atomic<std::uint64_t> last_record_{0};  // when the last record came
+  std::atomic<std::uint64_t> last_5006_{0};    // when the last record came, if it was a 5006
 };
 
 void PumpOnce() {

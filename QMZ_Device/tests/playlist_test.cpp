@@ -81,6 +81,14 @@ TEST_F(PlaylistTest, PhotoCopyRunsOnlyForCameraPlayers) {
   ASSERT_EQ(days.size(), 1u);
   EXPECT_EQ(ReadAll(plat::Join(photos, days[0] + "/a.jpg")), "jpeg");
   EXPECT_FALSE(plat::FileExists(plat::Join(storage, "PHOTO/ALBUM/a.jpg"))) << "moved";
+
+  // A copy that fails (its PC folder is gone) still ends the job.
+  WriteFile(plat::Join(storage, "PHOTO/ALBUM/b.jpg"), "b");
+  WriteFile(plat::Join(storage, "PHOTO/ALBUM/c.jpg"), "c");
+  const std::string gone = plat::Join(pc_, "gone");
+  l1.Upload(nullptr, gone.c_str(), videos.c_str(), 1);
+  EXPECT_TRUE(plat::FileExists(plat::Join(storage, "PHOTO/ALBUM/b.jpg")));
+  EXPECT_TRUE(plat::FileExists(plat::Join(storage, "PHOTO/ALBUM/c.jpg")));
 }
 
 }  // namespace
