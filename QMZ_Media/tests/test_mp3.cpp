@@ -194,10 +194,12 @@ TEST(MediaMP3, UpdateRoundTripKeepsOtherFrames) {
 TEST(MediaMP3, DamagedId3v2TagIsReadAroundAndNeverRewritten) {
   fixtures::TempDir dir;
   const std::string path = dir.Path("damaged.mp3");
-  // A compressed frame whose stored length is nonsense, then the audio and an ID3v1 tag.
+  // A compressed frame that claims to run past the end of the tag, then the
+  // audio and an ID3v1 tag.
   fixtures::Id3Frame compressed{"TIT2", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3}};
   Bytes tag = fixtures::Id3v2Tag({fixtures::TextFrame("TPE1", "v2 artist"), compressed});
   tag[10 + 20 + 9] = 0x80;  // the second frame's compression flag (its header starts at byte 30)
+  tag[10 + 20 + 6] = 0x01;  // and its size
   Bytes file = tag;
   fixtures::Append(file, fixtures::MpegFrames(40));
   fixtures::Append(file, fixtures::Id3v1Tag("v1 title", "v1 artist", 4, 17));

@@ -24,7 +24,11 @@ class QMZ_MEDIA_API QMZ_MediaMP3 : public QMZ_Media {
   QMZ_MediaMP3& operator=(const QMZ_MediaMP3& other) = default;
   ~QMZ_MediaMP3() override;
   HRESULT Read() override;
-  // Writes the tags into the file; E_FAIL when the file cannot be written.
+  // Writes the tag fields that differ from what the file holds into its ID3v2
+  // tag (and its ID3v1 tag, when it has one), keeping every other frame and
+  // the tag's version. E_FAIL, with the file left as it was, when the tag is
+  // damaged or uses what the editor does not write; the HRESULT of the
+  // system error when the file cannot be written.
   HRESULT Update() override;
   QMZ_Media* get_Clone(bool reread, HRESULT* hr) override;
   // The head of the file (ID3v2 tag and 256 bytes more) for the lyrics
@@ -39,6 +43,9 @@ class QMZ_MEDIA_API QMZ_MediaMP3 : public QMZ_Media {
   QMZ_MediaMP3(const QMZ_MediaMP3& other) = default;
   void Init();
   HRESULT ReadTag(ID3_Tag* tag);
+  // Puts the item's fields into an id3lib tag. Update does not use it: it
+  // writes through the item's own ID3 editor, which keeps version 2.4 tags
+  // and every frame it does not change.
   HRESULT UpdateTag(ID3_Tag* tag);
   void set_ID3String(ID3_Tag* tag, long frameId, const char* text, bool replace);
   std::string get_ID3Genre(ID3_Tag* tag);
