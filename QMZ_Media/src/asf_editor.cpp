@@ -1,10 +1,12 @@
 #include "asf_editor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "asf_types.h"
 #include "plat/file.h"
 #include "write_check.h"
 
@@ -20,6 +22,11 @@ constexpr BYTE kCodecListGuid[16] = {0x40, 0x52, 0xD1, 0x86, 0x1D, 0x31, 0xD0, 0
 constexpr BYTE kExtensionGuid[16] = {0xB5, 0x03, 0xBF, 0x5F, 0x2E, 0xA9, 0xCF, 0x11, 0x8E, 0xE3, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
 constexpr BYTE kMetadataGuid[16] = {0xEA, 0xCB, 0xF8, 0xC5, 0xAF, 0x5B, 0x77, 0x48, 0x84, 0x67, 0xAA, 0x8C, 0x44, 0xFA, 0x4C, 0xCA};
 constexpr BYTE kLibraryGuid[16] = {0x94, 0x1C, 0x23, 0x44, 0x98, 0x94, 0xD1, 0x49, 0xA1, 0x41, 0x1D, 0x13, 0x4E, 0x45, 0x70, 0x54};
+constexpr BYTE kStreamPropertiesGuid[16] = {0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11, 0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr BYTE kAudioMediaGuid[16] = {0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 0xCF, 0x11, 0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
+// The file's number for a BOOL, which is four bytes in the Extended Content
+// Description object and two in the Metadata objects.
+constexpr WORD kFileBool = 2;
 
 constexpr const char16_t* kContentNames[5] = {u"Title", u"Author", u"Copyright", u"Description", u"Rating"};
 constexpr std::uint64_t kMaxHeader = 256ull << 20;
@@ -99,6 +106,16 @@ std::vector<BYTE> MakeObject(const BYTE guid[16], const std::vector<BYTE>& conte
 }
 
 bool IsGuid(const BYTE* a, const BYTE* b) { return std::memcmp(a, b, 16) == 0; }
+
+// Names compared without regard to the case of ASCII letters.
+bool SameName(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
 
 // Splits a run of objects; false when one of them does not fit.
 bool SplitObjects(const BYTE* p, size_t n, size_t count, std::vector<std::pair<size_t, size_t>>* spans) {
@@ -185,6 +202,8 @@ bool AsfEditor::Parse(const std::vector<BYTE>& header) {
         if (c.ok()) m_codecs.push_back(std::move(e));
       }
       if (!c.ok()) return false;
+    } else if (IsGuid(p, kStreamPropertiesGuid)) {
+      ParseStreamProperties(p + 24, size - 24);
     } else if (IsGuid(p, kExtensionGuid)) {
       m_extensionIndex = static_cast<int>(m_objects.size());
       if (!ParseHeaderExtension(object)) return false;
@@ -192,6 +211,22 @@ bool AsfEditor::Parse(const std::vector<BYTE>& header) {
     m_objects.push_back(std::move(object));
   }
   return true;
+}
+
+void AsfEditor::ParseStreamProperties(const BYTE* content, size_t size) {
+  if (m_audio || size < 54 || !IsGuid(content, kAudioMediaGuid)) return;
+  Cursor c(content + 40, size - 40);
+  const size_t typeSpecific = static_cast<size_t>(c.Le(4));
+  c.Skip(4 + 2 + 4);  // error correction length, flags, reserved
+  if (!c.ok() || typeSpecific < 16 || typeSpecific > c.left()) return;
+  AsfAudioFormat format;
+  format.format_tag = static_cast<WORD>(c.Le(2));
+  format.channels = static_cast<WORD>(c.Le(2));
+  format.sample_rate = static_cast<DWORD>(c.Le(4));
+  format.bytes_per_second = static_cast<DWORD>(c.Le(4));
+  c.Skip(2);  // block alignment
+  format.bits_per_sample = static_cast<WORD>(c.Le(2));
+  if (c.ok()) m_audio = format;
 }
 
 bool AsfEditor::ParseHeaderExtension(const Object& object) {
@@ -249,11 +284,11 @@ std::vector<AsfAttribute> AsfEditor::Attributes() const {
   }
   if (m_hasContent)
     for (int i = 0; i < 5; ++i) add(kContentNames[i], 1, TextValue(m_content[i]));
-  for (const Record& r : m_extended) add(r.name, r.type, r.value);
+  for (const Record& r : m_extended) add(r.name, AsfTypeFromFile(r.type), r.value);
   for (const Record& r : m_metadata)
-    if (r.stream == 0) add(r.name, r.type, r.value);
+    if (r.stream == 0) add(r.name, AsfTypeFromFile(r.type), r.value);
   for (const Record& r : m_library)
-    if (r.stream == 0) add(r.name, r.type, r.value);
+    if (r.stream == 0) add(r.name, AsfTypeFromFile(r.type), r.value);
   return out;
 }
 
@@ -273,7 +308,8 @@ HRESULT AsfEditor::SetAttribute(const std::u16string& name, WORD type, const std
       std::u16string text = ValueText(value);
       if (TextBytes(text) > 0xFFFF) return E_INVALIDARG;
       m_content[i] = std::move(text);
-      m_hasContent = true;
+      m_hasContent = m_dirtyContent = true;
+      DropCopies(name, nullptr);
       return S_OK;
     }
   }
@@ -281,26 +317,53 @@ HRESULT AsfEditor::SetAttribute(const std::u16string& name, WORD type, const std
     if (r.name == name) {
       if (value.size() > 0xFFFF) return E_INVALIDARG;
       r.value = value;
+      m_dirtyExtended = true;
+      DropCopies(name, &r);
       return S_OK;
     }
   }
-  auto setRecord = [&](std::vector<Record>& records, bool& dirty) {
-    for (Record& r : records) {
+  for (auto [records, dirty] : {std::pair{&m_metadata, &m_dirtyMetadata}, std::pair{&m_library, &m_dirtyLibrary}}) {
+    for (Record& r : *records) {
       if (r.stream == 0 && r.name == name) {
-        // A BOOL is two bytes in these objects, four elsewhere.
         r.value = value;
-        if (r.type == 3) r.value.resize(2);
-        dirty = true;
-        return true;
+        if (r.type == kFileBool) r.value.resize(2);
+        *dirty = true;
+        DropCopies(name, &r);
+        return S_OK;
       }
     }
-    return false;
-  };
-  if (setRecord(m_metadata, m_dirtyMetadata) || setRecord(m_library, m_dirtyLibrary)) return S_OK;
+  }
   if (value.size() > 0xFFFF || TextBytes(name) > 0xFFFF) return E_INVALIDARG;
-  m_extended.push_back(Record{0, 0, name, type, value});
-  m_hasExtended = true;
+  m_extended.push_back(Record{0, 0, name, AsfTypeToFile(type), value});
+  m_hasExtended = m_dirtyExtended = true;
+  DropCopies(name, &m_extended.back());
   return S_OK;
+}
+
+void AsfEditor::RemoveAttribute(const std::u16string& name) {
+  for (int i = 0; i < 5; ++i) {
+    if (name == kContentNames[i] && !m_content[i].empty()) {
+      m_content[i].clear();
+      m_dirtyContent = true;
+    }
+  }
+  DropCopies(name, nullptr);
+}
+
+void AsfEditor::DropCopies(const std::u16string& name, const void* keep) {
+  auto drop = [&](std::vector<Record>& records, bool& dirty, bool onlyFileRecords) {
+    const size_t before = records.size();
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [&](const Record& r) {
+                                   return &r != keep && (!onlyFileRecords || (r.stream == 0 && r.language == 0)) &&
+                                          SameName(r.name, name);
+                                 }),
+                  records.end());
+    if (records.size() != before) dirty = true;
+  };
+  drop(m_extended, m_dirtyExtended, false);
+  drop(m_metadata, m_dirtyMetadata, true);
+  drop(m_library, m_dirtyLibrary, true);
 }
 
 std::vector<BYTE> AsfEditor::BuildContentDescription() const {
@@ -363,21 +426,21 @@ HRESULT AsfEditor::Flush() {
   int filePropertiesIndex = -1;
   for (size_t i = 0; i < m_objects.size(); ++i) {
     const Object& o = m_objects[i];
-    if (IsGuid(o.guid, kContentGuid)) {
+    if (m_dirtyContent && IsGuid(o.guid, kContentGuid)) {
       objects.push_back(BuildContentDescription());
       wroteContent = true;
-    } else if (IsGuid(o.guid, kExtendedGuid)) {
+    } else if (m_dirtyExtended && IsGuid(o.guid, kExtendedGuid)) {
       objects.push_back(BuildExtendedContent());
       wroteExtended = true;
-    } else if (static_cast<int>(i) == m_extensionIndex) {
+    } else if ((m_dirtyMetadata || m_dirtyLibrary) && static_cast<int>(i) == m_extensionIndex) {
       objects.push_back(BuildHeaderExtension());
     } else {
       if (IsGuid(o.guid, kFilePropertiesGuid)) filePropertiesIndex = static_cast<int>(objects.size());
       objects.push_back(o.raw);
     }
   }
-  if (m_hasContent && !wroteContent) objects.push_back(BuildContentDescription());
-  if (m_hasExtended && !wroteExtended) objects.push_back(BuildExtendedContent());
+  if (m_dirtyContent && !wroteContent) objects.push_back(BuildContentDescription());
+  if (m_dirtyExtended && !wroteExtended) objects.push_back(BuildExtendedContent());
 
   std::vector<BYTE> header(kHeaderGuid, kHeaderGuid + 16);
   size_t total = 30;

@@ -32,8 +32,8 @@ std::vector<Seed> Seeds() {
   fixtures::AsfSpec asf;
   asf.playDuration = 50000000;
   asf.title = u"t";
-  asf.extended = {{u"WM/AlbumTitle", 1, fixtures::AsfString(u"al")}, {u"WM/TrackNumber", 0, Bytes{3, 0, 0, 0}}};
-  asf.library = {{u"URL", 1, fixtures::AsfString(u"u")}};
+  asf.extended = {{u"WM/AlbumTitle", 0, fixtures::AsfString(u"al")}, {u"WM/TrackNumber", 3, Bytes{3, 0, 0, 0}}};
+  asf.library = {{u"URL", 0, fixtures::AsfString(u"u")}};
   asf.codecs = {{2, u"c", u"128 kbps, 44 kHz, stereo"}};
   fixtures::WavSpec wav;
   wav.listFirst = true;

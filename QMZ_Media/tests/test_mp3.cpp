@@ -232,8 +232,9 @@ TEST(MediaMP3, UpdateOfWriteProtectedFileFails) {
 TEST(MediaMP3, Id3v2SizeAndLyricsBuffer) {
   fixtures::TempDir dir;
   // Size bytes 00 00 02 01: 257 bytes of tag.
-  Bytes file = {'I', 'D', '3', 3, 0, 0, 0, 0, 2, 1};
-  file.insert(file.end(), 257, 0);
+  Bytes file(10 + 257, 0);
+  const std::uint8_t header[10] = {'I', 'D', '3', 3, 0, 0, 0, 0, 2, 1};
+  std::copy(header, header + 10, file.begin());
   fixtures::Append(file, fixtures::MpegFrames(5));
   const std::string path = dir.Path("size.mp3");
   fixtures::WriteFile(path, file);
