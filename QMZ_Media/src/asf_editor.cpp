@@ -176,7 +176,7 @@ bool AsfEditor::Parse(const std::vector<BYTE>& header) {
     } else if (IsGuid(p, kContentGuid)) {
       size_t lengths[5];
       for (auto& l : lengths) l = static_cast<size_t>(c.Le(2));
-      for (int i = 0; i < 5; ++i) m_content[i] = c.Text(lengths[i]);
+      for (int i = 0; i < 5; ++i) m_content[i] = c.Bytes(lengths[i]);
       if (!c.ok()) return false;
       m_hasContent = true;
     } else if (IsGuid(p, kExtendedGuid)) {
@@ -283,7 +283,7 @@ std::vector<AsfAttribute> AsfEditor::Attributes() const {
     add(u"FileSize", 4, v);
   }
   if (m_hasContent)
-    for (int i = 0; i < 5; ++i) add(kContentNames[i], 1, TextValue(m_content[i]));
+    for (int i = 0; i < 5; ++i) add(kContentNames[i], 1, TextValue(ValueText(m_content[i])));
   for (const Record& r : m_extended) add(r.name, AsfTypeFromFile(r.type), r.value);
   for (const Record& r : m_metadata)
     if (r.stream == 0) add(r.name, AsfTypeFromFile(r.type), r.value);
@@ -302,62 +302,69 @@ HRESULT AsfEditor::GetAttributeType(const std::u16string& name, WORD* type) cons
   return ASF_E_NOTFOUND;
 }
 
+bool AsfEditor::IsCopy(const Record& r, const std::u16string& name, bool fileRecord) {
+  return (!fileRecord || (r.stream == 0 && r.language == 0)) && SameName(r.name, name);
+}
+
 HRESULT AsfEditor::SetAttribute(const std::u16string& name, WORD type, const std::vector<BYTE>& value) {
+  // Every copy of the attribute gets the value (a copy stored with another
+  // type goes), so that every reader sees it; nothing changes when one of
+  // them cannot hold it.
+  std::vector<BYTE> text;
   for (int i = 0; i < 5; ++i) {
-    if (name == kContentNames[i]) {
-      std::u16string text = ValueText(value);
-      if (TextBytes(text) > 0xFFFF) return E_INVALIDARG;
-      m_content[i] = std::move(text);
-      m_hasContent = m_dirtyContent = true;
-      DropCopies(name, nullptr);
-      return S_OK;
-    }
-  }
-  for (Record& r : m_extended) {
-    if (r.name == name) {
-      if (value.size() > 0xFFFF) return E_INVALIDARG;
-      r.value = value;
-      m_dirtyExtended = true;
-      DropCopies(name, &r);
-      return S_OK;
-    }
-  }
-  for (auto [records, dirty] : {std::pair{&m_metadata, &m_dirtyMetadata}, std::pair{&m_library, &m_dirtyLibrary}}) {
-    for (Record& r : *records) {
-      if (r.stream == 0 && r.name == name) {
-        r.value = value;
-        if (r.type == kFileBool) r.value.resize(2);
-        *dirty = true;
-        DropCopies(name, &r);
-        return S_OK;
-      }
+    if (SameName(name, kContentNames[i])) {
+      const std::u16string t = ValueText(value);
+      if (TextBytes(t) > 0xFFFF) return E_INVALIDARG;
+      text = TextValue(t);
     }
   }
   if (value.size() > 0xFFFF || TextBytes(name) > 0xFFFF) return E_INVALIDARG;
-  m_extended.push_back(Record{0, 0, name, AsfTypeToFile(type), value});
-  m_hasExtended = m_dirtyExtended = true;
-  DropCopies(name, &m_extended.back());
+  bool found = false;
+  for (int i = 0; i < 5; ++i) {
+    if (SameName(name, kContentNames[i])) {
+      m_content[i] = text;
+      m_hasContent = m_dirtyContent = found = true;
+    }
+  }
+  auto update = [&](std::vector<Record>& records, bool& dirty, bool fileRecords) {
+    for (auto it = records.begin(); it != records.end();) {
+      if (!IsCopy(*it, name, fileRecords)) {
+        ++it;
+        continue;
+      }
+      dirty = true;
+      if (AsfTypeFromFile(it->type) != type) {
+        it = records.erase(it);
+        continue;
+      }
+      it->value = value;
+      // A BOOL is two bytes in the Metadata objects, four elsewhere.
+      if (fileRecords && it->type == kFileBool) it->value.resize(2);
+      found = true;
+      ++it;
+    }
+  };
+  update(m_extended, m_dirtyExtended, false);
+  update(m_metadata, m_dirtyMetadata, true);
+  update(m_library, m_dirtyLibrary, true);
+  if (!found) {
+    m_extended.push_back(Record{0, 0, name, AsfTypeToFile(type), value});
+    m_hasExtended = m_dirtyExtended = true;
+  }
   return S_OK;
 }
 
 void AsfEditor::RemoveAttribute(const std::u16string& name) {
   for (int i = 0; i < 5; ++i) {
-    if (name == kContentNames[i] && !m_content[i].empty()) {
+    if (SameName(name, kContentNames[i]) && !m_content[i].empty()) {
       m_content[i].clear();
       m_dirtyContent = true;
     }
   }
-  DropCopies(name, nullptr);
-}
-
-void AsfEditor::DropCopies(const std::u16string& name, const void* keep) {
-  auto drop = [&](std::vector<Record>& records, bool& dirty, bool onlyFileRecords) {
+  auto drop = [&](std::vector<Record>& records, bool& dirty, bool fileRecords) {
     const size_t before = records.size();
     records.erase(std::remove_if(records.begin(), records.end(),
-                                 [&](const Record& r) {
-                                   return &r != keep && (!onlyFileRecords || (r.stream == 0 && r.language == 0)) &&
-                                          SameName(r.name, name);
-                                 }),
+                                 [&](const Record& r) { return IsCopy(r, name, fileRecords); }),
                   records.end());
     if (records.size() != before) dirty = true;
   };
@@ -368,8 +375,8 @@ void AsfEditor::DropCopies(const std::u16string& name, const void* keep) {
 
 std::vector<BYTE> AsfEditor::BuildContentDescription() const {
   std::vector<BYTE> content;
-  for (const auto& s : m_content) PutLe(content, TextBytes(s), 2);
-  for (const auto& s : m_content) PutText(content, s);
+  for (const auto& field : m_content) PutLe(content, field.size(), 2);
+  for (const auto& field : m_content) content.insert(content.end(), field.begin(), field.end());
   return MakeObject(kContentGuid, content);
 }
 

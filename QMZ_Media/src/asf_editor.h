@@ -58,15 +58,16 @@ class AsfEditor {
   // The type of an attribute where it is stored first (in the order of
   // Attributes); ASF_E_NOTFOUND when there is none.
   HRESULT GetAttributeType(const std::u16string& name, WORD* type) const;
-  // Sets an attribute or adds it to the Extended Content Description
-  // object. An attribute that exists keeps its place and type there, and
-  // its other copies (in other objects, or under its name in another case,
-  // as some writers store it twice) go, so that every reader sees the new
-  // value. Copies for another language or stream stay. E_INVALIDARG when the
-  // value does not fit where it must go.
+  // Sets an attribute, or adds it to the Extended Content Description
+  // object. An attribute may be stored more than once (in several objects,
+  // or under its name in another case, as some writers do): every copy for
+  // the file in the default language gets the value in its place, and a copy
+  // stored with another type than type goes, so that every reader sees the
+  // new value. E_INVALIDARG, with nothing changed, when the value does not
+  // fit where it must go.
   HRESULT SetAttribute(const std::u16string& name, WORD type, const std::vector<BYTE>& value);
   // Removes an attribute and its copies as SetAttribute finds them; a field
-  // of the Content Description object becomes empty.
+  // of the Content Description object becomes empty (no text at all).
   void RemoveAttribute(const std::u16string& name);
   // Writes the file with the changed header.
   HRESULT Flush();
@@ -85,9 +86,10 @@ class AsfEditor {
   };
   bool Parse(const std::vector<BYTE>& header);
   void ParseStreamProperties(const BYTE* content, size_t size);
-  // Drops the copies of name that SetAttribute and RemoveAttribute replace,
-  // all but the record keep.
-  void DropCopies(const std::u16string& name, const void* keep);
+  // Whether a record is a copy of the attribute name: the same name in any
+  // case, and in the Metadata objects for the file (stream 0) in the
+  // default language.
+  static bool IsCopy(const Record& r, const std::u16string& name, bool fileRecord);
   bool ParseHeaderExtension(const Object& object);
   std::vector<BYTE> BuildContentDescription() const;
   std::vector<BYTE> BuildExtendedContent() const;
@@ -104,7 +106,7 @@ class AsfEditor {
   DWORD m_maxBitrate = 0;
   std::optional<AsfAudioFormat> m_audio;
   bool m_hasContent = false;
-  std::u16string m_content[5];  // title, author, copyright, description, rating
+  std::vector<BYTE> m_content[5];  // title, author, copyright, description, rating, as stored
   bool m_hasExtended = false;
   std::vector<Record> m_extended;  // types as the file stores them
   int m_extensionIndex = -1;

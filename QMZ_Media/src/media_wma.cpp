@@ -83,6 +83,9 @@ HRESULT QMZ_MediaWMA::ReadTag(const char* path) {
                           static_cast<DWORD>(a.value.size()));
     if (hr < 0) return hr;
   }
+  // The header's own count goes stale when a tagger grows the header
+  // without mending it: the file's size is what the file says.
+  if (auto size = plat::FileSize(path)) m_ulFileSize = static_cast<unsigned long>(*size);
   return S_OK;
 }
 
