@@ -5,7 +5,7 @@ reads their tags, ffprobe and ffmpeg read them back.
 
   media_fixture.py audio KIND OUT [SECONDS]   encode a tone (KIND below)
   media_fixture.py cover OUT                  a JPEG of about 900 KB
-  media_fixture.py tag RECIPE FILE [COVER]    write a tag set (RECIPE below)
+  media_fixture.py tag RECIPE FILE [COVER]    write a tag set (RECIPE in tag() below)
   media_fixture.py dump FILE                  every tag, as "key<TAB>value" lines
 
 Run with Debian's /usr/bin/python3, which sees the python3-mutagen package.
@@ -164,8 +164,35 @@ def asf_mutagen(path, cover_path):
     f.save()
 
 
+def id3_small(path, version, padding, v1):
+    """A title, an artist and a year frame, with this much padding."""
+    enc = 3 if version == 4 else 1
+    t = id3.ID3()
+    t.add(id3.TIT2(encoding=enc, text="Small Title"))
+    t.add(id3.TPE1(encoding=enc, text="Small Artist"))
+    t.add(id3.TALB(encoding=enc, text="Small Album"))
+    t.add(id3.TDRC(encoding=enc, text="1999"))
+    t.add(id3.TRCK(encoding=enc, text="4/9"))
+    t.save(path, v2_version=version, v1=2 if v1 else 0, padding=lambda info: padding)
+
+
+def id3_picture(path, kilobytes):
+    """A title and a picture of this many kilobytes: a tag of about that size."""
+    t = id3.ID3()
+    t.add(id3.TIT2(encoding=3, text="Picture Title"))
+    if kilobytes:
+        t.add(id3.APIC(encoding=3, mime="image/jpeg", type=3, desc="cover", data=os.urandom(kilobytes * 1024)))
+    t.save(path, v2_version=4)
+
+
 def tag(recipe, path, cover_path=None):
-    if recipe in ("id3-mutagen-23", "id3-mutagen-24"):
+    if recipe.startswith("id3-small-"):
+        # id3-small-<version>-<padding>[-v1]
+        parts = recipe.split("-")
+        id3_small(path, int(parts[2]), int(parts[3]), len(parts) > 4)
+    elif recipe.startswith("id3-picture-"):
+        id3_picture(path, int(recipe.split("-")[2]))
+    elif recipe in ("id3-mutagen-23", "id3-mutagen-24"):
         id3_mutagen(path, int(recipe[-1]), cover_path)
     elif recipe in ("id3-eyed3-23", "id3-eyed3-24"):
         id3_eyed3(path, int(recipe[-1]), cover_path)
