@@ -20,11 +20,10 @@ namespace {
 constexpr std::uint16_t kTypeShort = 3;
 constexpr std::uint16_t kTypeLong = 4;
 constexpr std::uint16_t kTypeRational = 5;
-constexpr std::uint16_t kTypeUndefined = 7;
 // The APP1 segment the tool builds for a file without EXIF, without its
 // thumbnail: length field, "Exif" header, TIFF header, IFD0 with its two
-// rationals, the Exif IFD, IFD1 with its two rationals.
-constexpr std::uint64_t kBuiltHeadLength = 2 + 6 + 214;
+// rationals, IFD1 with its two rationals.
+constexpr std::uint64_t kBuiltHeadLength = 2 + 6 + 184;
 // EXIF: an IFD1 thumbnail in JPEG form is marked with compression 6.
 constexpr std::uint16_t kCompressionJpeg = 6;
 
@@ -232,33 +231,27 @@ plat::Status TPQZExif::BuildExifWithThumbnail(std::string_view file_name, const 
   o.Write(soi_app1, 4);
   WriteBE16(o, static_cast<std::uint16_t>(n + kBuiltHeadLength));
   o.Write(std::string_view("Exif\0\0II\x2A\0\x08\0\0\0", 14));
-  // IFD0 at TIFF offset 8; its rationals at 86 and 94; the Exif IFD at 102
-  // (readers look for one: it holds the EXIF version); IFD1 at 120.
-  Put16(o, o.position(), 6);
+  // IFD0 at TIFF offset 8; its rationals at 74 and 82; IFD1 at 90. IFD0
+  // names no Exif IFD: a pointer to none (offset 0) is an invalid directory
+  // to every reader.
+  Put16(o, o.position(), 5);
   PutEntry(o, 274, kTypeShort, 1);
-  PutEntry(o, 282, kTypeRational, 86);
-  PutEntry(o, 283, kTypeRational, 94);
+  PutEntry(o, 282, kTypeRational, 74);
+  PutEntry(o, 283, kTypeRational, 82);
   PutEntry(o, 296, kTypeShort, 1);
   PutEntry(o, 531, kTypeShort, 1);
-  PutEntry(o, tag::kExifIfd, kTypeLong, 102);
-  Put32(o, o.position(), 120);
+  Put32(o, o.position(), 90);
   for (int i = 0; i < 2; ++i) {
     Put32(o, o.position(), 72);
     Put32(o, o.position(), 1);
   }
-  Put16(o, o.position(), 1);
-  Put16(o, o.position(), tag::kExifVersion);
-  Put16(o, o.position(), kTypeUndefined);
-  Put32(o, o.position(), 4);
-  o.Write(std::string_view("0230", 4));
-  Put32(o, o.position(), 0);
-  // IFD1 at 120; its rationals at 198 and 206; the thumbnail at 214.
+  // IFD1 at 90; its rationals at 168 and 176; the thumbnail at 184.
   Put16(o, o.position(), 6);
   PutEntry(o, 259, kTypeShort, kCompressionJpeg);
-  PutEntry(o, 282, kTypeRational, 198);
-  PutEntry(o, 283, kTypeRational, 206);
+  PutEntry(o, 282, kTypeRational, 168);
+  PutEntry(o, 283, kTypeRational, 176);
   PutEntry(o, 296, kTypeShort, 1);
-  PutEntry(o, 513, kTypeLong, 214);
+  PutEntry(o, 513, kTypeLong, 184);
   PutEntry(o, 514, kTypeLong, static_cast<std::uint32_t>(n));
   Put32(o, o.position(), 0);
   for (int i = 0; i < 2; ++i) {
