@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <ostream>
 
 #include "QMZ_Media/QMZ_MediaKinds.h"
 #include "fixtures.h"
@@ -42,6 +43,8 @@ struct Case {
   // The keys of the dump that an update of title and track changes.
   std::vector<std::string> changed;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const char* const kNewTitle = "새 제목 New";
 
