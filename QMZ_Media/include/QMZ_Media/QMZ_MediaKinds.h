@@ -77,6 +77,9 @@ class QMZ_MEDIA_API QMZ_MediaWMA : public QMZ_Media {
   QMZ_MediaWMA& operator=(const QMZ_MediaWMA& other) = default;
   ~QMZ_MediaWMA() override;
   HRESULT Read() override;
+  // Writes the tag fields that differ from what the file holds; every other
+  // attribute stays as the file holds it. An emptied field takes its
+  // attribute away; a missing attribute is added only with a value.
   HRESULT Update() override;
   QMZ_Media* get_Clone(bool reread, HRESULT* hr) override;
 
@@ -126,8 +129,11 @@ class QMZ_MEDIA_API QMZ_MediaOGG : public QMZ_Media {
   QMZ_Media* get_Clone(bool reread, HRESULT* hr) override;
   // Reads the comments; 1 on success, E_FAIL when the file is no Ogg Vorbis file.
   HRESULT Ogg_Tag_Read_File_Tag();
-  // Rewrites the file's comment header with the item's tags and the comments
-  // the item does not map, keeping everything else of the file.
+  // Rewrites the file's comment header: the fields that differ from what the
+  // file holds replace their comments (an empty field takes its comment
+  // away; the track number goes with TRACKTOTAL), every other comment and
+  // everything else of the file stays. 0 without a rewrite when nothing
+  // differs.
   HRESULT Ogg_Tag_Write_File_Tag();
   // The comments of the file that the item does not map, whole ("KEY=value").
   const std::vector<std::string>& get_ExtraComments() const { return m_extra; }

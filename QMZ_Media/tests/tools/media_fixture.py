@@ -165,7 +165,7 @@ def asf_mutagen(path, cover_path):
 
 
 def id3_small(path, version, padding, v1):
-    """A title, an artist and a year frame, with this much padding."""
+    """Title, artist, album, year and track frames, with this much padding."""
     enc = 3 if version == 4 else 1
     t = id3.ID3()
     t.add(id3.TIT2(encoding=enc, text="Small Title"))
