@@ -1,6 +1,6 @@
-// A most-significant-bit-first reader that refills 64 bits at a time. The
-// buffer must hold 8 readable bytes past the last bit the caller consumes;
-// the decoder pads its buffers for that.
+// A most-significant-bit-first reader that refills 64 bits at a time. A refill
+// loads 8 bytes from up to 8 bytes past the last bit consumed, so the buffer
+// must hold 16 readable bytes past it; the decoder pads its buffers for that.
 #pragma once
 #include <cstdint>
 #include <cstring>

@@ -124,7 +124,7 @@ int Decoder::DecodeFrame(const uint8_t* data, int length, int16_t* pcm, int* sam
   // The data must hold the whole frame: reads stay inside what we were given.
   if (main_size < 0 || length < crc_bytes + side_size + main_size) return 0;
 
-  uint8_t side[32 + 8] = {};
+  uint8_t side[32 + 16] = {};  // the bit reader reads up to 16 bytes ahead
   std::memcpy(side, data + crc_bytes, side_size);
   SideInfo si;
   ReadSideInfo(layout, side, tables_.rates[h.rate_index], &si);

@@ -183,28 +183,29 @@ struct Segment {
   const int32_t* small;   // requantised values of 0..15 at E
 };
 
+Segment MakeSegment(const Tables& t, int end, int exponent) {
+  if (exponent < kMinExponent) exponent = kMinExponent;
+  if (exponent > kMaxExponent) exponent = kMaxExponent;
+  return Segment{end, exponent, t.small_lines[exponent - kMinExponent]};
+}
+
 void BuildSegments(const RateTables& rt, const GranuleInfo& g, const Scalefactors& sf, int gain_adjust,
                    const Tables& t, Segment* segs) {
   const int gain = g.global_gain + gain_adjust - 210;
   const int shift = 1 + g.scalefac_scale;
   int n = 0;
-  auto add = [&](int end, int exponent) {
-    if (exponent < kMinExponent) exponent = kMinExponent;
-    if (exponent > kMaxExponent) exponent = kMaxExponent;
-    segs[n].end = end;
-    segs[n].exponent = exponent;
-    segs[n].small = t.small_lines[exponent - kMinExponent];
-    ++n;
-  };
-  for (int b = 0; b < g.long_end; ++b)
-    add(rt.long_start[b + 1], gain - ((sf.sf[b] + (g.preflag ? kPretab[b] : 0)) << shift));
+  for (int b = 0; b < g.long_end; ++b) {
+    const int pre = g.preflag ? kPretab[b] : 0;
+    segs[n++] = MakeSegment(t, rt.long_start[b + 1], gain - ((sf.sf[b] + pre) << shift));
+  }
   int k = g.long_end;
   for (int b = g.short_start; b < 13; ++b) {
     const int width = rt.short_start[b + 1] - rt.short_start[b];
     for (int w = 0; w < 3; ++w, ++k)
-      add(3 * rt.short_start[b] + (w + 1) * width, gain - 8 * g.subblock_gain[w] - (sf.sf[k] << shift));
+      segs[n++] = MakeSegment(t, 3 * rt.short_start[b] + (w + 1) * width,
+                              gain - 8 * g.subblock_gain[w] - (sf.sf[k] << shift));
   }
-  add(1 << 20, 0);  // sentinel
+  segs[n] = MakeSegment(t, 1 << 20, 0);  // sentinel
 }
 
 inline int32_t Line(const Tables& t, uint32_t x, const Segment& s) {
