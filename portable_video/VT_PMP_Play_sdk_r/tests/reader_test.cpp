@@ -18,6 +18,7 @@
 #include "plat/debug.h"
 #include "plat/locations.h"
 #include "plat/path.h"
+#include "reader/video_binding.h"
 #include "reader_fixture.h"
 
 using pvtest::Bytes;
@@ -443,6 +444,53 @@ TEST_F(PortableVideoReader, ReadsAnMp4FileMuxedByLibavformat) {
   EXPECT_EQ(calls[2].data, Bytes(video.extradata.begin(), video.extradata.begin() + 24));
   // Frames handed over from their first VOP start code.
   for (int n = 0; n < frames; ++n) EXPECT_EQ(calls[static_cast<size_t>(3 + n)].data, video.frames[static_cast<size_t>(n)]);
+}
+
+}  // namespace
+
+namespace {
+
+// With the MPEG-4 decoder built in, GetVideo's pictures are the decoder's own
+// output for the same calls, byte for byte.
+TEST(PortableVideoReaderPictures, EqualTheDecodersDirectOutput) {
+  if (!pvread::VideoDecoderBuiltIn()) GTEST_SKIP() << "the library was built without the MPEG-4 decoder";
+  const pvtest::Media& m = pvtest::SharedMedia();
+  const size_t picture = 176 * 144 * 3;
+  std::vector<std::vector<unsigned char>> from_reader, direct;
+  for (int kind : {1, 2, 3}) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    PvSpec spec;
+    spec.kind = kind;
+    ASSERT_EQ(fnVT_PMP_Play_Init(Save("pictures.qvx", spec).c_str()), 0);
+    from_reader.clear();
+    for (int n = 0; n < 30; ++n) {
+      std::vector<unsigned char> rgb(picture, 0x11);
+      ASSERT_EQ(fnVT_PMP_Play_GetVideo(rgb.data(), n), 0);
+      from_reader.push_back(rgb);
+    }
+    ASSERT_EQ(fnVT_PMP_Play_Destroy(), 0);
+    // The same calls made directly.
+    const pvread::VideoControl Mp4vDecoderControl = pvread::BuiltInVideoControl();
+    Mp4vDecoderInit init{176, 144, 24, 3};
+    ASSERT_EQ(Mp4vDecoderControl(nullptr, MP4VDEC_INIT, &init, nullptr), 0);
+    Mp4vDecoderPostProc post{55};
+    Mp4vDecoderControl(nullptr, MP4VDEC_SET_POSTPROC, &post, nullptr);
+    // Every kind hands over the same 24 VOL bytes (the writer pads the VOL to
+    // 24 bytes, so the plain file's decoder-specific information is it too).
+    Bytes vol = m.video.vol;
+    Mp4vDecoderFrame head{nullptr, vol.data(), 24, 1, 176};
+    Mp4vDecoderControl(nullptr, MP4VDEC_DECODE, &head, nullptr);
+    direct.clear();
+    for (int n = 0; n < 30; ++n) {
+      std::vector<unsigned char> rgb(picture, 0x11);
+      const Bytes& f = m.video.frames[static_cast<size_t>(n)];
+      Mp4vDecoderFrame frame{rgb.data(), f.data(), static_cast<int32_t>(f.size()), 1, 176};
+      Mp4vDecoderControl(nullptr, MP4VDEC_DECODE, &frame, nullptr);
+      direct.push_back(rgb);
+    }
+    Mp4vDecoderControl(nullptr, MP4VDEC_RELEASE, nullptr, nullptr);
+    for (int n = 0; n < 30; ++n) EXPECT_EQ(from_reader[static_cast<size_t>(n)], direct[static_cast<size_t>(n)]) << "frame " << n;
+  }
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ struct Mp4vDecoderInit {
 };
 
 struct Mp4vDecoderFrame {
-  void* output;
-  const void* data;
+  uint8_t* output;
+  const uint8_t* data;
   int32_t length;
   int32_t render;
   int32_t stride;
