@@ -490,6 +490,10 @@ TEST(PortableVideoReaderPictures, EqualTheDecodersDirectOutput) {
     }
     Mp4vDecoderControl(nullptr, MP4VDEC_RELEASE, nullptr, nullptr);
     for (int n = 0; n < 30; ++n) EXPECT_EQ(from_reader[static_cast<size_t>(n)], direct[static_cast<size_t>(n)]) << "frame " << n;
+    // And the decoder did decode them: the comparison is not of untouched buffers.
+    int decoded = 0;
+    for (const auto& p : from_reader) decoded += p != std::vector<unsigned char>(picture, 0x11);
+    EXPECT_EQ(decoded, 30);
   }
 }
 
