@@ -3,7 +3,7 @@
 // files encoded at run time with LAME from a music-like signal: 128 kbit/s
 // CBR and VBR (quality 2). Every decoder runs on this thread, frame by frame
 // from memory, in its own native output format; each figure is the best of
-// several runs, in thread CPU time.
+// several runs (the decoders taking turns), in thread CPU time.
 //
 //   bench_mp3_decode [--seconds=N] [--runs=N]      (default 300 s, 5 runs)
 //
@@ -18,6 +18,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <ctime>
 #include <random>
 #include <string>
@@ -164,13 +165,6 @@ double RunMpg123(const Stream& s) {
   return t;
 }
 
-template <typename F>
-double Best(int runs, F f) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) best = std::min(best, f());
-  return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,11 +193,15 @@ int main(int argc, char** argv) {
   for (const char* n : names) std::printf(" %18s", n);
   std::printf("\n");
   for (Stream& s : streams) {
-    double t[4];
-    t[0] = Best(runs, [&] { return RunOurs(s); });
-    t[1] = Best(runs, [&] { return RunLibavcodec(s, "mp3float"); });
-    t[2] = Best(runs, [&] { return RunLibavcodec(s, "mp3"); });
-    t[3] = Best(runs, [&] { return RunMpg123(s); });
+    // The decoders take turns within each run, so that a busy machine slows
+    // them alike; each keeps its best run.
+    double t[4] = {1e30, 1e30, 1e30, 1e30};
+    for (int r = 0; r < runs; ++r) {
+      t[0] = std::min(t[0], RunOurs(s));
+      t[1] = std::min(t[1], RunLibavcodec(s, "mp3float"));
+      t[2] = std::min(t[2], RunLibavcodec(s, "mp3"));
+      t[3] = std::min(t[3], RunMpg123(s));
+    }
     std::printf("%-8s %8zu %7.0f", s.name.c_str(), s.frames.size(), s.data.size() * 8.0 / seconds / 1000);
     for (int i = 0; i < 4; ++i) {
       total[i] += t[i];

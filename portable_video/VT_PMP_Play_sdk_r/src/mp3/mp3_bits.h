@@ -21,6 +21,8 @@ class BitReader {
     ptr_ += (63 - count_) >> 3;
     count_ |= 56;
   }
+  // Bits that may be taken before the next Refill().
+  int Available() const { return count_; }
   // n from 1 to 32.
   uint32_t Peek(int n) const { return static_cast<uint32_t>(cache_ >> (64 - n)); }
   void Skip(int n) {

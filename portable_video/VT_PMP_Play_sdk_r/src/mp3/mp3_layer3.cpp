@@ -243,7 +243,9 @@ int DecodeSpectrum(const Tables& t, const RateTables& rt, BitReader& reader, int
         out_of_bits = true;
         break;
       }
-      br.Refill();
+      // A pair takes at most 47 bits (code, two escapes, two signs); a pair
+      // from the fast table at most 10, so most pairs need no refill.
+      if (br.Available() < 48) br.Refill();
       const uint32_t f = fast[br.Peek(kPairFastBits)];
       if (!(f & kPairSlow)) {
         // Common case: code and signs in one lookup.
