@@ -67,7 +67,6 @@ class __attribute__((visibility("default"))) CVorPMPPlayer {
   int GetMp4AudioFrame(unsigned char* buffer, int capacity, int frame);
 
  private:
-  enum class Stream { kVideo, kAudio, kOther };
   class Call;
 
   int IndexSize(uint32_t table_offset, uint32_t count, int frame);
@@ -78,7 +77,9 @@ class __attribute__((visibility("default"))) CVorPMPPlayer {
   void ConfigureVideo(int width, int height);
   void ReleaseVideo();
   int HandToVideo(unsigned char* rgb, const unsigned char* data, int length);
-  int FailAndClose(Stream stream);
+  // Closes the reader after a failed read once every other call in progress
+  // has left; -1.
+  int FailAndClose();
   void CloseAll();
 
   std::string path_;

@@ -325,7 +325,7 @@ int CVorPMPPlayer::HandToVideo(unsigned char* rgb, const unsigned char* data, in
   return 0;
 }
 
-int CVorPMPPlayer::FailAndClose(Stream) {
+int CVorPMPPlayer::FailAndClose() {
   std::unique_lock<std::mutex> lock(state_mutex_);
   if (closing_ || !open_) return -1;
   closing_ = true;
@@ -359,17 +359,17 @@ int CVorPMPPlayer::VT_PMP_Play_GetVideo(unsigned char* rgb, int frame) {
     return HandToVideo(rgb, mp4_video_buffer_.data(), n);
   }
   const int size = GetVorVideoSize(frame);
-  if (size <= 0 || size > kMaxIndexedFrame) return FailAndClose(Stream::kVideo);
+  if (size <= 0 || size > kMaxIndexedFrame) return FailAndClose();
   std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[size]);
   if (!data) return -1;
-  if (GetVorVideoFrame(data.get(), size, frame) < 0) return FailAndClose(Stream::kVideo);
+  if (GetVorVideoFrame(data.get(), size, frame) < 0) return FailAndClose();
   if (kind_ == kWordSwapped) ReverseWords(data.get(), size);
   const unsigned char* p = data.get();
   const bool starts_vop = size >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xB6;
   const bool ends_ff = size >= 4 && p[size - 4] == 0xFF && p[size - 3] == 0xFF && p[size - 2] == 0xFF && p[size - 1] == 0xFF;
   if (!starts_vop || ends_ff) {
     plat::OutputDebugString("Invalid video data\n");
-    return FailAndClose(Stream::kVideo);
+    return FailAndClose();
   }
   return HandToVideo(rgb, p, size);
 }
@@ -383,19 +383,19 @@ int CVorPMPPlayer::VT_PMP_Play_GetAudio(unsigned char* pcm, int frame) {
   int size = 0;
   if (kind_ == kPlainMp4) {
     const pvread::TrackTables& t = walk_->audio;
-    if (frame < 0 || static_cast<size_t>(frame) >= t.count()) return FailAndClose(Stream::kAudio);
+    if (frame < 0 || static_cast<size_t>(frame) >= t.count()) return FailAndClose();
     const uint32_t bytes = t.sample_sizes[frame];
-    if (bytes == 0 || t.chunk_offsets[frame] + uint64_t{bytes} > file_size_) return FailAndClose(Stream::kAudio);
+    if (bytes == 0 || t.chunk_offsets[frame] + uint64_t{bytes} > file_size_) return FailAndClose();
     size = static_cast<int>(bytes);
     data.reset(new (std::nothrow) unsigned char[bytes]);
     if (!data) return -1;
-    if (GetMp4AudioFrame(data.get(), size, frame) <= 0) return FailAndClose(Stream::kAudio);
+    if (GetMp4AudioFrame(data.get(), size, frame) <= 0) return FailAndClose();
   } else {
     size = GetVorAudioSize(frame);
-    if (size <= 0 || size > kMaxIndexedFrame) return FailAndClose(Stream::kAudio);
+    if (size <= 0 || size > kMaxIndexedFrame) return FailAndClose();
     data.reset(new (std::nothrow) unsigned char[size]);
     if (!data) return -1;
-    if (GetVorAudioFrame(data.get(), size, frame) < 0) return FailAndClose(Stream::kAudio);
+    if (GetVorAudioFrame(data.get(), size, frame) < 0) return FailAndClose();
     if (header_.version == 3) ReverseWords(data.get(), size);
   }
   if (!audio_) {
