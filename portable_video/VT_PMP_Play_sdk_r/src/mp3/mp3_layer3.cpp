@@ -180,7 +180,7 @@ namespace {
 struct Segment {
   int end;                // first line past the segment
   int exponent;           // E, quarter powers of two
-  const int32_t* small;   // requantised values of 0..15 at E
+  const int32_t* small;   // requantised values of -15..15 at E, at index value + 15
 };
 
 Segment MakeSegment(const Tables& t, int end, int exponent) {
