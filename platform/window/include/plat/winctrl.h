@@ -129,6 +129,8 @@ struct COMPAREITEMSTRUCT {
   ULONG_PTR itemData2;
   DWORD dwLocaleId;
 };
+using LPCOMPAREITEMSTRUCT = COMPAREITEMSTRUCT*;
+using LPDELETEITEMSTRUCT = DELETEITEMSTRUCT*;
 
 // ---- WM_NOTIFY -------------------------------------------------------------------
 struct NMHDR {

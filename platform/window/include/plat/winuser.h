@@ -71,6 +71,8 @@ struct WNDCLASS {
   LPCSTR lpszClassName;
 };
 
+struct CREATESTRUCT;
+using LPCREATESTRUCT = CREATESTRUCT*;
 struct CREATESTRUCT {
   LPVOID lpCreateParams;
   HINSTANCE hInstance;
