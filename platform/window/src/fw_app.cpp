@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include "plat/fw/menu.h"
 #include "plat/fw/app.h"
 #include "plat/fw/dc.h"
 #include "plat/resource.h"
@@ -112,6 +113,7 @@ UINT CWinThread::RunThread() {
   }
   CWnd::DeleteTempMap();
   CDC::DeleteTempMap();
+  CMenu::DeleteTempMap();
   tl_thread = nullptr;
   return code;
 }
@@ -124,6 +126,7 @@ BOOL CWinThread::OnIdle(LONG count) {
   if (count == 0) {
     CWnd::DeleteTempMap();
     CDC::DeleteTempMap();
+    CMenu::DeleteTempMap();
   }
   return FALSE;
 }
@@ -260,6 +263,7 @@ int AfxWinMain(int argc, char** argv) {
   }
   CWnd::DeleteTempMap();
   CDC::DeleteTempMap();
+  CMenu::DeleteTempMap();
   tl_thread = nullptr;
   return code;
 }

@@ -11,6 +11,7 @@
 #include "plat/debug.h"
 #include "plat/text.h"
 #include "plat/thread.h"
+#include "plat/fw/menu.h"
 #include "plat/fw/app.h"
 #include "plat/fw/controls.h"
 #include "plat/fw/dc.h"
@@ -458,6 +459,7 @@ int CWnd::RunModalLoop(DWORD flags) {
       }
       CWnd::DeleteTempMap();
       CDC::DeleteTempMap();
+      CMenu::DeleteTempMap();
       if (!(m_nFlags & WF_CONTINUEMODAL)) break;
       ::WaitMessage();
       continue;

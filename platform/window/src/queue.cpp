@@ -489,7 +489,7 @@ BOOL TranslateMessage(const MSG* msg) {
   auto q = CurrentQueue();
   // The character comes next, ahead of anything posted later.
   std::lock_guard lk(q->m);
-  q->posted.push_front(Queue::Posted{c, false});
+  q->posted.push_front(Queue::Posted{c, false, {}});
   q->Wake();
   return TRUE;
 }

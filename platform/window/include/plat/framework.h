@@ -12,4 +12,5 @@
 #include "plat/fw/dc.h"
 #include "plat/fw/dialog.h"
 #include "plat/fw/controls.h"
+#include "plat/fw/menu.h"
 #include "plat/fw/app.h"
