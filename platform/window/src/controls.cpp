@@ -1,6 +1,7 @@
 // The system window classes (an explicit table, registered once before the
 // first class look-up) and the helpers the controls share.
 #include "controls.h"
+#include "drawing.h"
 #include <algorithm>
 #include <mutex>
 #include "plat/winctrl.h"
@@ -68,6 +69,19 @@ void NotifyParent(HWND ctl, WORD code) {
   SendMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(ctl)), code), reinterpret_cast<LPARAM>(ctl));
 }
 
+void PaintClientEdge(HWND ctl) {
+  DWORD ex = static_cast<DWORD>(GetWindowLongPtr(ctl, GWL_EXSTYLE));
+  if (!(ex & WS_EX_CLIENTEDGE)) return;
+  HDC dc = GetWindowDC(ctl);
+  RECT wr;
+  GetWindowRect(ctl, &wr);
+  RECT r{0, 0, wr.right - wr.left, wr.bottom - wr.top};
+  FrameSolid(dc, r, GetSysColor(COLOR_3DSHADOW));
+  InflateRect(&r, -1, -1);
+  FrameSolid(dc, r, GetSysColor(COLOR_WINDOW));
+  ReleaseDC(ctl, dc);
+}
+
 int ControlId(HWND ctl) { return GetDlgCtrlID(ctl); }
 
 DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE)); }
@@ -91,6 +105,26 @@ std::size_t CharStart(std::string_view s, std::size_t i) {
   i = std::min(i, s.size());
   while (i > 0 && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
   return i;
+}
+
+std::string EncodeUtf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    s.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    s.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    s.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+  return s;
 }
 
 int CountChars(std::string_view s) {

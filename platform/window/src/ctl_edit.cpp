@@ -70,17 +70,7 @@ LRESULT Common(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool rich) {
       return 0;
     case WM_NCPAINT: {
       LRESULT r = DefWindowProc(h, msg, wp, lp);
-      DWORD ex = static_cast<DWORD>(GetWindowLongPtr(h, GWL_EXSTYLE));
-      if (ex & WS_EX_CLIENTEDGE) {
-        HDC dc = GetWindowDC(h);
-        RECT wr;
-        GetWindowRect(h, &wr);
-        RECT r2{0, 0, wr.right - wr.left, wr.bottom - wr.top};
-        FrameSolid(dc, r2, GetSysColor(COLOR_3DSHADOW));
-        InflateRect(&r2, -1, -1);
-        FrameSolid(dc, r2, GetSysColor(COLOR_WINDOW));
-        ReleaseDC(h, dc);
-      }
+      PaintClientEdge(h);
       return r;
     }
   }

@@ -12,26 +12,6 @@ constexpr std::size_t kRichDefaultLimit = 32767;
 constexpr std::size_t kNoLimit = 0x7FFFFFFE;
 constexpr char32_t kBullet = 0x25CF;
 
-std::string Encode(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    s.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-  return s;
-}
-
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 bool IsBreak(char c) { return c == '\r' || c == '\n'; }
 bool Shift() { return GetKeyState(VK_SHIFT) < 0; }
@@ -70,7 +50,7 @@ std::string EditCore::Shown(std::size_t a, std::size_t b) const {
   b = std::min(std::max(a, b), text_.size());
   if (!password()) return text_.substr(a, b - a);
   std::string out;
-  std::string bullet = Encode(password_char_);
+  std::string bullet = EncodeUtf8(password_char_);
   for (std::size_t i = a; i < b; i = NextChar(text_, i)) out += bullet;
   return out;
 }
@@ -408,7 +388,7 @@ bool EditCore::Insert(std::string t, bool user) {
     auto width_of = [&](const std::string& all) {
       if (!password()) return TextWidth(font(), all);
       std::string bullets;
-      std::string b = Encode(password_char_);
+      std::string b = EncodeUtf8(password_char_);
       for (int i = CountChars(all); i > 0; --i) bullets += b;
       return TextWidth(font(), bullets);
     };
@@ -664,7 +644,7 @@ void EditCore::OnChar(char32_t c) {
     return;
   }
   if (c < 0x20 || c == 0x7F) return;
-  Insert(Encode(c), true);
+  Insert(EncodeUtf8(c), true);
 }
 
 // ---- messages ---------------------------------------------------------------------------

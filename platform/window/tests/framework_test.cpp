@@ -360,6 +360,73 @@ TEST(Framework, FailingCheckKeepsTheDialogOpen) {
   EXPECT_EQ(form.name, "Carol");  // Cancel saves nothing
 }
 
+// ---- data exchange with the list controls, the slider and the scroll bar ----
+
+constexpr int kFormat = 301, kRates = 302, kVolume = 303, kBalance = 304;
+
+class Choices : public CDialog {
+ public:
+  Choices() {
+    plat::DialogTemplate t;
+    t.cx = 200;
+    t.cy = 120;
+    t.style = WS_POPUP | WS_CAPTION;
+    t.font_size = 9;
+    t.font_face = "DejaVu Sans";
+    DWORD child = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+    t.controls.push_back({kFormat, "combobox", 8, 8, 80, 60, child | CBS_DROPDOWNLIST, ""});
+    t.controls.push_back({kRates, "listbox", 100, 8, 80, 50, child | LBS_NOTIFY | WS_BORDER, ""});
+    t.controls.push_back({kVolume, "msctls_trackbar32", 8, 70, 120, 16, child, ""});
+    t.controls.push_back({kBalance, "scrollbar", 8, 92, 120, 10, child, ""});
+    SetTemplate(t);
+  }
+  CString format = "OGG";
+  int rate = 2;
+  int volume = 70;
+  int balance = 40;
+  CComboBox format_box;
+  CListBox rate_list;
+
+ protected:
+  BOOL OnInitDialog() override {
+    for (const char* f : {"MP3", "OGG", "WMA"}) ::SendDlgItemMessage(m_hWnd, kFormat, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f));
+    for (const char* r : {"128", "192", "256", "320"}) ::SendDlgItemMessage(m_hWnd, kRates, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(r));
+    ::SendDlgItemMessage(m_hWnd, kVolume, TBM_SETRANGE, FALSE, MAKELONG(0, 100));
+    ::SetScrollRange(::GetDlgItem(m_hWnd, kBalance), SB_CTL, 0, 100, FALSE);
+    return CDialog::OnInitDialog();
+  }
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Control(dx, kFormat, format_box);
+    DDX_Control(dx, kRates, rate_list);
+    DDX_CBString(dx, kFormat, format);
+    DDX_LBIndex(dx, kRates, rate);
+    DDX_Slider(dx, kVolume, volume);
+    DDX_Scroll(dx, kBalance, balance);
+  }
+};
+
+TEST(Framework, DataExchangeWithListsSliderAndScrollBar) {
+  Choices dlg;
+  ASSERT_TRUE(dlg.Create(nullptr));
+  EXPECT_EQ(dlg.format_box.GetCurSel(), 1);
+  EXPECT_EQ(dlg.rate_list.GetCurSel(), 2);
+  EXPECT_EQ(::SendDlgItemMessage(dlg.m_hWnd, kVolume, TBM_GETPOS, 0, 0), 70);
+  EXPECT_EQ(::GetScrollPos(::GetDlgItem(dlg.m_hWnd, kBalance), SB_CTL), 40);
+  dlg.format_box.SetCurSel(2);
+  dlg.rate_list.SetCurSel(0);
+  ::SendDlgItemMessage(dlg.m_hWnd, kVolume, TBM_SETPOS, TRUE, 15);
+  ::SetScrollPos(::GetDlgItem(dlg.m_hWnd, kBalance), SB_CTL, 90, TRUE);
+  ASSERT_TRUE(dlg.UpdateData(TRUE));
+  EXPECT_EQ(dlg.format, "WMA");
+  EXPECT_EQ(dlg.rate, 0);
+  EXPECT_EQ(dlg.volume, 15);
+  EXPECT_EQ(dlg.balance, 90);
+  CString text;
+  dlg.format_box.GetLBText(0, text);
+  EXPECT_EQ(text, "MP3");
+  dlg.DestroyWindow();
+}
+
 TEST(Framework, WorkerThreadsRunAndAreWaitedFor) {
   std::atomic<int> ran{0};
   CWinThread* t = AfxBeginThread(

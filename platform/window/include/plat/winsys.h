@@ -354,6 +354,7 @@ using plat::DrawFrameControl;
 using plat::EmptyClipboard;
 using plat::GetCaretBlinkTime;
 using plat::GetCaretPos;
+using plat::GetImeWindowRect;
 using plat::GetClipboardData;
 using plat::GetClipboardOwner;
 using plat::GetClipCursor;
