@@ -123,7 +123,7 @@ int32_t Decoder::Decode(const Mp4vDecoderFrame& frame) {
   if (frame.render) {
     const Picture* shown = &st.current;
     if (s.postfilter_mask) {
-      PostFilter(st.current, st.filtered, st.mb_quant, st.mb_cols, s.postfilter_mask);
+      PostFilter(*s.dsp, st.current, st.filtered, st.mb_quant, st.mb_cols, s.postfilter_mask);
       shown = &st.filtered;
     }
     WriteOutput(*s.dsp, s.output_format, *shown, frame.output, frame.stride);

@@ -11,18 +11,20 @@ namespace mp4v {
 // A coefficient block: 64 16-bit values in raster order (row v, the
 // vertical frequency, at [8v, 8v + 8)), 32-byte aligned.
 // The inverse DCT (16-bit fixed point, rows then columns):
-//   G[v][x]   = sat16((sum_u X[v][u] * A[u][x] + 2^12) >> 13)
-//   out[y][x] = sat16((sum_v G[v][x] * B[v][y] + 2^16) >> 17)
-// with A = round(2^16 * c(u)/2 * cos((2x+1)u pi/16)) and B likewise at 2^14.
-// Inputs must lie in -2048..2047. These are the constants at the scale of A
-// (index k = cos(k pi/16) / 2; k = 0 is unused), and of B.
+//   G[v][x]   = sat16((sum_u X[v][u] * A[u][x] + 2^11) >> 12)
+//   out[y][x] = sat16((sum_v G[v][x] * B[v][y] + 2^17) >> 18)
+// with A = round(2^16 * c(u)/2 * cos((2x+1)u pi/16)) and B likewise at 2^14,
+// so G carries 4 fractional bits. Inputs must lie in -2048..2047; the sums
+// then fit 32 bits. These are the constants at the scale of A (index k =
+// cos(k pi/16) / 2; k = 0 is unused), and of B.
 inline constexpr int32_t kIdctRow[8] = {0, 32138, 30274, 27246, 23170, 18205, 12540, 6393};
 inline constexpr int32_t kIdctCol[8] = {0, 8035, 7568, 6811, 5793, 4551, 3135, 1598};
+inline constexpr int kIdctRowShift = 12, kIdctColShift = 18;
 // The value every sample of a block gets whose only coefficient is the DC d.
 constexpr int IdctDcValue(int d) {
-  int g = (d * kIdctRow[4] + (1 << 12)) >> 13;
+  int g = (d * kIdctRow[4] + (1 << (kIdctRowShift - 1))) >> kIdctRowShift;
   g = g < -32768 ? -32768 : g > 32767 ? 32767 : g;
-  int r = (g * kIdctCol[4] + (1 << 16)) >> 17;
+  int r = (g * kIdctCol[4] + (1 << (kIdctColShift - 1))) >> kIdctColShift;
   return r < -32768 ? -32768 : r > 32767 ? 32767 : r;
 }
 
@@ -47,9 +49,16 @@ struct Dsp {
   void (*row_rgb555)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, int n);
   void (*row_yuyv)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, int n);
   void (*row_uyvy)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, int n);
+  // The post-filter on one block edge (postfilter.h): across a horizontal
+  // edge over 8 columns, and across a vertical edge over 8 rows (two groups
+  // of four, each deciding its own mode).
+  void (*deblock_horizontal)(uint8_t* line, ptrdiff_t stride, int q);
+  void (*deblock_vertical8)(uint8_t* line, ptrdiff_t stride, int q);
 };
 
 const Dsp& PortableDsp();
+// The portable inverse transform's samples before clipping (for tests).
+void IdctPortable(int16_t* blk, unsigned row_mask, int out[8][8]);
 // nullptr when the processor lacks AVX2.
 const Dsp* Avx2Dsp();
 

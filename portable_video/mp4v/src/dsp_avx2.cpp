@@ -58,7 +58,7 @@ inline void Idct(int16_t* blk, unsigned mask, __m256i out[4]) {
   const __m256i k1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPairs.row[1]));
   const __m256i k2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPairs.row[2]));
   const __m256i k3 = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPairs.row[3]));
-  const __m256i round1 = _mm256_set1_epi32(1 << 12);
+  const __m256i round1 = _mm256_set1_epi32(1 << (kIdctRowShift - 1));
   const __m128i zero = _mm_setzero_si128();
   for (int v = 0; v < 8; ++v) {
     if (!(mask >> v & 1)) {
@@ -72,14 +72,14 @@ inline void Idct(int16_t* blk, unsigned mask, __m256i out[4]) {
     s = _mm256_add_epi32(s, _mm256_madd_epi16(_mm256_set1_epi32(w[1]), k1));
     s = _mm256_add_epi32(s, _mm256_madd_epi16(_mm256_set1_epi32(w[2]), k2));
     s = _mm256_add_epi32(s, _mm256_madd_epi16(_mm256_set1_epi32(w[3]), k3));
-    g[v] = _mm256_srai_epi32(_mm256_add_epi32(s, round1), 13);
+    g[v] = _mm256_srai_epi32(_mm256_add_epi32(s, round1), kIdctRowShift);
     _mm_store_si128(reinterpret_cast<__m128i*>(row), zero);
   }
   const __m256i p02 = Interleave(g[0], g[2]);
   const __m256i p46 = Interleave(g[4], g[6]);
   const __m256i p13 = Interleave(g[1], g[3]);
   const __m256i p57 = Interleave(g[5], g[7]);
-  const __m256i round2 = _mm256_set1_epi32(1 << 16);
+  const __m256i round2 = _mm256_set1_epi32(1 << (kIdctColShift - 1));
   __m256i r[8];
   for (int y = 0; y < 4; ++y) {
     const auto& c = kPairs.col[y];
@@ -88,8 +88,8 @@ inline void Idct(int16_t* blk, unsigned mask, __m256i out[4]) {
     e = _mm256_add_epi32(e, round2);
     const __m256i o = _mm256_add_epi32(_mm256_madd_epi16(p13, Pair(c[2][0], c[2][1])),
                                        _mm256_madd_epi16(p57, Pair(c[3][0], c[3][1])));
-    r[y] = _mm256_srai_epi32(_mm256_add_epi32(e, o), 17);
-    r[7 - y] = _mm256_srai_epi32(_mm256_sub_epi32(e, o), 17);
+    r[y] = _mm256_srai_epi32(_mm256_add_epi32(e, o), kIdctColShift);
+    r[7 - y] = _mm256_srai_epi32(_mm256_sub_epi32(e, o), kIdctColShift);
   }
   out[0] = Rows(r[0], r[1]);
   out[1] = Rows(r[2], r[3]);
@@ -295,6 +295,138 @@ void RowPacked(uint8_t* d, const uint8_t* y, const uint8_t* u, const uint8_t* v,
   else RowUyvyScalar(d, y + i, u + i / 2, v + i / 2, n - i);
 }
 
+// The post-filter on eight lines at once, one line per 16-bit lane: s[0..9]
+// are the samples s0-s9 across the edge. Lanes in `dc` take the DC-offset
+// smoothing, lanes in `def` the default mode; the others keep their samples.
+// A sample outside the window stands in for the ones beyond it when it
+// differs from the window's end sample by less than `outside`. out[0..7] are
+// the new s1-s8.
+inline void DeblockLines(const __m128i s[10], __m128i dc, __m128i def, int q, int outside, __m128i out[8]) {
+  const auto select = [](__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); };
+  const __m128i lim = _mm_set1_epi16(static_cast<short>(outside));
+  const __m128i p0 = select(_mm_cmpgt_epi16(lim, _mm_abs_epi16(_mm_sub_epi16(s[0], s[1]))), s[0], s[1]);
+  const __m128i p9 = select(_mm_cmpgt_epi16(lim, _mm_abs_epi16(_mm_sub_epi16(s[9], s[8]))), s[9], s[8]);
+  __m128i e[16];
+  for (int k = 0; k < 4; ++k) e[k] = p0;
+  for (int k = 1; k <= 8; ++k) e[k + 3] = s[k];
+  for (int k = 12; k < 16; ++k) e[k] = p9;
+  const __m128i eight = _mm_set1_epi16(8);
+  for (int n = 1; n <= 8; ++n) {
+    const __m128i* w = e + n - 1;
+    __m128i sum = _mm_add_epi16(_mm_add_epi16(w[0], w[1]), _mm_add_epi16(w[7], w[8]));
+    sum = _mm_add_epi16(sum, _mm_slli_epi16(_mm_add_epi16(_mm_add_epi16(w[2], w[3]), _mm_add_epi16(w[5], w[6])), 1));
+    sum = _mm_add_epi16(sum, _mm_slli_epi16(w[4], 2));
+    out[n - 1] = select(dc, _mm_srli_epi16(_mm_add_epi16(sum, eight), 4), s[n]);
+  }
+  // Default mode: a = s4, b = s5.
+  const __m128i two = _mm_set1_epi16(2), five = _mm_set1_epi16(5);
+  const auto energy = [&](__m128i x1, __m128i x2, __m128i x3, __m128i x4) {
+    return _mm_sub_epi16(_mm_mullo_epi16(_mm_sub_epi16(x1, x4), two), _mm_mullo_epi16(_mm_sub_epi16(x2, x3), five));
+  };
+  const __m128i a0 = energy(s[3], s[4], s[5], s[6]);
+  const __m128i a1 = energy(s[1], s[2], s[3], s[4]);
+  const __m128i a2 = energy(s[5], s[6], s[7], s[8]);
+  const __m128i abs_a0 = _mm_abs_epi16(a0);
+  const __m128i m = _mm_min_epi16(_mm_abs_epi16(a1), _mm_abs_epi16(a2));
+  const __m128i diff = _mm_sub_epi16(s[4], s[5]);
+  __m128i d = _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(abs_a0, m), five), _mm_set1_epi16(32)), 6);
+  d = _mm_min_epi16(d, _mm_srli_epi16(_mm_abs_epi16(diff), 1));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i same_sign = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi16(a0, zero), _mm_cmpgt_epi16(diff, zero)),
+                                         _mm_and_si128(_mm_cmpgt_epi16(zero, a0), _mm_cmpgt_epi16(zero, diff)));
+  __m128i apply = _mm_and_si128(def, _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(8 * q)), abs_a0));
+  apply = _mm_andnot_si128(_mm_or_si128(same_sign, _mm_cmpeq_epi16(diff, zero)), apply);
+  apply = _mm_and_si128(apply, _mm_cmpgt_epi16(d, zero));
+  const __m128i step = _mm_sign_epi16(_mm_and_si128(d, apply), diff);  // toward each other
+  out[3] = select(def, _mm_sub_epi16(s[4], step), out[3]);
+  out[4] = select(def, _mm_add_epi16(s[5], step), out[4]);
+}
+
+// Number of lanes (per group of lanes summed by `sum`) whose neighbouring
+// samples s[k], s[k+1] (k = 1..7) differ by at most 1, as 16-bit counts.
+inline __m128i FlatPairs(const __m128i s[10]) {
+  const __m128i two = _mm_set1_epi16(2);
+  __m128i count = _mm_setzero_si128();
+  for (int k = 1; k < 8; ++k)
+    count = _mm_sub_epi16(count, _mm_cmpgt_epi16(two, _mm_abs_epi16(_mm_sub_epi16(s[k], s[k + 1]))));
+  return count;
+}
+
+void DeblockHorizontal(uint8_t* line, ptrdiff_t stride, int q) {
+  __m128i s[10];
+  for (int k = 0; k < 10; ++k)
+    s[k] = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + (k - 1) * stride)));
+  const __m128i per_lane = FlatPairs(s);
+  __m128i total = _mm_madd_epi16(per_lane, _mm_set1_epi16(1));
+  total = _mm_add_epi32(total, _mm_shuffle_epi32(total, 0x4E));
+  total = _mm_add_epi32(total, _mm_shuffle_epi32(total, 0xB1));
+  const bool smooth = _mm_cvtsi128_si32(total) > 32;
+  __m128i dc = _mm_setzero_si128(), def = _mm_set1_epi16(-1);
+  if (smooth) {
+    const __m128i far = _mm_cmpgt_epi16(_mm_abs_epi16(_mm_sub_epi16(s[1], s[8])), _mm_set1_epi16(static_cast<short>(2 * q)));
+    if (_mm_movemask_epi8(far)) return;
+    dc = def;
+    def = _mm_setzero_si128();
+  }
+  __m128i out[8];
+  DeblockLines(s, dc, def, q, q + 1, out);
+  for (int k = 0; k < 8; ++k)
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(line + k * stride), _mm_packus_epi16(out[k], out[k]));
+}
+
+void DeblockVertical8(uint8_t* line, ptrdiff_t stride, int q) {
+  // Rows 0-7, samples s0-s9 from line[-1]: transpose to one column per register.
+  __m128i r[8];
+  for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line - 1 + i * stride));
+  const __m128i t0 = _mm_unpacklo_epi8(r[0], r[1]), t1 = _mm_unpacklo_epi8(r[2], r[3]);
+  const __m128i t2 = _mm_unpacklo_epi8(r[4], r[5]), t3 = _mm_unpacklo_epi8(r[6], r[7]);
+  const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+  const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+  const __m128i cols[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2), _mm_unpacklo_epi32(u1, u3),
+                           _mm_unpackhi_epi32(u1, u3)};
+  const __m128i h0 = _mm_unpacklo_epi16(_mm_unpackhi_epi8(r[0], r[1]), _mm_unpackhi_epi8(r[2], r[3]));
+  const __m128i h1 = _mm_unpacklo_epi16(_mm_unpackhi_epi8(r[4], r[5]), _mm_unpackhi_epi8(r[6], r[7]));
+  const __m128i c89 = _mm_unpacklo_epi32(h0, h1);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i s[10];
+  for (int k = 0; k < 4; ++k) {
+    s[2 * k] = _mm_unpacklo_epi8(cols[k], zero);
+    s[2 * k + 1] = _mm_unpackhi_epi8(cols[k], zero);
+  }
+  s[8] = _mm_unpacklo_epi8(c89, zero);
+  s[9] = _mm_unpackhi_epi8(c89, zero);
+
+  // Each group of four rows decides its mode: at least 12 flat pairs and
+  // |s1 - s8| < 2q in its first row for the DC offset, else the default.
+  __m128i groups = _mm_madd_epi16(FlatPairs(s), _mm_set1_epi16(1));  // [r0+r1, r2+r3, r4+r5, r6+r7]
+  groups = _mm_add_epi32(groups, _mm_shuffle_epi32(groups, 0xB1));   // [A, A, B, B]
+  const int count_a = _mm_cvtsi128_si32(groups), count_b = _mm_extract_epi32(groups, 2);
+  const int close = _mm_movemask_epi8(
+      _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(2 * q)), _mm_abs_epi16(_mm_sub_epi16(s[1], s[8]))));
+  const bool smooth_a = count_a >= 12, smooth_b = count_b >= 12;
+  const short dc_a = smooth_a && (close & 1) ? -1 : 0, dc_b = smooth_b && (close & 0x100) ? -1 : 0;
+  const short def_a = smooth_a ? 0 : -1, def_b = smooth_b ? 0 : -1;
+  if (!dc_a && !dc_b && !def_a && !def_b) return;
+  const __m128i dc = _mm_setr_epi16(dc_a, dc_a, dc_a, dc_a, dc_b, dc_b, dc_b, dc_b);
+  const __m128i def = _mm_setr_epi16(def_a, def_a, def_a, def_a, def_b, def_b, def_b, def_b);
+  __m128i out[8];
+  DeblockLines(s, dc, def, q, q, out);
+
+  // Back to rows: column k's bytes, then the same transpose.
+  __m128i c[8];
+  for (int k = 0; k < 8; ++k) c[k] = _mm_packus_epi16(out[k], out[k]);
+  const __m128i v0 = _mm_unpacklo_epi8(c[0], c[1]), v1 = _mm_unpacklo_epi8(c[2], c[3]);
+  const __m128i v2 = _mm_unpacklo_epi8(c[4], c[5]), v3 = _mm_unpacklo_epi8(c[6], c[7]);
+  const __m128i w0 = _mm_unpacklo_epi16(v0, v1), w1 = _mm_unpackhi_epi16(v0, v1);
+  const __m128i w2 = _mm_unpacklo_epi16(v2, v3), w3 = _mm_unpackhi_epi16(v2, v3);
+  const __m128i rows[4] = {_mm_unpacklo_epi32(w0, w2), _mm_unpackhi_epi32(w0, w2), _mm_unpacklo_epi32(w1, w3),
+                           _mm_unpackhi_epi32(w1, w3)};
+  for (int k = 0; k < 4; ++k) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(line + 2 * k * stride), rows[k]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(line + (2 * k + 1) * stride), _mm_unpackhi_epi64(rows[k], rows[k]));
+  }
+}
+
 constexpr Dsp MakeAvx2() {
   Dsp d{};
   d.name = "avx2";
@@ -323,6 +455,8 @@ constexpr Dsp MakeAvx2() {
   d.row_rgb555 = RowRgb555;
   d.row_yuyv = RowPacked<true>;
   d.row_uyvy = RowPacked<false>;
+  d.deblock_horizontal = DeblockHorizontal;
+  d.deblock_vertical8 = DeblockVertical8;
   return d;
 }
 

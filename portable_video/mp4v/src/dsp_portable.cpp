@@ -4,11 +4,11 @@
 
 #include "dsp.h"
 #include "dsp_scalar.h"
+#include "postfilter.h"
 
 namespace mp4v {
-namespace {
 
-void Idct(int16_t* blk, unsigned row_mask, int out[8][8]) {
+void IdctPortable(int16_t* blk, unsigned row_mask, int out[8][8]) {
   int g[8][8] = {};
   for (int v = 0; v < 8; ++v) {
     if (!(row_mask >> v & 1)) continue;
@@ -16,29 +16,31 @@ void Idct(int16_t* blk, unsigned row_mask, int out[8][8]) {
     for (int i = 0; i < 8; ++i) {
       int s = 0;
       for (int u = 0; u < 8; ++u) s += x[u] * kIdct.row[u][i];
-      g[v][i] = Sat16((s + (1 << 12)) >> 13);
+      g[v][i] = Sat16((s + (1 << (kIdctRowShift - 1))) >> kIdctRowShift);
     }
   }
   for (int y = 0; y < 8; ++y) {
     for (int i = 0; i < 8; ++i) {
       int s = 0;
       for (int v = 0; v < 8; ++v) s += g[v][i] * kIdct.col[v][y];
-      out[y][i] = Sat16((s + (1 << 16)) >> 17);
+      out[y][i] = Sat16((s + (1 << (kIdctColShift - 1))) >> kIdctColShift);
     }
   }
   std::memset(blk, 0, 64 * sizeof(int16_t));
 }
 
+namespace {
+
 void IdctPut(uint8_t* dst, ptrdiff_t stride, int16_t* blk, unsigned row_mask) {
   int out[8][8];
-  Idct(blk, row_mask, out);
+  IdctPortable(blk, row_mask, out);
   for (int y = 0; y < 8; ++y, dst += stride)
     for (int x = 0; x < 8; ++x) dst[x] = Clip8(out[y][x]);
 }
 
 void IdctAdd(uint8_t* dst, ptrdiff_t stride, int16_t* blk, unsigned row_mask) {
   int out[8][8];
-  Idct(blk, row_mask, out);
+  IdctPortable(blk, row_mask, out);
   for (int y = 0; y < 8; ++y, dst += stride)
     for (int x = 0; x < 8; ++x) dst[x] = Clip8(dst[x] + out[y][x]);
 }
@@ -70,6 +72,11 @@ void Pred(uint8_t* dst, ptrdiff_t ds, const uint8_t* src, ptrdiff_t ss, int h) {
   }
 }
 
+void DeblockVertical8(uint8_t* line, ptrdiff_t stride, int q) {
+  FilterVerticalEdge(line, stride, q);
+  FilterVerticalEdge(line + 4 * stride, stride, q);
+}
+
 constexpr Dsp MakePortable() {
   Dsp d{};
   d.name = "portable";
@@ -98,6 +105,8 @@ constexpr Dsp MakePortable() {
   d.row_rgb555 = RowRgb555Scalar;
   d.row_yuyv = RowYuyvScalar;
   d.row_uyvy = RowUyvyScalar;
+  d.deblock_horizontal = FilterHorizontalEdge;
+  d.deblock_vertical8 = DeblockVertical8;
   return d;
 }
 

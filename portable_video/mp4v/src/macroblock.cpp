@@ -108,12 +108,6 @@ inline int Rescale(int level, int from, int to) {
   return p >= 0 ? (p + to / 2) / to : -((-p + to / 2) / to);
 }
 
-inline int Dequantise(int level, int quant) {
-  if (level == 0) return 0;
-  const int mag = (level < 0 ? -level : level) * 2 * quant + ((quant - 1) | 1);
-  return level < 0 ? -Clamp(mag, 0, 2048) : Clamp(mag, 0, 2047);
-}
-
 // One intra block: DC (coded with its own size code or as the first
 // coefficient), DC and AC prediction from the left or upper block, the
 // coefficients, dequantisation and the inverse transform into dst.

@@ -29,13 +29,17 @@ Plane CarvePlane(uint8_t*& cursor, int w, int h, int aw, int ah, int margin) {
   return p;
 }
 
+// Flat planes get 16 bytes of slack: the post-filter's vector loads read up
+// to 6 bytes past a row's end.
+size_t FlatBytes(int w, int h) { return Align(static_cast<size_t>(w) * static_cast<size_t>(h) + 16); }
+
 Plane CarveFlat(uint8_t*& cursor, int w, int h) {
   Plane p;
   p.stride = w;
   p.width = p.coded_width = w;
   p.height = p.coded_height = h;
   p.data = cursor;
-  cursor += Align(static_cast<size_t>(w) * static_cast<size_t>(h));
+  cursor += FlatBytes(w, h);
   return p;
 }
 
@@ -77,8 +81,7 @@ bool Stores::Allocate(int w, int h) {
   const size_t luma_pred = static_cast<size_t>(luma_pred_stride) * static_cast<size_t>(2 * rows + 1);
   const size_t chroma_pred = static_cast<size_t>(chroma_pred_stride) * static_cast<size_t>(rows + 1);
   const size_t picture = PlaneBytes(aw, ah, kLumaMargin) + 2 * PlaneBytes(aw / 2, ah / 2, kChromaMargin);
-  const size_t bytes = 2 * picture + Align(static_cast<size_t>(w) * static_cast<size_t>(h)) +
-                       2 * Align(static_cast<size_t>(w / 2) * static_cast<size_t>(h / 2)) +
+  const size_t bytes = 2 * picture + FlatBytes(w, h) + 2 * FlatBytes(w / 2, h / 2) +
                        Align(static_cast<size_t>(cols) * rows) +
                        Align(sizeof(MotionVector) * 4 * static_cast<size_t>(cols) * rows) +
                        Align(sizeof(BlockPrediction) * luma_pred) + 2 * Align(sizeof(BlockPrediction) * chroma_pred);

@@ -47,31 +47,30 @@ inline void DefaultLine(const int s[10], int q, int* a_out, int* b_out) {
   }
 }
 
-void FilterPlaneRows(const Plane& dst, int r, const uint8_t* mb_quant, int mb_cols, int shift, bool vertical,
-                     bool horizontal) {
+// The copy is made first: the filters read only rows the four-row order
+// would have copied already. Vertical edges are filtered eight rows at a time
+// (the rows are independent of each other), before the horizontal edge at
+// the top of those rows, which reads down to their fifth row: the order of
+// the four-row steps.
+void FilterPlane(const Dsp& dsp, const Plane& src, const Plane& dst, const uint8_t* mb_quant, int mb_cols, int shift,
+                 bool vertical, bool horizontal) {
   const ptrdiff_t stride = dst.stride;
-  if (vertical && r + 4 <= dst.height) {
-    for (int x = 8; x + 4 < dst.width; x += 8) {
-      const int q = mb_quant[(r >> shift) * mb_cols + (x >> shift)];
-      FilterVerticalEdge(dst.data + r * stride + x - 4, stride, q);
+  for (int r = 0; r < dst.height; ++r)
+    std::memcpy(dst.data + r * stride, src.data + r * src.stride, static_cast<size_t>(dst.width));
+  for (int r = 0; r < dst.height; r += 8) {
+    const uint8_t* quant = mb_quant + (r >> shift) * mb_cols;
+    if (vertical && r + 4 <= dst.height) {
+      const bool both = r + 8 <= dst.height;
+      for (int x = 8; x + 4 < dst.width; x += 8) {
+        uint8_t* line = dst.data + r * stride + x - 4;
+        if (both) dsp.deblock_vertical8(line, stride, quant[x >> shift]);
+        else FilterVerticalEdge(line, stride, quant[x >> shift]);
+      }
     }
-  }
-  const int y = r - 4;
-  if (horizontal && y >= 8 && (y & 7) == 0 && y + 4 < dst.height) {
-    for (int x = 0; x + 8 <= dst.width; x += 8) {
-      const int q = mb_quant[(y >> shift) * mb_cols + (x >> shift)];
-      FilterHorizontalEdge(dst.data + (y - 4) * stride + x, stride, q);
+    if (horizontal && r >= 8 && r + 4 < dst.height) {
+      for (int x = 0; x + 8 <= dst.width; x += 8)
+        dsp.deblock_horizontal(dst.data + (r - 4) * stride + x, stride, quant[x >> shift]);
     }
-  }
-}
-
-void FilterPlane(const Plane& src, const Plane& dst, const uint8_t* mb_quant, int mb_cols, int shift, bool vertical,
-                 bool horizontal) {
-  for (int r = 0; r < dst.height; r += 4) {
-    const int n = dst.height - r < 4 ? dst.height - r : 4;
-    for (int i = 0; i < n; ++i)
-      std::memcpy(dst.data + (r + i) * dst.stride, src.data + (r + i) * src.stride, static_cast<size_t>(dst.width));
-    FilterPlaneRows(dst, r, mb_quant, mb_cols, shift, vertical, horizontal);
   }
 }
 
@@ -150,11 +149,12 @@ void FilterHorizontalEdge(uint8_t* line, ptrdiff_t stride, int q) {
   }
 }
 
-void PostFilter(const Picture& src, const Picture& dst, const uint8_t* mb_quant, int mb_cols, uint32_t mask) {
-  FilterPlane(src.y, dst.y, mb_quant, mb_cols, 4, mask & kFilterLumaVertical, mask & kFilterLumaHorizontal);
+void PostFilter(const Dsp& dsp, const Picture& src, const Picture& dst, const uint8_t* mb_quant, int mb_cols,
+                uint32_t mask) {
+  FilterPlane(dsp, src.y, dst.y, mb_quant, mb_cols, 4, mask & kFilterLumaVertical, mask & kFilterLumaHorizontal);
   const bool cv = mask & kFilterChromaVertical, ch = mask & kFilterChromaHorizontal;
-  FilterPlane(src.cb, dst.cb, mb_quant, mb_cols, 3, cv, ch);
-  FilterPlane(src.cr, dst.cr, mb_quant, mb_cols, 3, cv, ch);
+  FilterPlane(dsp, src.cb, dst.cb, mb_quant, mb_cols, 3, cv, ch);
+  FilterPlane(dsp, src.cr, dst.cr, mb_quant, mb_cols, 3, cv, ch);
 }
 
 }  // namespace mp4v

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "dsp.h"
 #include "picture.h"
 
 namespace mp4v {
@@ -21,9 +22,11 @@ uint32_t PostFilterMask(int level);
 // multiple of 8 (at least 8). Luma first, then Cb, then Cr. The filter's
 // strength comes from the quantiser of the macroblock right of (below) the
 // edge: mb_quant has mb_cols entries per macroblock row.
-void PostFilter(const Picture& src, const Picture& dst, const uint8_t* mb_quant, int mb_cols, uint32_t mask);
+void PostFilter(const Dsp& dsp, const Picture& src, const Picture& dst, const uint8_t* mb_quant, int mb_cols,
+                uint32_t mask);
 
-// The filters on one edge (also for tests); q is the edge's quantiser.
+// The filters on one edge, portable (the vector kernels match them); q is
+// the edge's quantiser.
 // Across a vertical edge: four rows `next` apart, each window line[0..7] of
 // its row with line[-1] and line[8] outside.
 void FilterVerticalEdge(uint8_t* line, ptrdiff_t next, int q);

@@ -1,4 +1,5 @@
-// Coefficient scans and the DC scaler of ISO/IEC 14496-2 (7.4.1, 7.4.3).
+// Coefficient scans, the DC scaler and dequantisation of ISO/IEC 14496-2
+// (7.4.1 to 7.4.4).
 #pragma once
 #include <cstdint>
 
@@ -23,6 +24,16 @@ constexpr int DcScaler(int q, bool luma) {
   if (q < 5) return 8;
   if (luma) return q < 9 ? 2 * q : q < 25 ? q + 8 : 2 * q - 16;
   return q < 25 ? (q + 13) / 2 : q - 6;
+}
+
+// H.263 dequantisation of a level L with quantiser q (not for the intra DC):
+// sign(L) x (q x (2|L| + 1) - 1 if q is even), 0 for 0, saturated to the
+// standard's -2048..2047.
+constexpr int Dequantise(int level, int q) {
+  if (level == 0) return 0;
+  const int mag = (level < 0 ? -level : level) * 2 * q + ((q - 1) | 1);
+  if (level < 0) return mag > 2048 ? -2048 : -mag;
+  return mag > 2047 ? 2047 : mag;
 }
 
 // Quantisers below this use the intra DC code for intra_dc_vlc_thr 0-7;
