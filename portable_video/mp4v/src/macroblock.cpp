@@ -3,6 +3,7 @@
 // vectors, transform coefficients, H.263 dequantisation, prediction and
 // reconstruction.
 #include <cstdlib>
+#include <cstring>
 
 #include "decoder_state.h"
 #include "mp4v/Mp4vDecoderControl.h"
@@ -387,6 +388,8 @@ constexpr int kDquant[4] = {-1, -2, 1, 2};
 }  // namespace
 
 int DecodeMacroblocks(DecoderState& s, BitReader& br, const Vop& vop) {
+  // A block left half read by a refused VOP must not leak into this one.
+  std::memset(s.block, 0, sizeof s.block);
   Context c{s, br, vop, *s.dsp, s.stores, vop.quant, s.block};
   Stores& st = s.stores;
   const bool intra_vop = vop.coding_type == 0;
