@@ -71,10 +71,11 @@ void Decoder::SetOutput(int32_t format) {
 int32_t Decoder::GetSize(const uint8_t* data, int32_t length, Mp4vDecoderSize* size) {
   if (!size || length < 0 || (length > 0 && !data)) return MP4VDEC_E_ARGUMENT;
   const size_t n = static_cast<size_t>(length);
-  if (!IsVideoObjectStart(data, n, 0)) return MP4VDEC_E_CORRUPT;
+  const bool layer_only = n >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 1 && data[3] >= 0x20 && data[3] <= 0x2F;
+  if (!IsVideoObjectStart(data, n, 0) && !layer_only) return MP4VDEC_E_CORRUPT;
   BitReader br(data, n);
   Vol vol;
-  const int r = ParseVol(br, &vol);
+  const int r = ParseVol(br, layer_only, &vol);
   if (r != MP4VDEC_OK) return r;
   size->width = vol.width;
   size->height = vol.height;
@@ -88,10 +89,23 @@ int32_t Decoder::Decode(const Mp4vDecoderFrame& frame) {
   const uint8_t* data = frame.data;
   const size_t size = static_cast<size_t>(frame.length);
   BitReader br(data, size);
+  // Walk the start codes up to the VOP: a video object and its VOL are
+  // parsed; the visual object sequence, visual object and group-of-VOP
+  // headers are passed over; anything else ends the data without a picture.
   size_t at = 0;
-  if (IsVideoObjectStart(data, size, 0)) {
+  for (;;) {
+    at = FindStartCode(data, size, at);
+    if (at + 4 > size) return MP4VDEC_OK;  // no VOP: nothing to show
+    const uint8_t code = data[at + 3];
+    if (code == (kVopStartCode & 0xFF)) break;
+    if (code == 0xB0 || code == 0xB1 || code == 0xB3 || code == 0xB5) {
+      at += 4;
+      continue;
+    }
+    if (code > 0x2F) return MP4VDEC_OK;
+    br.Seek(at);
     Vol vol;
-    int r = ParseVol(br, &vol);
+    int r = ParseVol(br, code >= 0x20, &vol);
     if (r == MP4VDEC_OK && (vol.width != s.stores.width || vol.height != s.stores.height)) r = MP4VDEC_E_SIZE;
     if (r == MP4VDEC_OK) {
       at = FindStartCode(data, size, (br.position() + 7) / 8);
@@ -103,10 +117,7 @@ int32_t Decoder::Decode(const Mp4vDecoderFrame& frame) {
     }
     s.vol = vol;
     s.vol_valid = true;
-  } else {
-    at = FindStartCode(data, size, 0);
   }
-  if (at + 4 > size || data[at + 3] != (kVopStartCode & 0xFF)) return MP4VDEC_OK;  // no VOP: nothing to show
   if (!s.vol_valid) return MP4VDEC_E_UNSUPPORTED;
   br.Seek(at + 4);
   Vop vop;

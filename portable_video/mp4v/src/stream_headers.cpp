@@ -29,10 +29,12 @@ size_t FindStartCode(const uint8_t* data, size_t size, size_t at) {
   return size;
 }
 
-int ParseVol(BitReader& br, Vol* out) {
+int ParseVol(BitReader& br, bool layer_only, Vol* out) {
   Vol vol;
-  br.Read(27);  // video_object_start_code prefix
-  br.Read(5);   // video_object_id
+  if (!layer_only) {
+    br.Read(27);  // video_object_start_code prefix
+    br.Read(5);   // video_object_id
+  }
   if (br.Read(28) != 0x0000012) return MP4VDEC_E_CORRUPT;
   br.Read(4);  // video_object_layer_id
   br.Read(1);  // random_accessible_vol

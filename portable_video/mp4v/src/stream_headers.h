@@ -51,12 +51,13 @@ bool IsVideoObjectStart(const uint8_t* data, size_t size, size_t at);
 size_t FindStartCode(const uint8_t* data, size_t size, size_t at);
 
 // Parses a video object start code and the VOL that follows it, with the
-// reader at the video object start code. Returns an MP4VDEC_ result:
+// reader at the video object start code (or, with layer_only, a VOL whose
+// start code comes without one). Returns an MP4VDEC_ result:
 // MP4VDEC_E_CORRUPT when the VOL start code does not follow or a field is
 // impossible, MP4VDEC_E_UNSUPPORTED for a VOL outside the supported subset
 // (non-rectangular shape, data partitioning, scalability, NEWPRED, reduced
 // resolution). The reader is left after the VOL's last field.
-int ParseVol(BitReader& br, Vol* vol);
+int ParseVol(BitReader& br, bool layer_only, Vol* vol);
 
 // Parses a VOP header with the reader after the VOP start code. Returns an
 // MP4VDEC_ result: MP4VDEC_E_UNSUPPORTED for B- and S-VOPs and for VOL

@@ -1,0 +1,144 @@
+// The deblocking post-filter: both modes on crafted edges with the values
+// worked out by hand, the differences between the two edge directions, and
+// the filter running on a copy so that the reference stays unfiltered.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "dsp.h"
+#include "handmade.h"
+#include "postfilter.h"
+
+namespace {
+
+using mp4v::Dsp;
+
+// A 12 x 16 area: the edge's samples s0-s9 run along one direction; the
+// window s1-s8 starts at (row 2, column 4).
+struct Area {
+  uint8_t px[12 * 16];
+  uint8_t* window() { return px + 2 * 16 + 4; }
+};
+
+// Four rows (a vertical edge) or eight columns (a horizontal edge), all with
+// the samples s0..s9.
+Area Lines(const std::vector<int>& s, bool across_rows) {
+  Area a;
+  std::memset(a.px, 0, sizeof a.px);
+  for (int line = 0; line < 8; ++line)
+    for (int k = 0; k < 10; ++k) {
+      const int along = k - 1;  // from s1
+      uint8_t& p = across_rows ? a.px[(2 + line) * 16 + 4 + along] : a.px[(2 + along) * 16 + 4 + line];
+      p = static_cast<uint8_t>(s[static_cast<size_t>(k)]);
+    }
+  return a;
+}
+
+std::vector<int> Window(Area& a, bool across_rows, int line) {
+  std::vector<int> w;
+  for (int k = 0; k < 8; ++k) w.push_back(across_rows ? a.px[(2 + line) * 16 + 4 + k] : a.px[(2 + k) * 16 + 4 + line]);
+  return w;
+}
+
+struct EdgeCase {
+  const char* name;
+  bool vertical_edge;  // filtering along rows
+  std::vector<int> samples;  // s0..s9
+  int q;
+  std::vector<int> want;  // s1..s8 afterwards
+};
+
+std::vector<EdgeCase> Cases() {
+  const std::vector<int> step = {100, 100, 100, 100, 100, 104, 104, 104, 104, 104};
+  const std::vector<int> step_far_left = {96, 100, 100, 100, 100, 104, 104, 104, 104, 104};
+  const std::vector<int> texture = {10, 10, 13, 10, 10, 30, 30, 33, 30, 30};
+  const std::vector<int> smoothed = {100, 101, 101, 102, 103, 103, 104, 104};
+  return {
+      // DC offset: 24 of 28 pairs flat (vertical) / 48 of 56 (horizontal).
+      // Window (p0 = s0 = 100, p9 = s9 = 104) smoothed with 1 1 2 2 4 2 2 1 1 / 16:
+      // s1 = (100 * 15 + 104 + 8) >> 4 = 100, s2 = (1400 + 208 + 8) >> 4 = 101, ...
+      {"dc_offset_vertical_edge", true, step, 4, smoothed},
+      {"dc_offset_horizontal_edge", false, step, 4, smoothed},
+      // |s1 - s8| = 4: vertical edges need it below 2q, horizontal ones at most 2q.
+      {"dc_offset_vertical_edge_needs_less_than_2q", true, step, 2, {100, 100, 100, 100, 104, 104, 104, 104}},
+      {"dc_offset_horizontal_edge_allows_2q", false, step, 2, smoothed},
+      // s0 differs from s1 by 4 = q: a vertical edge replaces it by s1 (the
+      // result as above), a horizontal one keeps it: s1 = (96 * 6 + 100 * 9 +
+      // 104 + 8) >> 4 = 99, ..., s4 = (96 + 100 * 9 + 104 * 6 + 8) >> 4 = 101.
+      {"outside_sample_vertical_edge", true, step_far_left, 4, smoothed},
+      {"outside_sample_horizontal_edge", false, step_far_left, 4, {99, 100, 101, 101, 103, 103, 104, 104}},
+      // Default mode (2 flat pairs per line): a0 = 60, a1 = -15, a2 = 15, so
+      // d = (5 * (60 - 15) + 32) >> 6 = 4, within |a - b| / 2 = 10.
+      {"default_vertical_edge", true, texture, 10, {10, 13, 10, 14, 26, 30, 33, 30}},
+      {"default_horizontal_edge", false, texture, 10, {10, 13, 10, 14, 26, 30, 33, 30}},
+      // |a0| = 60 is not below 8q = 56: nothing moves.
+      {"default_needs_a0_below_8q", true, texture, 7, {10, 13, 10, 10, 30, 30, 33, 30}},
+  };
+}
+
+class Mp4vDecoderPostFilter : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(Mp4vDecoderPostFilter, CraftedEdge) {
+  const EdgeCase& c = GetParam();
+  for (const Dsp* dsp : {&mp4v::PortableDsp(), mp4v::Avx2Dsp()}) {
+    if (!dsp) continue;
+    SCOPED_TRACE(dsp->name);
+    Area a = Lines(c.samples, c.vertical_edge);
+    if (c.vertical_edge) dsp->deblock_vertical8(a.window(), 16, c.q);
+    else dsp->deblock_horizontal(a.window(), 16, c.q);
+    for (int line = 0; line < 8; ++line) EXPECT_EQ(Window(a, c.vertical_edge, line), c.want) << "line " << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, Mp4vDecoderPostFilter, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<EdgeCase>& i) { return std::string(i.param.name); });
+
+TEST(Mp4vDecoderPostFilterModes, VerticalEdgeGroupsDecideAlone) {
+  // Rows 0-3 flat (DC offset), rows 4-7 textured (default mode).
+  Area a;
+  std::memset(a.px, 0, sizeof a.px);
+  const int flat[10] = {100, 100, 100, 100, 100, 104, 104, 104, 104, 104};
+  const int rough[10] = {10, 10, 13, 10, 10, 30, 30, 33, 30, 30};
+  for (int r = 0; r < 8; ++r)
+    for (int k = 0; k < 10; ++k) a.px[(2 + r) * 16 + 3 + k] = static_cast<uint8_t>(r < 4 ? flat[k] : rough[k]);
+  Area b = a;
+  mp4v::PortableDsp().deblock_vertical8(a.window(), 16, 10);
+  EXPECT_EQ(Window(a, true, 0), (std::vector<int>{100, 101, 101, 102, 103, 103, 104, 104}));
+  EXPECT_EQ(Window(a, true, 7), (std::vector<int>{10, 13, 10, 14, 26, 30, 33, 30}));
+  if (const Dsp* fast = mp4v::Avx2Dsp()) {
+    fast->deblock_vertical8(b.window(), 16, 10);
+    EXPECT_EQ(std::memcmp(a.px, b.px, sizeof a.px), 0);
+  }
+}
+
+// With the filter on, the pictures shown are filtered but the reference is
+// not: switching it off before the last frame gives that frame exactly as a
+// decoder that never filtered.
+TEST(Mp4vDecoderPostFilterModes, ReferenceStaysUnfiltered) {
+  mp4v_test::EncoderOptions o;
+  o.frames = 12;
+  mp4v_test::Stream s;
+  ASSERT_EQ(mp4v_test::EncodeStream(o, &s), "");
+  mp4v::Decoder plain, filtering;
+  ASSERT_EQ(plain.Init(Mp4vDecoderInit{176, 144, 0, 1}), 0);
+  ASSERT_EQ(filtering.Init(Mp4vDecoderInit{176, 144, 0, 1}), 0);
+  ASSERT_EQ(filtering.SetPostProc(55), 0);
+  const mp4v_test::Decoded want = mp4v_test::DecodeStream(plain, s);
+  std::vector<uint8_t> out(176 * 144 * 3 / 2);
+  Mp4vDecoderFrame vol{nullptr, s.vol.data(), static_cast<int32_t>(s.vol.size()), 1, 176};
+  ASSERT_EQ(filtering.Decode(vol), 0);
+  int differing = 0;
+  for (size_t i = 0; i < s.frames.size(); ++i) {
+    if (i + 1 == s.frames.size()) {
+      ASSERT_EQ(filtering.SetPostProc(0), 0);
+    }
+    Mp4vDecoderFrame f{out.data(), s.frames[i].data(), static_cast<int32_t>(s.frames[i].size()), 1, 176};
+    ASSERT_EQ(filtering.Decode(f), 0);
+    if (i + 1 < s.frames.size()) differing += out != want.pictures[i];
+  }
+  EXPECT_GT(differing, 0) << "the filter changed the pictures it showed";
+  EXPECT_EQ(out, want.pictures.back());
+}
+
+}  // namespace
