@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mp4v/Mp4vDecoder.h"
+#include "handmade.h"
 #include "mpeg4_fixture.h"
 
 namespace {
@@ -106,6 +107,10 @@ std::vector<StreamCase> Cases() {
   coarse.bit_rate = 120000;
   coarse.adaptive_quant = true;
   cases.push_back({"coarse_quantisers", coarse});
+  EncoderOptions par = Options(352, 288, 15);
+  par.sar_num = 3;  // an aspect the VOL codes as extended, after vol_control_parameters
+  par.sar_den = 2;
+  cases.push_back({"extended_pixel_aspect", par});
   return cases;
 }
 
@@ -130,6 +135,34 @@ TEST_P(Mp4vDecoderStreams, AgreesWithLibavcodec) {
   std::printf("%s: %d pictures, worst PSNR Y %.2f Cb %.2f Cr %.2f dB\n", GetParam().name, a.pictures, a.worst[0],
               a.worst[1], a.worst[2]);
   for (int k = 0; k < 3; ++k) EXPECT_GE(a.worst[k], 50.0) << "plane " << k;
+}
+
+// The portable kernels give the same pictures as the vector ones, through
+// the post-filter and every conversion.
+TEST(Mp4vDecoderKernelStreams, PortableKernelsGiveTheSamePictures) {
+  if (mp4v::Decoder().kernel_name() == std::string("portable")) GTEST_SKIP() << "only the portable kernels here";
+  EncoderOptions o = Options(200, 120, 20);
+  o.four_mv = true;
+  o.speed = 2;
+  o.me_range = 64;
+  Stream stream;
+  ASSERT_EQ(mp4v_test::EncodeStream(o, &stream), "");
+  for (int format : {1, 2, 3, 4, 6, 7}) {
+    for (int level : {0, 55, 25}) {
+      SCOPED_TRACE(testing::Message() << "format " << format << " post-filter " << level);
+      mp4v::Decoder fast, slow(mp4v::Kernels::kPortable);
+      for (mp4v::Decoder* d : {&fast, &slow}) {
+        ASSERT_EQ(d->Init(Mp4vDecoderInit{200, 120, 0, format}), 0);
+        ASSERT_EQ(d->SetPostProc(level), 0);
+      }
+      const mp4v_test::Decoded a = mp4v_test::DecodeStream(fast, stream, format);
+      const mp4v_test::Decoded b = mp4v_test::DecodeStream(slow, stream, format);
+      for (size_t i = 0; i < stream.frames.size(); ++i) {
+        ASSERT_EQ(a.results[i], 0);
+        ASSERT_EQ(a.pictures[i], b.pictures[i]) << "frame " << i;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoded, Mp4vDecoderStreams, testing::ValuesIn(Cases()),
