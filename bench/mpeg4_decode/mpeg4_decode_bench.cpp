@@ -150,7 +150,6 @@ int main(int argc, char** argv) {
     const double ours = DecodeOurs(s, MP4VDEC_FORMAT_YUV420, 0);
     const double theirs = DecodeReference(s, false);
     const double ours_full = DecodeOurs(s, MP4VDEC_FORMAT_BGR24, 55);
-    if (std::getenv("MP4V_BENCH_SPLIT")) std::printf("  ours BGR24 no filter %.0f fps, YUV filter %.0f fps\n", n / DecodeOurs(s, MP4VDEC_FORMAT_BGR24, 0), n / DecodeOurs(s, MP4VDEC_FORMAT_YUV420, 55));
     const double theirs_full = DecodeReference(s, true);
     std::printf("  ours (%s, YUV)              %8.0f fps\n", g_kernels == mp4v::Kernels::kBest ? "best kernels" : "portable",
                 n / ours);
