@@ -46,6 +46,7 @@ int32_t Decoder::Init(const Mp4vDecoderInit& init) {
   s.vol_valid = true;
   s.postfilter_mask = 0;
   s.decoded = 0;
+  s.stats = Statistics{};
   const int by_depth = FormatOfDepth(init.colour_depth);
   if (by_depth) s.output_format = by_depth;
   else SetOutput(init.output_format);
@@ -168,6 +169,7 @@ int32_t Decoder::Control(int32_t option, void* params, void* result) {
 
 uint32_t Decoder::postfilter_mask() const { return s_->postfilter_mask; }
 uint32_t Decoder::decoded_pictures() const { return s_->decoded; }
+Statistics Decoder::statistics() const { return s_->stats; }
 const char* Decoder::kernel_name() const { return s_->dsp->name; }
 
 }  // namespace mp4v

@@ -4,6 +4,7 @@
 
 #include "bit_reader.h"
 #include "dsp.h"
+#include "mp4v/Mp4vDecoder.h"
 #include "picture.h"
 #include "stream_headers.h"
 
@@ -21,6 +22,7 @@ struct DecoderState {
   int output_format = 0;  // 1-7; 0 while none was chosen
   uint32_t postfilter_mask = 0;
   uint32_t decoded = 0;
+  Statistics stats;
   alignas(32) int16_t block[64] = {};  // kept all zero between blocks
 };
 

@@ -147,6 +147,14 @@ bool DecodeIntraBlock(Context& c, bool luma, bool coded, bool ac_pred, bool dc_v
   // The first row and column: predicted levels, kept for the blocks to come,
   // then dequantised.
   if (ac_pred) {
+    if (p->quant != q) {
+      for (int i = 0; i < 7; ++i) {
+        if (from_above ? p->row[i] : p->col[i]) {
+          ++c.s.stats.ac_rescaled;
+          break;
+        }
+      }
+    }
     if (from_above) {
       for (int i = 1; i < 8; ++i) blk[i] = static_cast<int16_t>(Clamp(blk[i] + Rescale(p->row[i - 1], p->quant, q), -2048, 2047));
     } else {
@@ -411,6 +419,7 @@ int DecodeMacroblocks(DecoderState& s, BitReader& br, const Vop& vop) {
         if (mcbpc != kMcbpcStuffing) break;
       }
       if (mcbpc < 0) {
+        ++s.stats.skipped;
         SkipMacroblock(c, mx, my);
         ResetMacroblockPrediction(st, mx, my);
         st.mb_quant[my * st.mb_cols + mx] = static_cast<uint8_t>(c.quant);
@@ -419,6 +428,7 @@ int DecodeMacroblocks(DecoderState& s, BitReader& br, const Vop& vop) {
       const int type = mcbpc >> 2;
       const bool intra = type >= 3;
       const bool ac_pred = intra && br.Bit();
+      s.stats.ac_predicted += ac_pred;
       int cbpy = DecodeVlc(br, kCbpy);
       if (cbpy < 0) return MP4VDEC_E_CORRUPT;
       if (!intra) cbpy ^= 15;
@@ -426,16 +436,21 @@ int DecodeMacroblocks(DecoderState& s, BitReader& br, const Vop& vop) {
       // intra_dc_vlc_thr compares the running quantiser: the one in force
       // before this macroblock's change.
       const bool dc_vlc = c.quant < kIntraDcVlcLimit[vop.intra_dc_threshold];
-      if (type == 1 || type == 4) c.quant = Clamp(c.quant + kDquant[br.Read(2)], 1, 31);
+      if (type == 1 || type == 4) {
+        c.quant = Clamp(c.quant + kDquant[br.Read(2)], 1, 31);
+        ++s.stats.quantiser_changes;
+      }
       st.mb_quant[my * st.mb_cols + mx] = static_cast<uint8_t>(c.quant);
       if (s.vol.quant_type && (intra || cbp)) return MP4VDEC_E_UNSUPPORTED;
       if (intra) {
         if (!intra_vop) {
+          ++s.stats.intra_in_p;
           MotionVector* mv = st.mv + 2 * my * 2 * st.mb_cols + 2 * mx;
           mv[0] = mv[1] = mv[2 * st.mb_cols] = mv[2 * st.mb_cols + 1] = MotionVector{0, 0};
         }
         if (!DecodeIntraMacroblock(c, mx, my, cbp, ac_pred, dc_vlc)) return MP4VDEC_E_CORRUPT;
       } else {
+        if (type == 2) ++s.stats.four_vectors;
         ResetMacroblockPrediction(st, mx, my);
         if (!DecodeInterMacroblock(c, mx, my, type, cbp)) return MP4VDEC_E_CORRUPT;
       }

@@ -106,12 +106,16 @@ std::vector<FuzzCase> Cases() {
   odd.four_mv = true;
   odd.speed = 3;
   odd.me_range = 128;
+  odd.ac_prediction = true;
   cases.push_back({"odd_size_fast_four_vectors", odd});
   mp4v_test::EncoderOptions tiny;
   tiny.width = 32;
   tiny.height = 16;
   tiny.frames = 16;
   tiny.speed = 4;
+  tiny.ac_prediction = true;
+  tiny.adaptive_quant = true;
+  tiny.bit_rate = 60000;
   cases.push_back({"tiny", tiny});
   return cases;
 }

@@ -168,6 +168,7 @@ std::string EncodeStream(const EncoderOptions& o, Stream* out) {
   c->qmax = o.bit_rate ? 31 : o.qmax;
   c->me_range = o.me_range;
   if (o.four_mv) c->flags |= AV_CODEC_FLAG_4MV;
+  if (o.ac_prediction) c->flags |= AV_CODEC_FLAG_AC_PRED;
   if (o.qpel) c->flags |= AV_CODEC_FLAG_QPEL;
   if (o.interlaced) c->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
   if (o.adaptive_quant) {

@@ -41,6 +41,7 @@ struct EncoderOptions {
   int qmin = 2, qmax = 4;
   int64_t bit_rate = 0;
   bool four_mv = false;
+  bool ac_prediction = false;   // libavcodec predicts AC coefficients only when asked
   bool adaptive_quant = false;  // luminance and spatial masking: per-macroblock quantisers
   int me_range = 16;
   double speed = 1.0;

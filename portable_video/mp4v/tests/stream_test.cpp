@@ -19,6 +19,7 @@ using mp4v_test::Yuv;
 
 struct Agreement {
   std::string error;
+  mp4v::Statistics stats;
   double worst[3] = {99, 99, 99};
   int pictures = 0;
 };
@@ -59,6 +60,7 @@ Agreement Compare(const Stream& stream, mp4v::Kernels kernels = mp4v::Kernels::k
     for (int k = 0; k < 3; ++k) a.worst[k] = std::min(a.worst[k], p[k]);
     ++a.pictures;
   }
+  a.stats = d.statistics();
   return a;
 }
 
@@ -66,7 +68,15 @@ struct StreamCase {
   const char* name;
   EncoderOptions options;
   int need_fcode = 1;  // the largest f_code the stream must use
+  bool need_four_vectors = false;
+  bool need_quantiser_changes = false;  // and AC prediction across quantisers
 };
+
+// Intra macroblocks predict AC coefficients.
+EncoderOptions WithAcPrediction(EncoderOptions o) {
+  o.ac_prediction = true;
+  return o;
+}
 
 EncoderOptions Options(int w, int h, int frames) {
   EncoderOptions o;
@@ -79,16 +89,17 @@ EncoderOptions Options(int w, int h, int frames) {
 std::vector<StreamCase> Cases() {
   std::vector<StreamCase> cases;
   cases.push_back({"qcif_writer_settings", Options(176, 144, 45)});
+  cases.push_back({"qcif_ac_prediction", WithAcPrediction(Options(176, 144, 30))});
   EncoderOptions cif = Options(352, 288, 30);
   cif.four_mv = true;
-  cases.push_back({"cif_four_vectors", cif});
+  cases.push_back({"cif_four_vectors", WithAcPrediction(cif), 1, true});
   // Per-macroblock quantisers (dquant), so AC prediction crosses quantisers.
   // (libavcodec's own decoder conceals errors in its streams that combine
   // this with four vectors, so these cases keep them apart.)
   EncoderOptions aq = Options(320, 240, 30);
   aq.bit_rate = 300000;
   aq.adaptive_quant = true;
-  cases.push_back({"adaptive_quantiser", aq});
+  cases.push_back({"adaptive_quantiser", WithAcPrediction(aq), 1, false, true});
   EncoderOptions fast = Options(320, 240, 30);
   fast.speed = 3;
   fast.me_range = 128;
@@ -99,14 +110,14 @@ std::vector<StreamCase> Cases() {
   EncoderOptions pal = Options(720, 576, 16);
   pal.four_mv = true;
   pal.bit_rate = 2000000;
-  cases.push_back({"pal_four_vectors", pal});
+  cases.push_back({"pal_four_vectors", WithAcPrediction(pal), 1, true});
   EncoderOptions odd = Options(200, 120, 30);
   odd.four_mv = true;
-  cases.push_back({"size_not_multiple_of_16", odd});
+  cases.push_back({"size_not_multiple_of_16", WithAcPrediction(odd), 1, true});
   EncoderOptions coarse = Options(320, 240, 30);
   coarse.bit_rate = 120000;
   coarse.adaptive_quant = true;
-  cases.push_back({"coarse_quantisers", coarse});
+  cases.push_back({"coarse_quantisers", WithAcPrediction(coarse), 1, false, true});
   EncoderOptions par = Options(352, 288, 15);
   par.sar_num = 3;  // an aspect the VOL codes as extended, after vol_control_parameters
   par.sar_den = 2;
@@ -135,6 +146,18 @@ TEST_P(Mp4vDecoderStreams, AgreesWithLibavcodec) {
   std::printf("%s: %d pictures, worst PSNR Y %.2f Cb %.2f Cr %.2f dB\n", GetParam().name, a.pictures, a.worst[0],
               a.worst[1], a.worst[2]);
   for (int k = 0; k < 3; ++k) EXPECT_GE(a.worst[k], 50.0) << "plane " << k;
+  std::printf("  intra in P-VOPs %u, four vectors %u, skipped %u, dquant %u, AC predicted %u, AC rescaled %u\n",
+              a.stats.intra_in_p, a.stats.four_vectors, a.stats.skipped, a.stats.quantiser_changes,
+              a.stats.ac_predicted, a.stats.ac_rescaled);
+  EXPECT_GT(a.stats.intra_in_p, 0u);
+  EXPECT_EQ(a.stats.ac_predicted > 0, GetParam().options.ac_prediction);
+  if (GetParam().need_four_vectors) {
+    EXPECT_GT(a.stats.four_vectors, 0u);
+  }
+  if (GetParam().need_quantiser_changes) {
+    EXPECT_GT(a.stats.quantiser_changes, 0u);
+    EXPECT_GT(a.stats.ac_rescaled, 0u);
+  }
 }
 
 // The portable kernels give the same pictures as the vector ones, through
@@ -143,6 +166,7 @@ TEST(Mp4vDecoderKernelStreams, PortableKernelsGiveTheSamePictures) {
   if (mp4v::Decoder().kernel_name() == std::string("portable")) GTEST_SKIP() << "only the portable kernels here";
   EncoderOptions o = Options(200, 120, 20);
   o.four_mv = true;
+  o.ac_prediction = true;
   o.speed = 2;
   o.me_range = 64;
   Stream stream;

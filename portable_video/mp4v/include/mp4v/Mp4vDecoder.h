@@ -18,6 +18,16 @@ struct DecoderState;
 // portable C++ ones (to check the fast ones against).
 enum class Kernels { kBest, kPortable };
 
+// What the decoded VOPs held, counted since INIT (for tests).
+struct Statistics {
+  uint32_t intra_in_p = 0;         // intra macroblocks of P-VOPs
+  uint32_t four_vectors = 0;       // inter macroblocks with four vectors
+  uint32_t skipped = 0;            // macroblocks not coded
+  uint32_t quantiser_changes = 0;  // macroblocks with a dquant
+  uint32_t ac_predicted = 0;       // intra macroblocks with ac_pred_flag
+  uint32_t ac_rescaled = 0;        // AC predictions from a block of another quantiser
+};
+
 class Decoder {
  public:
   explicit Decoder(Kernels kernels = Kernels::kBest);
@@ -46,6 +56,7 @@ class Decoder {
   // of pictures decoded, and the name of the kernel set in use.
   uint32_t postfilter_mask() const;
   uint32_t decoded_pictures() const;
+  Statistics statistics() const;
   const char* kernel_name() const;
 
  private:
