@@ -30,9 +30,7 @@ int g_seconds = 30;
 int g_runs = 5;
 mp4v::Kernels g_kernels = mp4v::Kernels::kBest;
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 template <typename F>
 double BestOf(F run) {
@@ -123,9 +121,12 @@ struct Case {
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (!std::strncmp(argv[i], "--seconds=", 10)) g_seconds = std::atoi(argv[i] + 10);
-    else if (!std::strncmp(argv[i], "--runs=", 7)) g_runs = std::atoi(argv[i] + 7);
-    else if (!std::strcmp(argv[i], "--portable")) g_kernels = mp4v::Kernels::kPortable;
+    if (!std::strncmp(argv[i], "--seconds=", 10))
+      g_seconds = std::atoi(argv[i] + 10);
+    else if (!std::strncmp(argv[i], "--runs=", 7))
+      g_runs = std::atoi(argv[i] + 7);
+    else if (!std::strcmp(argv[i], "--portable"))
+      g_kernels = mp4v::Kernels::kPortable;
   }
   const Case cases[] = {{"640x480", 640, 480, 1500000}, {"320x240", 320, 240, 500000}};
   std::vector<std::string> ratios;
@@ -151,8 +152,8 @@ int main(int argc, char** argv) {
     const double theirs = DecodeReference(s, false);
     const double ours_full = DecodeOurs(s, MP4VDEC_FORMAT_BGR24, 55);
     const double theirs_full = DecodeReference(s, true);
-    std::printf("  ours (%s, YUV)              %8.0f fps\n", g_kernels == mp4v::Kernels::kBest ? "best kernels" : "portable",
-                n / ours);
+    std::printf("  ours (%s, YUV)              %8.0f fps\n",
+                g_kernels == mp4v::Kernels::kBest ? "best kernels" : "portable", n / ours);
     std::printf("  libavcodec (YUV)                %8.0f fps\n", n / theirs);
     std::printf("  ours, post-filter 55, BGR24     %8.0f fps\n", n / ours_full);
     std::printf("  libavcodec + libswscale BGR24   %8.0f fps\n", n / theirs_full);

@@ -48,8 +48,10 @@ int32_t Decoder::Init(const Mp4vDecoderInit& init) {
   s.decoded = 0;
   s.stats = Statistics{};
   const int by_depth = FormatOfDepth(init.colour_depth);
-  if (by_depth) s.output_format = by_depth;
-  else SetOutput(init.output_format);
+  if (by_depth)
+    s.output_format = by_depth;
+  else
+    SetOutput(init.output_format);
   s.configured = true;
   return MP4VDEC_OK;
 }

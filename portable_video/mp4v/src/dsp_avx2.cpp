@@ -35,7 +35,8 @@ constexpr PairTables MakePairTables() {
 alignas(32) constexpr PairTables kPairs = MakePairTables();
 
 inline __m256i Pair(int16_t a, int16_t b) {
-  return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(a) | static_cast<uint32_t>(static_cast<uint16_t>(b)) << 16));
+  return _mm256_set1_epi32(
+      static_cast<int32_t>(static_cast<uint16_t>(a) | static_cast<uint32_t>(static_cast<uint16_t>(b)) << 16));
 }
 
 // Interleaves the saturated 16-bit values of two rows of 32-bit samples:
@@ -47,9 +48,7 @@ inline __m256i Interleave(__m256i a, __m256i b) {
 }
 
 // Rows y and y + 1 as 16-bit values: [row y | row y + 1].
-inline __m256i Rows(__m256i a, __m256i b) {
-  return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
-}
+inline __m256i Rows(__m256i a, __m256i b) { return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8); }
 
 // out[0..7]: the eight output rows as 16-bit pairs [row 0|1], [2|3], [4|5], [6|7].
 inline void Idct(int16_t* blk, unsigned mask, __m256i out[4]) {
@@ -143,21 +142,27 @@ void DcAdd(uint8_t* dst, ptrdiff_t stride, int value) {
 // Loads and stores of 16 or 8 bytes.
 template <int W>
 inline __m128i Load(const uint8_t* p) {
-  if constexpr (W == 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  else return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  if constexpr (W == 16)
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  else
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
 }
 template <int W>
 inline void Store(uint8_t* p, __m128i v) {
-  if constexpr (W == 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-  else _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+  if constexpr (W == 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  else
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
 }
 
 // (a + b + 1 - R) >> 1 per byte.
 template <int R>
 inline __m128i Average(__m128i a, __m128i b) {
   const __m128i up = _mm_avg_epu8(a, b);
-  if constexpr (R == 0) return up;
-  else return _mm_sub_epi8(up, _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+  if constexpr (R == 0)
+    return up;
+  else
+    return _mm_sub_epi8(up, _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
 }
 
 template <int W, int R, int Mode>
@@ -254,12 +259,12 @@ void RowBgra32(uint8_t* d, const uint8_t* y, const uint8_t* u, const uint8_t* v,
   int i = 0;
   for (; i + 16 <= n; i += 16, d += 64) {
     const Colours c = Convert16(y + i, u + i / 2, v + i / 2);
-    const __m256i bg = _mm256_packus_epi16(c.b, c.g);                        // lane: B0..7 G0..7
-    const __m256i r0 = _mm256_packus_epi16(c.r, _mm256_setzero_si256());     // lane: R0..7 0..0
+    const __m256i bg = _mm256_packus_epi16(c.b, c.g);                         // lane: B0..7 G0..7
+    const __m256i r0 = _mm256_packus_epi16(c.r, _mm256_setzero_si256());      // lane: R0..7 0..0
     const __m256i bgbg = _mm256_unpacklo_epi8(bg, _mm256_srli_si256(bg, 8));  // B0 G0 B1 G1 ...
     const __m256i r0r0 = _mm256_unpacklo_epi8(r0, _mm256_srli_si256(r0, 8));  // R0 0 R1 0 ...
-    const __m256i lo = _mm256_unpacklo_epi16(bgbg, r0r0);                      // pixels 0-3 | 8-11
-    const __m256i hi = _mm256_unpackhi_epi16(bgbg, r0r0);                      // pixels 4-7 | 12-15
+    const __m256i lo = _mm256_unpacklo_epi16(bgbg, r0r0);                     // pixels 0-3 | 8-11
+    const __m256i hi = _mm256_unpackhi_epi16(bgbg, r0r0);                     // pixels 4-7 | 12-15
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(lo, hi, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
   }
@@ -272,8 +277,8 @@ void RowRgb555(uint8_t* d, const uint8_t* y, const uint8_t* u, const uint8_t* v,
   for (; i + 16 <= n; i += 16, d += 32) {
     const Colours c = Convert16(y + i, u + i / 2, v + i / 2);
     const auto five = [&](__m256i x) { return _mm256_srli_epi16(_mm256_min_epi16(_mm256_max_epi16(x, zero), top), 3); };
-    const __m256i w = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(five(c.r), 10), _mm256_slli_epi16(five(c.g), 5)),
-                                      five(c.b));
+    const __m256i w =
+        _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(five(c.r), 10), _mm256_slli_epi16(five(c.g), 5)), five(c.b));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), w);
   }
   RowRgb555Scalar(d, y + i, u + i / 2, v + i / 2, n - i);
@@ -291,8 +296,10 @@ void RowPacked(uint8_t* d, const uint8_t* y, const uint8_t* u, const uint8_t* v,
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), a);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), b);
   }
-  if (kYFirst) RowYuyvScalar(d, y + i, u + i / 2, v + i / 2, n - i);
-  else RowUyvyScalar(d, y + i, u + i / 2, v + i / 2, n - i);
+  if (kYFirst)
+    RowYuyvScalar(d, y + i, u + i / 2, v + i / 2, n - i);
+  else
+    RowUyvyScalar(d, y + i, u + i / 2, v + i / 2, n - i);
 }
 
 // The post-filter on eight lines at once, one line per 16-bit lane: s[0..9]
@@ -302,7 +309,9 @@ void RowPacked(uint8_t* d, const uint8_t* y, const uint8_t* u, const uint8_t* v,
 // differs from the window's end sample by less than `outside`. out[0..7] are
 // the new s1-s8.
 inline void DeblockLines(const __m128i s[10], __m128i dc, __m128i def, int q, int outside, __m128i out[8]) {
-  const auto select = [](__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); };
+  const auto select = [](__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+  };
   const __m128i lim = _mm_set1_epi16(static_cast<short>(outside));
   const __m128i p0 = select(_mm_cmpgt_epi16(lim, _mm_abs_epi16(_mm_sub_epi16(s[0], s[1]))), s[0], s[1]);
   const __m128i p9 = select(_mm_cmpgt_epi16(lim, _mm_abs_epi16(_mm_sub_epi16(s[9], s[8]))), s[9], s[8]);
@@ -363,7 +372,8 @@ void DeblockHorizontal(uint8_t* line, ptrdiff_t stride, int q) {
   const bool smooth = _mm_cvtsi128_si32(total) > 32;
   __m128i dc = _mm_setzero_si128(), def = _mm_set1_epi16(-1);
   if (smooth) {
-    const __m128i far = _mm_cmpgt_epi16(_mm_abs_epi16(_mm_sub_epi16(s[1], s[8])), _mm_set1_epi16(static_cast<short>(2 * q)));
+    const __m128i far =
+        _mm_cmpgt_epi16(_mm_abs_epi16(_mm_sub_epi16(s[1], s[8])), _mm_set1_epi16(static_cast<short>(2 * q)));
     if (_mm_movemask_epi8(far)) return;
     dc = def;
     def = _mm_setzero_si128();
@@ -464,6 +474,9 @@ constexpr Dsp kAvx2 = MakeAvx2();
 
 }  // namespace
 
-const Dsp* Avx2Dsp() { return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr; }
+const Dsp* Avx2Dsp() {
+  __builtin_cpu_init();  // we may run before the library's constructors
+  return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr;
+}
 
 }  // namespace mp4v

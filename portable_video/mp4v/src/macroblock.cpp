@@ -39,7 +39,6 @@ bool ReadCoefficients(Context& c, int i, const uint8_t* scan, unsigned* mask) {
   BitReader& br = c.br;
   const VlcTable& table = kIntra ? kTcoefIntra : kTcoefInter;
   const TcoefLimits& limits = kIntra ? kTcoefIntraLimits : kTcoefInterLimits;
-  const int qmul = 2 * c.quant, qadd = (c.quant - 1) | 1;
   int16_t* blk = c.block;
   unsigned rows = *mask;
   for (;;) {
@@ -86,14 +85,8 @@ bool ReadCoefficients(Context& c, int i, const uint8_t* scan, unsigned* mask) {
     i += run;
     if (i > 63) return false;
     const int pos = scan[i];
-    int value;
-    if (kIntra && IsBorder(pos)) {
-      value = level;
-    } else {
-      value = level ? qmul * level + qadd : 0;
-      if (value > 2048) value = 2048;
-    }
-    blk[pos] = static_cast<int16_t>(negative ? -value : value > 2047 ? 2047 : value);
+    const int signed_level = negative ? -level : level;
+    blk[pos] = static_cast<int16_t>(kIntra && IsBorder(pos) ? signed_level : Dequantise(signed_level, c.quant));
     rows |= 1u << (pos >> 3);
     if (last) break;
     ++i;
@@ -156,7 +149,8 @@ bool DecodeIntraBlock(Context& c, bool luma, bool coded, bool ac_pred, bool dc_v
       }
     }
     if (from_above) {
-      for (int i = 1; i < 8; ++i) blk[i] = static_cast<int16_t>(Clamp(blk[i] + Rescale(p->row[i - 1], p->quant, q), -2048, 2047));
+      for (int i = 1; i < 8; ++i)
+        blk[i] = static_cast<int16_t>(Clamp(blk[i] + Rescale(p->row[i - 1], p->quant, q), -2048, 2047));
     } else {
       for (int i = 1; i < 8; ++i)
         blk[8 * i] = static_cast<int16_t>(Clamp(blk[8 * i] + Rescale(p->col[i - 1], p->quant, q), -2048, 2047));
@@ -225,7 +219,8 @@ bool DecodeIntraMacroblock(Context& c, int mx, int my, int cbp, bool ac_pred, bo
   for (int k = 0; k < 4; ++k) {
     BlockPrediction* self = luma + (k >> 1) * st.pred_luma_stride + (k & 1);
     uint8_t* dst = y + 8 * (k >> 1) * ls + 8 * (k & 1);
-    if (!DecodeIntraBlock(c, true, cbp >> (5 - k) & 1, ac_pred, dc_vlc, self, st.pred_luma_stride, dst, ls)) return false;
+    if (!DecodeIntraBlock(c, true, cbp >> (5 - k) & 1, ac_pred, dc_vlc, self, st.pred_luma_stride, dst, ls))
+      return false;
   }
   const ptrdiff_t cs = cur.cb.stride;
   const ptrdiff_t ci = (my + 1) * st.pred_chroma_stride + mx + 1;
@@ -279,8 +274,10 @@ bool ReadVectorComponent(BitReader& br, int fcode, int pred, int16_t* out) {
   }
   const int range = 64 << (fcode - 1);
   int v = pred + diff;
-  if (v < -(range >> 1)) v += range;
-  else if (v > (range >> 1) - 1) v -= range;
+  if (v < -(range >> 1))
+    v += range;
+  else if (v > (range >> 1) - 1)
+    v -= range;
   *out = static_cast<int16_t>(v);
   return true;
 }

@@ -71,14 +71,29 @@ uint16_t Rgb565xPixel(int y, int cb, int cr) {
 
 void WriteOutput(const Dsp& dsp, int format, const Picture& p, uint8_t* out, int stride) {
   switch (format) {
-    case 1: WritePlanar(p, out, stride); break;
-    case 2: WriteBottomUp(dsp.row_bgra32, 4, p, out); break;
-    case 3: WriteBottomUp(dsp.row_bgr24, 3, p, out); break;
-    case 4: WriteBottomUp(dsp.row_rgb555, 2, p, out); break;
-    case 5: WriteRgb565x(p, out); break;
-    case 6: WritePacked(dsp.row_yuyv, p, out, stride); break;
-    case 7: WritePacked(dsp.row_uyvy, p, out, stride); break;
-    default: break;
+    case 1:
+      WritePlanar(p, out, stride);
+      break;
+    case 2:
+      WriteBottomUp(dsp.row_bgra32, 4, p, out);
+      break;
+    case 3:
+      WriteBottomUp(dsp.row_bgr24, 3, p, out);
+      break;
+    case 4:
+      WriteBottomUp(dsp.row_rgb555, 2, p, out);
+      break;
+    case 5:
+      WriteRgb565x(p, out);
+      break;
+    case 6:
+      WritePacked(dsp.row_yuyv, p, out, stride);
+      break;
+    case 7:
+      WritePacked(dsp.row_uyvy, p, out, stride);
+      break;
+    default:
+      break;
   }
 }
 

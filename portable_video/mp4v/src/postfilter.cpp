@@ -63,8 +63,10 @@ void FilterPlane(const Dsp& dsp, const Plane& src, const Plane& dst, const uint8
       const bool both = r + 8 <= dst.height;
       for (int x = 8; x + 4 < dst.width; x += 8) {
         uint8_t* line = dst.data + r * stride + x - 4;
-        if (both) dsp.deblock_vertical8(line, stride, quant[x >> shift]);
-        else FilterVerticalEdge(line, stride, quant[x >> shift]);
+        if (both)
+          dsp.deblock_vertical8(line, stride, quant[x >> shift]);
+        else
+          FilterVerticalEdge(line, stride, quant[x >> shift]);
       }
     }
     if (horizontal && r >= 8 && r + 4 < dst.height) {

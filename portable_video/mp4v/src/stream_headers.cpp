@@ -63,7 +63,7 @@ int ParseVol(BitReader& br, bool layer_only, Vol* out) {
   if (vol.time_resolution == 0) return MP4VDEC_E_CORRUPT;
   vol.time_bits = CeilLog2(vol.time_resolution);
   if (vol.time_bits < 1) vol.time_bits = 1;
-  br.Read(1);  // marker
+  br.Read(1);                            // marker
   if (br.Bit()) br.Read(vol.time_bits);  // fixed_vop_rate: fixed_vop_time_increment
   br.Read(1);                            // marker
   vol.width = static_cast<int>(br.Read(13));

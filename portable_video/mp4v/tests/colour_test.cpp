@@ -21,12 +21,11 @@ TEST(Mp4vDecoderColour, FixedPointCases) {
     int b, g, r;
   };
   const Case cases[] = {
-      {16, 128, 128, 0, 0, 0},        // black
-      {235, 128, 128, 255, 255, 255},  // white: y = 255
-      {0, 128, 128, 0, 0, 0},         // below 16 counts as 16
-      {10, 200, 60, 145, 26, 0},      // ... also with colour: as Y = 16
-      {16, 200, 60, 145, 26, 0},
-      {128, 128, 255, 130, 26, 255},  // R = 130 + 203 = 333, clamped; G = 130 - 104
+      {16, 128, 128, 0, 0, 0},                                        // black
+      {235, 128, 128, 255, 255, 255},                                 // white: y = 255
+      {0, 128, 128, 0, 0, 0},                                         // below 16 counts as 16
+      {10, 200, 60, 145, 26, 0},                                      // ... also with colour: as Y = 16
+      {16, 200, 60, 145, 26, 0},      {128, 128, 255, 130, 26, 255},  // R = 130 + 203 = 333, clamped; G = 130 - 104
       {128, 255, 128, 255, 80, 130},  // B = 130 + 257 = 387, clamped; G = 130 + floor(-49.9)
   };
   for (const Case& c : cases) {
@@ -42,7 +41,7 @@ TEST(Mp4vDecoderColour, Format5Words) {
   // component: red (from Cr) in 15-11, green in 10-6, blue (from Cb) in 4-0.
   EXPECT_EQ(mp4v::Rgb565xPixel(16, 128, 128), 0x0000);
   EXPECT_EQ(mp4v::Rgb565xPixel(235, 128, 128), 0xFFDF);  // 31, 31, 31 with bit 5 clear
-  EXPECT_EQ(mp4v::Rgb565xPixel(0, 128, 128), 0x0000);     // Y - 16 is not clamped, the result is
+  EXPECT_EQ(mp4v::Rgb565xPixel(0, 128, 128), 0x0000);    // Y - 16 is not clamped, the result is
   // Y 128, Cr 255: red (1072512 + 1666621) / 8192 = 334 -> 255, green
   // (1072512 - 849122) / 8192 = 27, blue 1072512 / 8192 = 130.
   EXPECT_EQ(mp4v::Rgb565xPixel(128, 128, 255), (31 << 11) | (27 >> 3) << 6 | (130 >> 3));

@@ -37,9 +37,16 @@ TEST(Mp4vDecoderControl, InitSizes) {
   struct Size {
     int w, h, want;
   };
-  const Size sizes[] = {{176, 144, 0}, {720, 576, 0}, {200, 120, 0}, {2, 2, 0},
-                        {0, 144, MP4VDEC_E_ARGUMENT}, {176, -16, MP4VDEC_E_ARGUMENT}, {177, 144, MP4VDEC_E_ARGUMENT},
-                        {176, 145, MP4VDEC_E_ARGUMENT}, {722, 576, MP4VDEC_E_ARGUMENT}, {720, 578, MP4VDEC_E_ARGUMENT},
+  const Size sizes[] = {{176, 144, 0},
+                        {720, 576, 0},
+                        {200, 120, 0},
+                        {2, 2, 0},
+                        {0, 144, MP4VDEC_E_ARGUMENT},
+                        {176, -16, MP4VDEC_E_ARGUMENT},
+                        {177, 144, MP4VDEC_E_ARGUMENT},
+                        {176, 145, MP4VDEC_E_ARGUMENT},
+                        {722, 576, MP4VDEC_E_ARGUMENT},
+                        {720, 578, MP4VDEC_E_ARGUMENT},
                         {736, 16, MP4VDEC_E_ARGUMENT}};
   for (const Size& s : sizes) {
     mp4v::Decoder d;
@@ -55,8 +62,8 @@ TEST(Mp4vDecoderControl, PostProcLevels) {
     int level;
     uint32_t mask;
   };
-  const Level levels[] = {{55, 63}, {50, 63}, {49, 31}, {100, 63}, {40, 31}, {39, 23}, {30, 23}, {29, 19},
-                          {20, 19}, {19, 3},  {10, 3},  {9, 1},    {1, 1},   {0, 0}};
+  const Level levels[] = {{55, 63}, {50, 63}, {49, 31}, {100, 63}, {40, 31}, {39, 23}, {30, 23},
+                          {29, 19}, {20, 19}, {19, 3},  {10, 3},   {9, 1},   {1, 1},   {0, 0}};
   for (const Level& l : levels) {
     Mp4vDecoderPostProc p{l.level};
     EXPECT_EQ(d.Control(MP4VDEC_SET_POSTPROC, &p, nullptr), 0) << l.level;
@@ -92,8 +99,8 @@ TEST(Mp4vDecoderControl, OutputFormatChoice) {
     int depth, format;
     size_t bytes;
   };
-  const Choice choices[] = {{32, 0, n * 4}, {16, 0, n * 2}, {24, 0, n * 3}, {8, 7, n * 3},
-                            {0, 1, n * 3 / 2}, {0, 2, n * 4}, {0, 3, n * 3}, {0, 5, n * 2}};
+  const Choice choices[] = {{32, 0, n * 4},    {16, 0, n * 2}, {24, 0, n * 3}, {8, 7, n * 3},
+                            {0, 1, n * 3 / 2}, {0, 2, n * 4},  {0, 3, n * 3},  {0, 5, n * 2}};
   for (const Choice& c : choices) {
     mp4v::Decoder d;
     ASSERT_EQ(d.Init(Mp4vDecoderInit{176, 144, c.depth, c.format}), 0);
@@ -209,7 +216,8 @@ TEST(Mp4vDecoderControl, RefusalLeavesOutputAndReference) {
   ASSERT_EQ(d.Decode(Frame(nullptr, s.vol, 176)), 0);
   for (size_t i = 0; i < s.frames.size(); ++i) {
     if (i > 0) {
-      std::vector<uint8_t> cut(s.frames[i].begin(), s.frames[i].begin() + static_cast<ptrdiff_t>(s.frames[i].size() / 2));
+      std::vector<uint8_t> cut(s.frames[i].begin(),
+                               s.frames[i].begin() + static_cast<ptrdiff_t>(s.frames[i].size() / 2));
       const std::vector<uint8_t> before = out;
       EXPECT_NE(d.Decode(Frame(out.data(), cut, 176)), 0) << "frame " << i << " cut in half";
       EXPECT_EQ(out, before) << "frame " << i;

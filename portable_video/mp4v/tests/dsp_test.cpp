@@ -24,7 +24,8 @@ void ReferenceIdct(const int16_t in[64], double out[64]) {
       for (int v = 0; v < 8; ++v)
         for (int u = 0; u < 8; ++u) {
           const double cu = u ? 1 : std::sqrt(0.5), cv = v ? 1 : std::sqrt(0.5);
-          s += cu * cv / 4 * in[v * 8 + u] * std::cos((2 * x + 1) * u * M_PI / 16) * std::cos((2 * y + 1) * v * M_PI / 16);
+          s += cu * cv / 4 * in[v * 8 + u] * std::cos((2 * x + 1) * u * M_PI / 16) *
+               std::cos((2 * y + 1) * v * M_PI / 16);
         }
       out[y * 8 + x] = s;
     }
@@ -120,8 +121,8 @@ TEST(Mp4vDecoderDsp, DequantisationAndDcScaler) {
     int level, q, want;
   };
   const Q cases[] = {
-      {0, 5, 0},       {1, 5, 15},     {-2, 5, -25},    {1, 4, 11},      {-3, 4, -27},
-      {1, 1, 3},       {1, 2, 5},      {2, 31, 155},    {2000, 31, 2047}, {-2000, 31, -2048},
+      {0, 5, 0}, {1, 5, 15}, {-2, 5, -25}, {1, 4, 11},       {-3, 4, -27},
+      {1, 1, 3}, {1, 2, 5},  {2, 31, 155}, {2000, 31, 2047}, {-2000, 31, -2048},
   };
   for (const Q& c : cases) EXPECT_EQ(Dequantise(c.level, c.q), c.want) << c.level << " at " << c.q;
   const int luma[32] = {0,  8,  8,  8,  8,  10, 12, 14, 16, 17, 18, 19, 20, 21, 22, 23,
@@ -202,8 +203,8 @@ TEST_F(Mp4vDecoderKernels, ColourRows) {
   for (auto& s : v) s = static_cast<uint8_t>(rng_());
   y[0] = 0, y[1] = 255, u[0] = 0, v[0] = 255;
   using Row = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, int);
-  const std::pair<Row Dsp::*, int> rows[] = {{&Dsp::row_bgra32, 4}, {&Dsp::row_bgr24, 3}, {&Dsp::row_rgb555, 2},
-                                             {&Dsp::row_yuyv, 2},   {&Dsp::row_uyvy, 2}};
+  const std::pair<Row Dsp::*, int> rows[] = {
+      {&Dsp::row_bgra32, 4}, {&Dsp::row_bgr24, 3}, {&Dsp::row_rgb555, 2}, {&Dsp::row_yuyv, 2}, {&Dsp::row_uyvy, 2}};
   for (const auto& [row, bpp] : rows) {
     for (int n : {2, 8, 14, 16, 18, 30, 32, 176, 200, 720}) {
       std::vector<uint8_t> a(static_cast<size_t>(n * bpp + 8), 0xAA), b = a;

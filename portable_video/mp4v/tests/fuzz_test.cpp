@@ -48,7 +48,8 @@ class Fuzzer {
         m.resize(rng_() % (m.size() + 1));
         break;
       case 1:  // flipped bits
-        for (int n = 1 + static_cast<int>(rng_() % 8); n > 0 && !m.empty(); --n) m[rng_() % m.size()] ^= 1 << (rng_() % 8);
+        for (int n = 1 + static_cast<int>(rng_() % 8); n > 0 && !m.empty(); --n)
+          m[rng_() % m.size()] ^= 1 << (rng_() % 8);
         break;
       case 2:  // an overwritten span
         if (!m.empty()) {
@@ -143,7 +144,8 @@ TEST_P(Mp4vDecoderFuzz, DamagedInputAnswersAndLeavesNoTrace) {
   for (int n = 0; n < 300; ++n) {
     std::vector<uint8_t> junk(fuzz.rng()() % 300);
     for (auto& b : junk) b = static_cast<uint8_t>(fuzz.rng()());
-    if (n % 2 && junk.size() >= 4) junk[0] = 0, junk[1] = 0, junk[2] = 1, junk[3] = static_cast<uint8_t>(fuzz.rng()() % 0x30);
+    if (n % 2 && junk.size() >= 4)
+      junk[0] = 0, junk[1] = 0, junk[2] = 1, junk[3] = static_cast<uint8_t>(fuzz.rng()() % 0x30);
     fuzz.Feed(d, junk);
     if (HasFatalFailure()) return;
   }

@@ -3,10 +3,11 @@
 namespace mp4v_test {
 namespace {
 
-const char* const kDcLuma[13] = {"011",     "11",       "10",        "010",        "001",         "0001",       "00001",
-                                 "000001",  "0000001",  "00000001",  "000000001",  "0000000001",  "00000000001"};
-const char* const kDcChroma[13] = {"11",      "10",       "01",        "001",        "0001",         "00001",       "000001",
-                                   "0000001", "00000001", "000000001", "0000000001", "00000000001",  "000000000001"};
+const char* const kDcLuma[13] = {"011",    "11",      "10",       "010",       "001",        "0001",       "00001",
+                                 "000001", "0000001", "00000001", "000000001", "0000000001", "00000000001"};
+const char* const kDcChroma[13] = {"11",         "10",          "01",          "001",      "0001",
+                                   "00001",      "000001",      "0000001",     "00000001", "000000001",
+                                   "0000000001", "00000000001", "000000000001"};
 
 void PutCoefficient(BitWriter& w, bool last, int run, int level) {
   w.PutBits("000001111");  // escape, third mode
@@ -127,9 +128,9 @@ std::vector<uint8_t> MakeIntraVop(int time_bits, int quant, int dc_threshold, co
   w.Put(static_cast<uint32_t>(quant), 5);
   int q = quant;
   for (const IntraMacroblock& mb : mbs) {
-    w.PutBits(mb.dquant < 0 ? "011" : "000011");  // intra (+q), both chroma blocks coded
-    w.Put(0, 1);                                  // ac_pred_flag
-    w.PutBits("11");                              // all four luma blocks coded
+    w.PutBits(mb.dquant < 0 ? "011" : "000011");    // intra (+q), both chroma blocks coded
+    w.Put(0, 1);                                    // ac_pred_flag
+    w.PutBits("11");                                // all four luma blocks coded
     const bool dc_code = q < kLimit[dc_threshold];  // the quantiser before this macroblock's change
     if (mb.dquant >= 0) {
       w.Put(static_cast<uint32_t>(mb.dquant), 2);
@@ -137,9 +138,12 @@ std::vector<uint8_t> MakeIntraVop(int time_bits, int quant, int dc_threshold, co
     }
     for (int b = 0; b < 6; ++b) {
       const IntraBlock& blk = mb.blocks[b];
-      if (dc_code) PutDc(w, b < 4, blk.dc_diff);
-      else PutCoefficient(w, false, 0, blk.dc_diff);
-      for (size_t i = 0; i < blk.ac.size(); ++i) PutCoefficient(w, i + 1 == blk.ac.size(), blk.ac[i].first, blk.ac[i].second);
+      if (dc_code)
+        PutDc(w, b < 4, blk.dc_diff);
+      else
+        PutCoefficient(w, false, 0, blk.dc_diff);
+      for (size_t i = 0; i < blk.ac.size(); ++i)
+        PutCoefficient(w, i + 1 == blk.ac.size(), blk.ac[i].first, blk.ac[i].second);
     }
   }
   w.Stuff();
@@ -162,10 +166,14 @@ Decoded DecodeStream(mp4v::Decoder& d, const Stream& s, int format) {
 size_t OutputBytes(int format, int w, int h) {
   const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
   switch (format) {
-    case 1: return n * 3 / 2;
-    case 2: return n * 4;
-    case 3: return n * 3;
-    default: return n * 2;
+    case 1:
+      return n * 3 / 2;
+    case 2:
+      return n * 4;
+    case 3:
+      return n * 3;
+    default:
+      return n * 2;
   }
 }
 

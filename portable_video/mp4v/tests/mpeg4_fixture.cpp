@@ -37,7 +37,7 @@ inline int Sample(const uint8_t* t, double x, double y) {
 struct Object {
   double x, y, w, h;
   bool disc;
-  int u, v;  // chroma
+  int u, v;       // chroma
   double tx, ty;  // texture offset
 };
 
@@ -56,7 +56,8 @@ Scene::Scene(int width, int height, double speed, int flash_every, uint32_t seed
   // Smooth value noise on a 32 x 32 lattice, plus waves and fine grain.
   constexpr int kCells = 32, kCell = kTexture / kCells;
   std::vector<double> lattice(kCells * kCells);
-  for (int i = 0; i < kCells * kCells; ++i) lattice[i] = (Hash(static_cast<uint32_t>(i) * 2654435761U + seed) & 255) - 128.0;
+  for (int i = 0; i < kCells * kCells; ++i)
+    lattice[i] = (Hash(static_cast<uint32_t>(i) * 2654435761U + seed) & 255) - 128.0;
   texture_.resize(static_cast<size_t>(kTexture) * kTexture);
   for (int y = 0; y < kTexture; ++y) {
     for (int x = 0; x < kTexture; ++x) {
@@ -83,8 +84,8 @@ void Scene::Render(int t, Yuv* out) const {
   Object objects[3] = {
       {w_ * (0.3 + 0.2 * std::sin(t * 0.07 * s)), h_ * (0.35 + 0.15 * std::cos(t * 0.05 * s)), w_ * 0.3, h_ * 0.3,
        false, 90, 170, 100, 260},
-      {std::fmod(w_ * 0.6 + t * 2.1 * s, w_ + 60.0) - 30, h_ * 0.65 + 10 * std::sin(t * 0.2), h_ * 0.3, h_ * 0.3,
-       true, 170, 80, 300, 40},
+      {std::fmod(w_ * 0.6 + t * 2.1 * s, w_ + 60.0) - 30, h_ * 0.65 + 10 * std::sin(t * 0.2), h_ * 0.3, h_ * 0.3, true,
+       170, 80, 300, 40},
       {std::fmod(t * 14.0 * s, w_ + 96.0) - 48, h_ * 0.2, 48, 40, false, 60, 110, 40, 400},
   };
   for (int y = 0; y < h_; ++y) {
@@ -92,8 +93,7 @@ void Scene::Render(int t, Yuv* out) const {
       int luma = Sample(tex, x + bx, y + by);
       for (const Object& o : objects) {
         const double dx = x - o.x, dy = y - o.y;
-        const bool inside = o.disc ? (dx * dx + dy * dy) * 4 < o.w * o.w
-                                   : dx >= 0 && dx < o.w && dy >= 0 && dy < o.h;
+        const bool inside = o.disc ? (dx * dx + dy * dy) * 4 < o.w * o.w : dx >= 0 && dx < o.w && dy >= 0 && dy < o.h;
         if (inside) luma = (Sample(tex, dx * 0.8 + o.tx, dy * 0.8 + o.ty) * 3 + 96) / 4;
       }
       out->y[static_cast<size_t>(y) * w_ + x] = static_cast<uint8_t>(luma);
@@ -106,8 +106,7 @@ void Scene::Render(int t, Yuv* out) const {
       int v = static_cast<int>(128 + 25 * std::cos((x * 2 + bx) / 43.0 + (y * 2) / 77.0));
       for (const Object& o : objects) {
         const double dx = 2 * x - o.x, dy = 2 * y - o.y;
-        const bool inside = o.disc ? (dx * dx + dy * dy) * 4 < o.w * o.w
-                                   : dx >= 0 && dx < o.w && dy >= 0 && dy < o.h;
+        const bool inside = o.disc ? (dx * dx + dy * dy) * 4 < o.w * o.w : dx >= 0 && dx < o.w && dy >= 0 && dy < o.h;
         if (inside) {
           u = o.u + (Sample(tex, dx + o.tx, dy) - 128) / 8;
           v = o.v + (Sample(tex, dy + o.ty, dx) - 128) / 8;
@@ -202,7 +201,8 @@ std::string EncodeStream(const EncoderOptions& o, Stream* out) {
   for (int i = 0; i < o.frames && error.empty(); ++i) {
     scene.Render(i, &pic);
     av_frame_make_writable(frame);
-    for (int y = 0; y < o.height; ++y) std::memcpy(frame->data[0] + y * frame->linesize[0], &pic.y[y * o.width], o.width);
+    for (int y = 0; y < o.height; ++y)
+      std::memcpy(frame->data[0] + y * frame->linesize[0], &pic.y[y * o.width], o.width);
     for (int y = 0; y < o.height / 2; ++y) {
       std::memcpy(frame->data[1] + y * frame->linesize[1], &pic.u[y * (o.width / 2)], o.width / 2);
       std::memcpy(frame->data[2] + y * frame->linesize[2], &pic.v[y * (o.width / 2)], o.width / 2);
@@ -249,7 +249,8 @@ std::string DecodeReference(const Stream& stream, std::vector<Yuv>* pictures) {
     while (avcodec_receive_frame(c, frame) == 0) {
       Yuv p;
       p.Resize(frame->width, frame->height);
-      for (int y = 0; y < p.height; ++y) std::memcpy(&p.y[y * p.width], frame->data[0] + y * frame->linesize[0], p.width);
+      for (int y = 0; y < p.height; ++y)
+        std::memcpy(&p.y[y * p.width], frame->data[0] + y * frame->linesize[0], p.width);
       for (int y = 0; y < p.height / 2; ++y) {
         std::memcpy(&p.u[y * (p.width / 2)], frame->data[1] + y * frame->linesize[1], p.width / 2);
         std::memcpy(&p.v[y * (p.width / 2)], frame->data[2] + y * frame->linesize[2], p.width / 2);

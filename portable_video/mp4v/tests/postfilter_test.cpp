@@ -43,7 +43,7 @@ std::vector<int> Window(Area& a, bool across_rows, int line) {
 
 struct EdgeCase {
   const char* name;
-  bool vertical_edge;  // filtering along rows
+  bool vertical_edge;        // filtering along rows
   std::vector<int> samples;  // s0..s9
   int q;
   std::vector<int> want;  // s1..s8 afterwards
@@ -85,8 +85,10 @@ TEST_P(Mp4vDecoderPostFilter, CraftedEdge) {
     if (!dsp) continue;
     SCOPED_TRACE(dsp->name);
     Area a = Lines(c.samples, c.vertical_edge);
-    if (c.vertical_edge) dsp->deblock_vertical8(a.window(), 16, c.q);
-    else dsp->deblock_horizontal(a.window(), 16, c.q);
+    if (c.vertical_edge)
+      dsp->deblock_vertical8(a.window(), 16, c.q);
+    else
+      dsp->deblock_horizontal(a.window(), 16, c.q);
     for (int line = 0; line < 8; ++line) EXPECT_EQ(Window(a, c.vertical_edge, line), c.want) << "line " << line;
   }
 }

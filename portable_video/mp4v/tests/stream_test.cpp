@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "mp4v/Mp4vDecoder.h"
 #include "handmade.h"
+#include "mp4v/Mp4vDecoder.h"
 #include "mpeg4_fixture.h"
 
 namespace {
