@@ -3,7 +3,9 @@
 // the filter running on a copy so that the reference stays unfiltered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "dsp.h"
@@ -111,6 +113,65 @@ TEST(Mp4vDecoderPostFilterModes, VerticalEdgeGroupsDecideAlone) {
   if (const Dsp* fast = mp4v::Avx2Dsp()) {
     fast->deblock_vertical8(b.window(), 16, 10);
     EXPECT_EQ(std::memcmp(a.px, b.px, sizeof a.px), 0);
+  }
+}
+
+// The filter over whole pictures follows the four-row order: copy four rows,
+// filter their vertical edges, then the horizontal edge four rows above the
+// copy when it lies on a multiple of 8. Written out here step by step with
+// the single-edge filters, against the decoder's (eight-row) driver with both
+// kernel sets, on blocky pictures whose chroma height is not a multiple of 8.
+void FourRowOrder(const mp4v::Plane& src, const mp4v::Plane& dst, const uint8_t* quant, int mb_cols, int shift) {
+  for (int r = 0; r < dst.height; r += 4) {
+    const int n = std::min(4, dst.height - r);
+    for (int i = 0; i < n; ++i) std::memcpy(dst.data + (r + i) * dst.stride, src.data + (r + i) * src.stride, dst.width);
+    if (n == 4)
+      for (int x = 8; x + 4 < dst.width; x += 8)
+        mp4v::FilterVerticalEdge(dst.data + r * dst.stride + x - 4, dst.stride,
+                                 quant[(r >> shift) * mb_cols + (x >> shift)]);
+    const int y = r - 4;
+    if (y >= 8 && y % 8 == 0 && y + 4 < dst.height)
+      for (int x = 0; x + 8 <= dst.width; x += 8)
+        mp4v::FilterHorizontalEdge(dst.data + (y - 4) * dst.stride + x, dst.stride,
+                                   quant[(y >> shift) * mb_cols + (x >> shift)]);
+  }
+}
+
+TEST(Mp4vDecoderPostFilterModes, FourRowOrderOverWholePictures) {
+  mp4v_test::EncoderOptions o;
+  o.width = 200;
+  o.height = 120;
+  o.frames = 4;
+  o.bit_rate = 40000;
+  mp4v_test::Stream s;
+  ASSERT_EQ(mp4v_test::EncodeStream(o, &s), "");
+  mp4v::Decoder d;
+  ASSERT_EQ(d.Init(Mp4vDecoderInit{200, 120, 0, 1}), 0);
+  const mp4v_test::Decoded decoded = mp4v_test::DecodeStream(d, s);
+  const int w = 200, h = 120, cols = 13, rows = 8;
+  std::mt19937 rng(5);
+  std::vector<uint8_t> quant(cols * rows);
+  for (auto& q : quant) q = static_cast<uint8_t>(1 + rng() % 31);
+  for (const auto& picture : decoded.pictures) {
+    std::vector<uint8_t> frame = picture;
+    auto plane = [](uint8_t* p, int pw, int ph) { return mp4v::Plane{p, pw, pw, ph, pw, ph, 0}; };
+    const mp4v::Picture src{plane(frame.data(), w, h), plane(frame.data() + w * h, w / 2, h / 2),
+                            plane(frame.data() + w * h * 5 / 4, w / 2, h / 2)};
+    std::vector<uint8_t> want(frame.size()), got(frame.size());
+    const mp4v::Picture literal{plane(want.data(), w, h), plane(want.data() + w * h, w / 2, h / 2),
+                                plane(want.data() + w * h * 5 / 4, w / 2, h / 2)};
+    FourRowOrder(src.y, literal.y, quant.data(), cols, 4);
+    FourRowOrder(src.cb, literal.cb, quant.data(), cols, 3);
+    FourRowOrder(src.cr, literal.cr, quant.data(), cols, 3);
+    EXPECT_NE(want, frame) << "the filter changed something";
+    for (const Dsp* dsp : {&mp4v::PortableDsp(), mp4v::Avx2Dsp()}) {
+      if (!dsp) continue;
+      std::fill(got.begin(), got.end(), 0);
+      const mp4v::Picture out{plane(got.data(), w, h), plane(got.data() + w * h, w / 2, h / 2),
+                              plane(got.data() + w * h * 5 / 4, w / 2, h / 2)};
+      mp4v::PostFilter(*dsp, src, out, quant.data(), cols, 63);
+      EXPECT_EQ(got, want) << dsp->name;
+    }
   }
 }
 
