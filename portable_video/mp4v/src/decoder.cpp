@@ -3,6 +3,7 @@
 #include "decoder_state.h"
 #include "mp4v/Mp4vDecoder.h"
 #include "output.h"
+#include "plat/debug.h"
 #include "postfilter.h"
 
 namespace mp4v {
@@ -47,6 +48,7 @@ int32_t Decoder::Init(const Mp4vDecoderInit& init) {
   s.postfilter_mask = 0;
   s.decoded = 0;
   s.stats = Statistics{};
+  s.refusal_logged = false;
   const int by_depth = FormatOfDepth(init.colour_depth);
   if (by_depth)
     s.output_format = by_depth;
@@ -87,6 +89,19 @@ int32_t Decoder::GetSize(const uint8_t* data, int32_t length, Mp4vDecoderSize* s
 
 int32_t Decoder::Decode(const Mp4vDecoderFrame& frame) {
   DecoderState& s = *s_;
+  s.why = "";
+  const int32_t r = DecodeData(frame);
+  if (r == MP4VDEC_E_UNSUPPORTED || r == MP4VDEC_E_CORRUPT || r == MP4VDEC_E_SIZE) {
+    if (!s.refusal_logged)
+      plat::LogF(plat::LogLevel::Warn, "mp4v", "MPEG-4 video refused after %u pictures: %s (%s)", s.decoded, s.why,
+                 r == MP4VDEC_E_UNSUPPORTED ? "not supported" : r == MP4VDEC_E_SIZE ? "size" : "damaged");
+    s.refusal_logged = true;
+  }
+  return r;
+}
+
+int32_t Decoder::DecodeData(const Mp4vDecoderFrame& frame) {
+  DecoderState& s = *s_;
   if (!s.configured) return MP4VDEC_E_STATE;
   if (frame.length < 0 || (frame.length > 0 && !frame.data)) return MP4VDEC_E_ARGUMENT;
   const uint8_t* data = frame.data;
@@ -108,11 +123,17 @@ int32_t Decoder::Decode(const Mp4vDecoderFrame& frame) {
     if (code > 0x2F) return MP4VDEC_OK;
     br.Seek(at);
     Vol vol;
-    int r = ParseVol(br, code >= 0x20, &vol);
-    if (r == MP4VDEC_OK && (vol.width != s.stores.width || vol.height != s.stores.height)) r = MP4VDEC_E_SIZE;
+    int r = ParseVol(br, code >= 0x20, &vol, &s.why);
+    if (r == MP4VDEC_OK && (vol.width != s.stores.width || vol.height != s.stores.height)) {
+      r = MP4VDEC_E_SIZE;
+      s.why = "the VOL's picture size differs from INIT's";
+    }
     if (r == MP4VDEC_OK) {
       at = FindStartCode(data, size, (br.position() + 7) / 8);
-      if (at + 4 <= size && data[at + 3] == (kUserDataStartCode & 0xFF)) r = MP4VDEC_E_UNSUPPORTED;
+      if (at + 4 <= size && data[at + 3] == (kUserDataStartCode & 0xFF)) {
+        r = MP4VDEC_E_UNSUPPORTED;
+        s.why = "user data follows the VOL";
+      }
     }
     if (r != MP4VDEC_OK) {
       s.vol_valid = false;
@@ -121,10 +142,13 @@ int32_t Decoder::Decode(const Mp4vDecoderFrame& frame) {
     s.vol = vol;
     s.vol_valid = true;
   }
-  if (!s.vol_valid) return MP4VDEC_E_UNSUPPORTED;
+  if (!s.vol_valid) {
+    s.why = "the stream's VOL was refused";
+    return MP4VDEC_E_UNSUPPORTED;
+  }
   br.Seek(at + 4);
   Vop vop;
-  int r = ParseVop(br, s.vol, &vop);
+  int r = ParseVop(br, s.vol, &vop, &s.why);
   if (r != MP4VDEC_OK || !vop.coded) return r;
   if (frame.render) {
     if (!s.output_format) return MP4VDEC_E_STATE;
@@ -144,6 +168,7 @@ int32_t Decoder::Decode(const Mp4vDecoderFrame& frame) {
   }
   std::swap(st.current, st.reference);
   ++s.decoded;
+  s.refusal_logged = false;
   return MP4VDEC_OK;
 }
 

@@ -23,13 +23,18 @@ struct DecoderState {
   uint32_t postfilter_mask = 0;
   uint32_t decoded = 0;
   Statistics stats;
+  // Why the last DECODE was refused; whether that was logged (once until a
+  // picture decodes again).
+  const char* why = "";
+  bool refusal_logged = false;
   alignas(32) int16_t block[64] = {};  // kept all zero between blocks
 };
 
 // Decodes the macroblocks of a VOP whose header was parsed, with the reader
 // at the first macroblock, into stores.current (predicting from
-// stores.reference). Returns an MP4VDEC_ result; on failure the current
-// picture holds a partial picture and the reference is untouched.
+// stores.reference). Returns an MP4VDEC_ result and on failure sets s.why;
+// the current picture then holds a partial picture, the reference is
+// untouched.
 int DecodeMacroblocks(DecoderState& s, BitReader& br, const Vop& vop);
 
 }  // namespace mp4v

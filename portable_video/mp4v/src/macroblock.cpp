@@ -390,6 +390,11 @@ bool MarkerAhead(BitReader& br, bool* start_code) {
 
 constexpr int kDquant[4] = {-1, -2, 1, 2};
 
+int Damaged(DecoderState& s) {
+  s.why = "the macroblock data is damaged or cut short";
+  return MP4VDEC_E_CORRUPT;
+}
+
 }  // namespace
 
 int DecodeMacroblocks(DecoderState& s, BitReader& br, const Vop& vop) {
@@ -402,8 +407,10 @@ int DecodeMacroblocks(DecoderState& s, BitReader& br, const Vop& vop) {
   for (int my = 0; my < st.mb_rows; ++my) {
     for (int mx = 0; mx < st.mb_cols; ++mx) {
       bool start_code = false;
-      if (markers && (mx | my) && MarkerAhead(br, &start_code))
+      if (markers && (mx | my) && MarkerAhead(br, &start_code)) {
+        s.why = start_code ? "a start code before the last macroblock" : "a resync marker (video packets)";
         return start_code ? MP4VDEC_E_CORRUPT : MP4VDEC_E_UNSUPPORTED;
+      }
       int mcbpc;
       for (;;) {
         br.Refill();
@@ -412,7 +419,7 @@ int DecodeMacroblocks(DecoderState& s, BitReader& br, const Vop& vop) {
           break;
         }
         mcbpc = DecodeVlc(br, intra_vop ? kMcbpcIntra : kMcbpcInter);
-        if (mcbpc < 0) return MP4VDEC_E_CORRUPT;
+        if (mcbpc < 0) return Damaged(s);
         if (mcbpc != kMcbpcStuffing) break;
       }
       if (mcbpc < 0) {
@@ -427,7 +434,7 @@ int DecodeMacroblocks(DecoderState& s, BitReader& br, const Vop& vop) {
       const bool ac_pred = intra && br.Bit();
       s.stats.ac_predicted += ac_pred;
       int cbpy = DecodeVlc(br, kCbpy);
-      if (cbpy < 0) return MP4VDEC_E_CORRUPT;
+      if (cbpy < 0) return Damaged(s);
       if (!intra) cbpy ^= 15;
       const int cbp = cbpy << 2 | (mcbpc & 3);
       // intra_dc_vlc_thr compares the running quantiser: the one in force
@@ -438,22 +445,25 @@ int DecodeMacroblocks(DecoderState& s, BitReader& br, const Vop& vop) {
         ++s.stats.quantiser_changes;
       }
       st.mb_quant[my * st.mb_cols + mx] = static_cast<uint8_t>(c.quant);
-      if (s.vol.quant_type && (intra || cbp)) return MP4VDEC_E_UNSUPPORTED;
+      if (s.vol.quant_type && (intra || cbp)) {
+        s.why = "the VOL's quant_type is 1 (matrix quantisation)";
+        return MP4VDEC_E_UNSUPPORTED;
+      }
       if (intra) {
         if (!intra_vop) {
           ++s.stats.intra_in_p;
           MotionVector* mv = st.mv + 2 * my * 2 * st.mb_cols + 2 * mx;
           mv[0] = mv[1] = mv[2 * st.mb_cols] = mv[2 * st.mb_cols + 1] = MotionVector{0, 0};
         }
-        if (!DecodeIntraMacroblock(c, mx, my, cbp, ac_pred, dc_vlc)) return MP4VDEC_E_CORRUPT;
+        if (!DecodeIntraMacroblock(c, mx, my, cbp, ac_pred, dc_vlc)) return Damaged(s);
       } else {
         if (type == 2) ++s.stats.four_vectors;
         ResetMacroblockPrediction(st, mx, my);
-        if (!DecodeInterMacroblock(c, mx, my, type, cbp)) return MP4VDEC_E_CORRUPT;
+        if (!DecodeInterMacroblock(c, mx, my, type, cbp)) return Damaged(s);
       }
     }
   }
-  return br.overran() ? MP4VDEC_E_CORRUPT : MP4VDEC_OK;
+  return br.overran() ? Damaged(s) : MP4VDEC_OK;
 }
 
 }  // namespace mp4v

@@ -11,6 +11,11 @@ int CeilLog2(int n) {
   return bits;
 }
 
+int Refuse(const char** why, int code, const char* text) {
+  if (why) *why = text;
+  return code;
+}
+
 // Skips a quantiser matrix of load_*_quant_mat: up to 64 values, ended early by a 0.
 void SkipQuantMatrix(BitReader& br) {
   for (int i = 0; i < 64; ++i)
@@ -29,13 +34,14 @@ size_t FindStartCode(const uint8_t* data, size_t size, size_t at) {
   return size;
 }
 
-int ParseVol(BitReader& br, bool layer_only, Vol* out) {
+int ParseVol(BitReader& br, bool layer_only, Vol* out, const char** why) {
   Vol vol;
   if (!layer_only) {
     br.Read(27);  // video_object_start_code prefix
     br.Read(5);   // video_object_id
   }
-  if (br.Read(28) != 0x0000012) return MP4VDEC_E_CORRUPT;
+  if (br.Read(28) != 0x0000012)
+    return Refuse(why, MP4VDEC_E_CORRUPT, "a video object start code without a video object layer");
   br.Read(4);  // video_object_layer_id
   br.Read(1);  // random_accessible_vol
   br.Read(8);  // video_object_type_indication
@@ -57,10 +63,10 @@ int ParseVol(BitReader& br, bool layer_only, Vol* out) {
     }
   }
   vol.shape = static_cast<int>(br.Read(2));
-  if (vol.shape != 0) return MP4VDEC_E_UNSUPPORTED;
+  if (vol.shape != 0) return Refuse(why, MP4VDEC_E_UNSUPPORTED, "video_object_layer_shape is not rectangular");
   br.Read(1);  // marker
   vol.time_resolution = static_cast<int>(br.Read(16));
-  if (vol.time_resolution == 0) return MP4VDEC_E_CORRUPT;
+  if (vol.time_resolution == 0) return Refuse(why, MP4VDEC_E_CORRUPT, "vop_time_increment_resolution is 0");
   vol.time_bits = CeilLog2(vol.time_resolution);
   if (vol.time_bits < 1) vol.time_bits = 1;
   br.Read(1);                            // marker
@@ -98,23 +104,24 @@ int ParseVol(BitReader& br, bool layer_only, Vol* out) {
   }
   vol.resync_marker_disable = br.Bit();
   vol.data_partitioned = br.Bit();
-  if (vol.data_partitioned) return MP4VDEC_E_UNSUPPORTED;
+  if (vol.data_partitioned) return Refuse(why, MP4VDEC_E_UNSUPPORTED, "data_partitioned is 1");
   if (vol.verid != 1) {
     vol.newpred = br.Bit();
-    if (vol.newpred) return MP4VDEC_E_UNSUPPORTED;
+    if (vol.newpred) return Refuse(why, MP4VDEC_E_UNSUPPORTED, "newpred_enable is 1");
     vol.reduced_resolution = br.Bit();
-    if (vol.reduced_resolution) return MP4VDEC_E_UNSUPPORTED;
+    if (vol.reduced_resolution)
+      return Refuse(why, MP4VDEC_E_UNSUPPORTED, "reduced_resolution_vop_enable is 1");
   }
   vol.scalability = br.Bit();
-  if (vol.scalability) return MP4VDEC_E_UNSUPPORTED;
+  if (vol.scalability) return Refuse(why, MP4VDEC_E_UNSUPPORTED, "scalability is 1");
   *out = vol;
   return MP4VDEC_OK;
 }
 
-int ParseVop(BitReader& br, const Vol& vol, Vop* out) {
+int ParseVop(BitReader& br, const Vol& vol, Vop* out, const char** why) {
   Vop vop;
   vop.coding_type = static_cast<int>(br.Read(2));
-  if (vop.coding_type >= 2) return MP4VDEC_E_UNSUPPORTED;
+  if (vop.coding_type >= 2) return Refuse(why, MP4VDEC_E_UNSUPPORTED, "vop_coding_type is B or S");
   // modulo_time_base: a run of 1 bits. Past the end of the data the reader
   // gives zeros, so the run ends.
   while (br.Bit()) {
@@ -127,15 +134,18 @@ int ParseVop(BitReader& br, const Vol& vol, Vop* out) {
     *out = vop;
     return MP4VDEC_OK;
   }
-  if (vol.interlaced || !vol.complexity_estimation_disable || !vol.obmc_disable || vol.quarter_sample)
-    return MP4VDEC_E_UNSUPPORTED;
+  if (vol.interlaced) return Refuse(why, MP4VDEC_E_UNSUPPORTED, "the VOL's interlaced is 1");
+  if (!vol.complexity_estimation_disable)
+    return Refuse(why, MP4VDEC_E_UNSUPPORTED, "the VOL's complexity_estimation_disable is 0");
+  if (!vol.obmc_disable) return Refuse(why, MP4VDEC_E_UNSUPPORTED, "the VOL's obmc_disable is 0");
+  if (vol.quarter_sample) return Refuse(why, MP4VDEC_E_UNSUPPORTED, "the VOL's quarter_sample is 1");
   if (vop.coding_type == 1) vop.rounding = static_cast<int>(br.Bit());
   vop.intra_dc_threshold = static_cast<int>(br.Read(3));
   vop.quant = static_cast<int>(br.Read(vol.quant_precision));
-  if (vop.quant < 1 || vop.quant > 31) return MP4VDEC_E_CORRUPT;
+  if (vop.quant < 1 || vop.quant > 31) return Refuse(why, MP4VDEC_E_CORRUPT, "vop_quant is outside 1-31");
   if (vop.coding_type == 1) {
     vop.fcode = static_cast<int>(br.Read(3));
-    if (vop.fcode == 0) return MP4VDEC_E_CORRUPT;
+    if (vop.fcode == 0) return Refuse(why, MP4VDEC_E_CORRUPT, "vop_fcode_forward is 0");
   }
   *out = vop;
   return MP4VDEC_OK;

@@ -50,6 +50,8 @@ bool IsVideoObjectStart(const uint8_t* data, size_t size, size_t at);
 // or size when there is none.
 size_t FindStartCode(const uint8_t* data, size_t size, size_t at);
 
+// On a refusal the parsers point *why (when given) at a text naming the field.
+//
 // Parses a video object start code and the VOL that follows it, with the
 // reader at the video object start code (or, with layer_only, a VOL whose
 // start code comes without one). Returns an MP4VDEC_ result:
@@ -57,12 +59,12 @@ size_t FindStartCode(const uint8_t* data, size_t size, size_t at);
 // impossible, MP4VDEC_E_UNSUPPORTED for a VOL outside the supported subset
 // (non-rectangular shape, data partitioning, scalability, NEWPRED, reduced
 // resolution). The reader is left after the VOL's last field.
-int ParseVol(BitReader& br, bool layer_only, Vol* vol);
+int ParseVol(BitReader& br, bool layer_only, Vol* vol, const char** why = nullptr);
 
 // Parses a VOP header with the reader after the VOP start code. Returns an
 // MP4VDEC_ result: MP4VDEC_E_UNSUPPORTED for B- and S-VOPs and for VOL
 // settings the decoder does not take (interlace, complexity estimation,
 // OBMC, quarter samples), MP4VDEC_E_CORRUPT for impossible fields.
-int ParseVop(BitReader& br, const Vol& vol, Vop* vop);
+int ParseVop(BitReader& br, const Vol& vol, Vop* vop, const char** why = nullptr);
 
 }  // namespace mp4v

@@ -4,6 +4,8 @@
 //
 // Threads: a decoder is used by one thread at a time; separate decoders are
 // independent. Memory is allocated by Init only; Decode allocates nothing.
+// A refusal is logged (component "mp4v", warning) once until a picture
+// decodes again.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -60,6 +62,8 @@ class Decoder {
   const char* kernel_name() const;
 
  private:
+  int32_t DecodeData(const Mp4vDecoderFrame& frame);
+
   std::unique_ptr<DecoderState> s_;
 };
 
