@@ -20,14 +20,17 @@ TEST(Mp4vDecoderColour, FixedPointCases) {
     int y, cb, cr;
     int b, g, r;
   };
+  // clang-format off
   const Case cases[] = {
-      {16, 128, 128, 0, 0, 0},                                        // black
-      {235, 128, 128, 255, 255, 255},                                 // white: y = 255
-      {0, 128, 128, 0, 0, 0},                                         // below 16 counts as 16
-      {10, 200, 60, 145, 26, 0},                                      // ... also with colour: as Y = 16
-      {16, 200, 60, 145, 26, 0},      {128, 128, 255, 130, 26, 255},  // R = 130 + 203 = 333, clamped; G = 130 - 104
-      {128, 255, 128, 255, 80, 130},  // B = 130 + 257 = 387, clamped; G = 130 + floor(-49.9)
+      {16, 128, 128, 0, 0, 0},         // black
+      {235, 128, 128, 255, 255, 255},  // white: y = 255
+      {0, 128, 128, 0, 0, 0},          // below 16 counts as 16
+      {10, 200, 60, 145, 26, 0},       // ... also with colour: as Y = 16
+      {16, 200, 60, 145, 26, 0},
+      {128, 128, 255, 130, 26, 255},   // R = 130 + 203 = 333, clamped; G = 130 - 104
+      {128, 255, 128, 255, 80, 130},   // B = 130 + 257 = 387, clamped; G = 130 + floor(-49.9)
   };
+  // clang-format on
   for (const Case& c : cases) {
     const mp4v::Bgr p = mp4v::YuvToBgr(c.y, c.cb, c.cr);
     EXPECT_EQ(p.b, c.b) << c.y << "," << c.cb << "," << c.cr;
@@ -53,12 +56,12 @@ TEST(Mp4vDecoderColour, Format5Words) {
 // Every format from the same decoded frames, against the planar picture.
 TEST(Mp4vDecoderColour, FormatLayouts) {
   mp4v_test::EncoderOptions o;
-  o.width = 200;  // 100 chroma samples a row: the vector loops' tails run too
+  o.width = 186;  // not a multiple of 8 (nor 16): every pixel of every row is written
   o.height = 120;
   o.frames = 3;
   Stream s;
   ASSERT_EQ(mp4v_test::EncodeStream(o, &s), "");
-  const int w = 200, h = 120, cw = 100;
+  const int w = 186, h = 120, cw = 93;
   std::vector<Decoded> by_format(8);
   for (int format = 1; format <= 7; ++format) {
     mp4v::Decoder d;
