@@ -20,7 +20,6 @@ TEST(Mp4vDecoderColour, FixedPointCases) {
     int y, cb, cr;
     int b, g, r;
   };
-  // clang-format off
   const Case cases[] = {
       {16, 128, 128, 0, 0, 0},         // black
       {235, 128, 128, 255, 255, 255},  // white: y = 255
@@ -30,7 +29,6 @@ TEST(Mp4vDecoderColour, FixedPointCases) {
       {128, 128, 255, 130, 26, 255},   // R = 130 + 203 = 333, clamped; G = 130 - 104
       {128, 255, 128, 255, 80, 130},   // B = 130 + 257 = 387, clamped; G = 130 + floor(-49.9)
   };
-  // clang-format on
   for (const Case& c : cases) {
     const mp4v::Bgr p = mp4v::YuvToBgr(c.y, c.cb, c.cr);
     EXPECT_EQ(p.b, c.b) << c.y << "," << c.cb << "," << c.cr;
