@@ -76,6 +76,7 @@ int ParseVol(BitReader& br, bool layer_only, Vol* out, const char** why) {
   br.Read(1);
   vol.height = static_cast<int>(br.Read(13));
   br.Read(1);
+  if (vol.width == 0 || vol.height == 0) return Refuse(why, MP4VDEC_E_CORRUPT, "the VOL's picture size is 0");
   vol.interlaced = br.Bit();
   vol.obmc_disable = br.Bit();
   vol.sprite_enable = static_cast<int>(br.Read(vol.verid == 1 ? 1 : 2));

@@ -150,6 +150,7 @@ TEST(Mp4vDecoderControl, GetSize) {
   EXPECT_EQ(size.width, 352);
   EXPECT_EQ(size.height, 288);
   EXPECT_NE(mp4v::Decoder::GetSize(s.frames[0].data(), 100, &size), 0) << "no VOL at the start";
+  EXPECT_NE(mp4v::Decoder::GetSize(vol.data(), 12, &size), 0) << "a VOL cut before its size";
   EXPECT_NE(mp4v::Decoder::GetSize(s.vol.data(), static_cast<int32_t>(s.vol.size()), nullptr), 0);
   EXPECT_NE(Mp4vDecoderControl(nullptr, MP4VDEC_GET_SIZE, nullptr, &size), 0);
 }

@@ -6,6 +6,7 @@
 // QMZ_SANITIZE build.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -94,6 +95,9 @@ struct FuzzCase {
   const char* name;
   mp4v_test::EncoderOptions options;
 };
+
+// Test names, not bytes, in gtest's messages.
+void PrintTo(const FuzzCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<FuzzCase> Cases() {
   std::vector<FuzzCase> cases;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -50,6 +51,9 @@ struct EdgeCase {
   int q;
   std::vector<int> want;  // s1..s8 afterwards
 };
+
+// Test names, not bytes, in gtest's messages.
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<EdgeCase> Cases() {
   const std::vector<int> step = {100, 100, 100, 100, 100, 104, 104, 104, 104, 104};

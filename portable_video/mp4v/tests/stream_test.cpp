@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ struct StreamCase {
   bool need_four_vectors = false;
   bool need_quantiser_changes = false;  // and AC prediction across quantisers
 };
+
+// Test names, not bytes, in gtest's messages.
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 // Intra macroblocks predict AC coefficients.
 EncoderOptions WithAcPrediction(EncoderOptions o) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ struct Refusal {
   // or -1 when the VOL itself is.
   int vol_result;
 };
+
+// Test names, not bytes, in gtest's messages.
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 Stream WithVol(VolFields f, int frames = 3) {
   Stream s = Encode(Qcif(frames));
