@@ -152,11 +152,11 @@ int main(int argc, char** argv) {
     const double theirs = DecodeReference(s, false);
     const double ours_full = DecodeOurs(s, MP4VDEC_FORMAT_BGR24, 55);
     const double theirs_full = DecodeReference(s, true);
-    std::printf("  ours (%s, YUV)              %8.0f fps\n",
-                g_kernels == mp4v::Kernels::kBest ? "best kernels" : "portable", n / ours);
-    std::printf("  libavcodec (YUV)                %8.0f fps\n", n / theirs);
-    std::printf("  ours, post-filter 55, BGR24     %8.0f fps\n", n / ours_full);
-    std::printf("  libavcodec + libswscale BGR24   %8.0f fps\n", n / theirs_full);
+    const char* kernels = g_kernels == mp4v::Kernels::kBest ? "ours, best kernels, YUV" : "ours, portable kernels, YUV";
+    std::printf("  %-36s %8.0f fps\n", kernels, n / ours);
+    std::printf("  %-36s %8.0f fps\n", "libavcodec, YUV", n / theirs);
+    std::printf("  %-36s %8.0f fps\n", "ours, post-filter 55, BGR24", n / ours_full);
+    std::printf("  %-36s %8.0f fps\n", "libavcodec + libswscale, BGR24", n / theirs_full);
     char line[128];
     std::snprintf(line, sizeof line, "ratio mpeg4_%s_vs_libavcodec %.2f", k.name, theirs / ours);
     ratios.push_back(line);

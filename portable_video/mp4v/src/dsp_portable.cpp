@@ -8,22 +8,29 @@
 
 namespace mp4v {
 
+// Each 1-D pass splits into the even and the odd frequencies: output k and
+// 7 - k share both sums, the odd one with the sign flipped. Zero rows add
+// nothing and are skipped.
 void IdctPortable(int16_t* blk, unsigned row_mask, int out[8][8]) {
   int g[8][8] = {};
   for (int v = 0; v < 8; ++v) {
     if (!(row_mask >> v & 1)) continue;
     const int16_t* x = blk + 8 * v;
-    for (int i = 0; i < 8; ++i) {
-      int s = 0;
-      for (int u = 0; u < 8; ++u) s += x[u] * kIdct.row[u][i];
-      g[v][i] = Sat16((s + (1 << (kIdctRowShift - 1))) >> kIdctRowShift);
+    for (int k = 0; k < 4; ++k) {
+      int even = 0, odd = 0;
+      for (int u = 0; u < 8; u += 2) even += x[u] * kIdct.row[u][k];
+      for (int u = 1; u < 8; u += 2) odd += x[u] * kIdct.row[u][k];
+      g[v][k] = Sat16((even + odd + (1 << (kIdctRowShift - 1))) >> kIdctRowShift);
+      g[v][7 - k] = Sat16((even - odd + (1 << (kIdctRowShift - 1))) >> kIdctRowShift);
     }
   }
-  for (int y = 0; y < 8; ++y) {
+  for (int k = 0; k < 4; ++k) {
     for (int i = 0; i < 8; ++i) {
-      int s = 0;
-      for (int v = 0; v < 8; ++v) s += g[v][i] * kIdct.col[v][y];
-      out[y][i] = Sat16((s + (1 << (kIdctColShift - 1))) >> kIdctColShift);
+      int even = 0, odd = 0;
+      for (int v = 0; v < 8; v += 2) even += g[v][i] * kIdct.col[v][k];
+      for (int v = 1; v < 8; v += 2) odd += g[v][i] * kIdct.col[v][k];
+      out[k][i] = Sat16((even + odd + (1 << (kIdctColShift - 1))) >> kIdctColShift);
+      out[7 - k][i] = Sat16((even - odd + (1 << (kIdctColShift - 1))) >> kIdctColShift);
     }
   }
   std::memset(blk, 0, 64 * sizeof(int16_t));
