@@ -4,6 +4,7 @@
 // ones sample for sample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -16,31 +17,51 @@
 namespace mp4v {
 namespace {
 
-// The exact inverse transform in double precision.
+// cos((2n + 1) k pi / 16) * c(k) / 2: the orthonormal 8-point basis.
+struct Basis {
+  double b[8][8];  // [k][n]
+  Basis() {
+    for (int k = 0; k < 8; ++k)
+      for (int n = 0; n < 8; ++n) b[k][n] = (k ? 0.5 : std::sqrt(0.125)) * std::cos((2 * n + 1) * k * M_PI / 16);
+  }
+};
+const Basis& TheBasis() {
+  static const Basis basis;
+  return basis;
+}
+
+// The exact inverse transform in double precision, rows then columns.
 void ReferenceIdct(const int16_t in[64], double out[64]) {
+  const auto& b = TheBasis().b;
+  double rows[8][8];  // [v][x]
+  for (int v = 0; v < 8; ++v)
+    for (int x = 0; x < 8; ++x) {
+      double s = 0;
+      for (int u = 0; u < 8; ++u) s += in[v * 8 + u] * b[u][x];
+      rows[v][x] = s;
+    }
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) {
       double s = 0;
-      for (int v = 0; v < 8; ++v)
-        for (int u = 0; u < 8; ++u) {
-          const double cu = u ? 1 : std::sqrt(0.5), cv = v ? 1 : std::sqrt(0.5);
-          s += cu * cv / 4 * in[v * 8 + u] * std::cos((2 * x + 1) * u * M_PI / 16) *
-               std::cos((2 * y + 1) * v * M_PI / 16);
-        }
+      for (int v = 0; v < 8; ++v) s += rows[v][x] * b[v][y];
       out[y * 8 + x] = s;
     }
 }
 
 void ForwardDct(const int pixels[64], int16_t out[64]) {
+  const auto& b = TheBasis().b;
+  double rows[8][8];  // [y][u]
+  for (int y = 0; y < 8; ++y)
+    for (int u = 0; u < 8; ++u) {
+      double s = 0;
+      for (int x = 0; x < 8; ++x) s += pixels[y * 8 + x] * b[u][x];
+      rows[y][u] = s;
+    }
   for (int v = 0; v < 8; ++v)
     for (int u = 0; u < 8; ++u) {
       double s = 0;
-      for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-          s += pixels[y * 8 + x] * std::cos((2 * x + 1) * u * M_PI / 16) * std::cos((2 * y + 1) * v * M_PI / 16);
-      const double cu = u ? 1 : std::sqrt(0.5), cv = v ? 1 : std::sqrt(0.5);
-      const double c = std::round(cu * cv / 4 * s);
-      out[v * 8 + u] = static_cast<int16_t>(std::clamp(c, -2048.0, 2047.0));
+      for (int y = 0; y < 8; ++y) s += rows[y][u] * b[v][y];
+      out[v * 8 + u] = static_cast<int16_t>(std::clamp(std::round(s), -2048.0, 2047.0));
     }
 }
 
