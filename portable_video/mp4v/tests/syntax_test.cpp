@@ -260,6 +260,33 @@ TEST(Mp4vDecoderSyntax, MacroblockStuffing) {
   }
 }
 
+// The writer's padding: the VOL and every frame padded with FF bytes to a
+// multiple of 4, the first four frames ending in a 00 byte (four bytes FF FF
+// FF 00 when already aligned), as the reader hands them over.
+TEST(Mp4vDecoderSyntax, WriterPadding) {
+  const Stream s = Encode(Qcif(8));
+  const Decoded want = DecodeWith(s);
+  Stream padded = s;
+  do padded.vol.push_back(0xFF);
+  while (padded.vol.size() % 4);
+  for (size_t i = 0; i < padded.frames.size(); ++i) {
+    auto& f = padded.frames[i];
+    if (i < 4) {
+      do f.push_back(0xFF);
+      while (f.size() % 4);
+      f.back() = 0;
+    } else {
+      while (f.size() % 4) f.push_back(0xFF);
+    }
+  }
+  const Decoded got = DecodeWith(padded);
+  EXPECT_EQ(got.vol_result, 0);
+  for (size_t i = 0; i < s.frames.size(); ++i) {
+    ASSERT_EQ(got.results[i], 0) << "frame " << i;
+    EXPECT_EQ(got.pictures[i], want.pictures[i]) << "frame " << i;
+  }
+}
+
 // Headers ahead of the VOP: a visual object sequence and visual object
 // before the VOL, group-of-VOP headers before key frames.
 TEST(Mp4vDecoderSyntax, HeadersAheadOfTheVop) {
