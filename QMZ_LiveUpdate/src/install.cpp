@@ -10,6 +10,7 @@
 #include "plat/debug.h"
 #include "plat/file.h"
 #include "plat/path.h"
+#include "plat/text.h"
 #include "processes.h"
 
 namespace QMZ::LiveUpdate {
@@ -113,7 +114,8 @@ plat::Status QMZ_LiveUpdateInstall::Replace(const std::string& source, const std
     step.had_old = true;
   }
   const std::string fresh = NewPath(target);
-  if (auto s = WriteNew(source, fresh, IsProgramFile(source) ? 0755 : 0644); !s) {
+  const bool program = plat::EqualsNoCaseAscii(plat::Extension(target), "exe") || IsProgramFile(source);
+  if (auto s = WriteNew(source, fresh, program ? 0755 : 0644); !s) {
     undo_folders();
     return s;
   }
