@@ -17,6 +17,7 @@
 #include "plat/file.h"
 #include "plat/path.h"
 #include "plat/text.h"
+#include "paths.h"
 #include "signature.h"
 #include "ui.h"
 
