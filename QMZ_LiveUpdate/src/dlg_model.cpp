@@ -137,22 +137,19 @@ void QMZ_LiveUpdateDlgModel::SetText(int index, std::string text) {
   m_pView->InvalidateText(index);
 }
 
-void QMZ_LiveUpdateDlgModel::DownloadProgress(QMZ::HttpDown::QMZ_HttpDown_File* d) {
-  const int file = d->GetFilePercent();
-  const int total = d->GetTotalPercent();
-  SetText(0, FileNamePart(d->GetCurrentTargetPath()));
-  SetText(1, plat::Format("%d%%", file));
-  SetText(2, plat::Format("전체 : %u of %u", d->GetCurrentNo(), d->GetFileCount()));
-  SetText(3, plat::Format("%d%%", total));
-  m_pView->SetProgress(0, file);
-  m_pView->SetProgress(1, total);
+void QMZ_LiveUpdateDlgModel::ShowDownloadProgress(const std::string& path, int file_percent, unsigned number,
+                                                  unsigned count, int total_percent) {
+  SetText(0, FileNamePart(path));
+  SetText(1, plat::Format("%d%%", file_percent));
+  SetText(2, plat::Format("전체 : %u of %u", number, count));
+  SetText(3, plat::Format("%d%%", total_percent));
+  m_pView->SetProgress(0, file_percent);
+  m_pView->SetProgress(1, total_percent);
 }
 
-void QMZ_LiveUpdateDlgModel::SetupProgress(QMZ_LiveUpdateSetupRunner* r) {
-  const int number = r->GetItemNo();
-  const int count = r->GetItemCount();
+void QMZ_LiveUpdateDlgModel::ShowSetupProgress(const std::string& target, int number, int count) {
   const int percent = count > 0 ? number * 100 / count : 0;
-  SetText(0, r->GetCurrentItem().GetTargetPath());
+  SetText(0, target);
   SetText(1, "");
   SetText(2, plat::Format("전체 : %d of %d", number, count));
   SetText(3, plat::Format("%d%%", percent));
@@ -179,7 +176,8 @@ LRESULT QMZ_LiveUpdateDlgModel::OnMessage(UINT msg, WPARAM wp, LPARAM) {
     case WM_QMZ_HTTPDOWN_ONEFILESTART:
     case WM_QMZ_HTTPDOWN_ONEFILEEND:
       if (!wp) return E_FAIL;
-      DownloadProgress(downloader);
+      ShowDownloadProgress(downloader->GetCurrentTargetPath(), downloader->GetFilePercent(),
+                           downloader->GetCurrentNo(), downloader->GetFileCount(), downloader->GetTotalPercent());
       return 0;
     case CM_QMZ_LIVEUPDATE_SETUP_START:
       if (!wp) return E_FAIL;
@@ -195,7 +193,7 @@ LRESULT QMZ_LiveUpdateDlgModel::OnMessage(UINT msg, WPARAM wp, LPARAM) {
       return wp ? 0 : E_FAIL;
     case CM_QMZ_LIVEUPDATE_SETUP_ONEFILE_START:
       if (!wp) return E_FAIL;
-      SetupProgress(runner);
+      ShowSetupProgress(runner->GetCurrentItem().GetTargetPath(), runner->GetItemNo(), runner->GetItemCount());
       return 0;
     case CM_QMZ_LIVEUPDATE_CLOSE_PROGRAMS:
       return m_pManager->CloseRunningPrograms(m_pView->GetWindow());

@@ -61,6 +61,17 @@ class QMZ_LiveUpdateDlgModel {
   // Stops the workers (when the window goes away).
   void Shutdown();
 
+  // Shows a state (its controls, and repaints); the question view also
+  // refreshes the check boxes.
+  void ShowState(int state);
+  // The download view's texts and bars: the current file, its percentage,
+  // its number among count files, and the percentage of all files.
+  void ShowDownloadProgress(const std::string& path, int file_percent, unsigned number, unsigned count,
+                            int total_percent);
+  // The setup view's: the item's target path, its number (1-based) and
+  // the item count.
+  void ShowSetupProgress(const std::string& target, int number, int count);
+
   int GetState() const { return m_nState; }
   const std::string& GetText(int index) const { return m_Texts[static_cast<std::size_t>(index)]; }
   // The three header lines of the current state ("" when none).
@@ -69,11 +80,8 @@ class QMZ_LiveUpdateDlgModel {
   bool IsEnded() const { return m_bEnded; }
 
  private:
-  void ShowState(int state);
   void RefreshCheckBoxes();
   void SetText(int index, std::string text);
-  void DownloadProgress(QMZ::HttpDown::QMZ_HttpDown_File* d);
-  void SetupProgress(QMZ_LiveUpdateSetupRunner* r);
   void FinishAndEnd();
   void End(int result);
 

@@ -371,3 +371,45 @@ TEST_F(LiveUpdateEndToEnd, StopsWithNothingChangedWhenTheUserKeepsAProgramRunnin
 }
 
 }  // namespace
+
+namespace {
+
+using namespace liveupdatetest;
+
+class LiveUpdateDialogModel : public TreeFixture {};
+
+TEST_F(LiveUpdateDialogModel, RepaintsOnlyChangedTextsAndRefusesNullWorkers) {
+  HeadlessView view;
+  QMZ_LiveUpdateDlgModel& model = view.Model();
+  model.ShowState(QMZ_LiveUpdateDlgModel::kDownload);
+  model.ShowDownloadProgress("/a/b/QMZ_Main", 50, 1, 2, 25);
+  EXPECT_EQ(model.GetText(0), "QMZ_Main");
+  EXPECT_EQ(model.GetText(1), "50%");
+  EXPECT_EQ(model.GetText(2), "전체 : 1 of 2");
+  EXPECT_EQ(model.GetText(3), "25%");
+  EXPECT_EQ(view.invalidated_, (std::vector<int>{0, 1, 2, 3}));
+  view.invalidated_.clear();
+  model.ShowDownloadProgress("/a/b/QMZ_Main", 50, 1, 2, 25);
+  EXPECT_TRUE(view.invalidated_.empty()) << "unchanged texts are not repainted";
+  model.ShowDownloadProgress("/a/b/QMZ_Main", 60, 1, 2, 30);
+  EXPECT_EQ(view.invalidated_, (std::vector<int>{1, 3}));
+  EXPECT_EQ(view.progress_, (std::array<int, 2>{60, 30}));
+
+  model.ShowSetupProgress("/opt/quil-studio/QMZ_Main", 2, 3);
+  EXPECT_EQ(model.GetText(0), "/opt/quil-studio/QMZ_Main");
+  EXPECT_EQ(model.GetText(1), "");
+  EXPECT_EQ(model.GetText(3), "66%");
+  EXPECT_EQ(view.progress_, (std::array<int, 2>{0, 66}));
+
+  for (UINT msg : {14029u, 14030u, 14031u, 15024u, 15025u, 15026u, 15027u, 15028u, 15029u}) {
+    SCOPED_TRACE(msg);
+    EXPECT_EQ(model.OnMessage(msg, 0, 0), E_FAIL);
+  }
+  EXPECT_EQ(model.OnMessage(14025, 0, 0), 0);
+  EXPECT_FALSE(view.ended_);
+  EXPECT_EQ(model.OnMessage(CM_QMZ_LIVEUPDATE_RESTART, 0, 0), 0);
+  EXPECT_TRUE(view.ended_);
+  EXPECT_EQ(view.result_, 1) << "a hand-over ends with IDOK";
+}
+
+}  // namespace
