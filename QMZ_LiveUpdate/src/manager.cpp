@@ -239,8 +239,12 @@ HRESULT QMZ_LiveUpdateManager::CloseRunningPrograms(HWND owner) {
   if (!HaveSetting()) return E_FAIL;
   std::vector<std::string> names = {FileNamePart(m_pSetting->m_sAgentProgram),
                                     FileNamePart(m_pSetting->m_sMainProgram)};
+  // The updater's own item is left alone: its other copy is the one that
+  // handed over to this one and ends by itself.
+  const std::string self = plat::FileName(QMZ_LiveUpdateContext::Get().GetProgramPath());
   if (m_pRunner) {
     for (const QMZ_LiveUpdateItem& item : m_pRunner->Queue().Items()) {
+      if (plat::EqualsNoCaseAscii(item.m_sRealFileName, self)) continue;
       if (IsProgramFile(item.GetDownloadPath())) names.push_back(item.m_sRealFileName);
     }
   }
