@@ -330,6 +330,88 @@ TEST_F(LiveUpdateEndToEnd, StartModesFinishOrRegisterAsTheyShould) {
   EXPECT_EQ(QMZ_LiveUpdateFolder::Get(QMZ_LiveUpdateFolder::kTargetDir), CanonicalPath(tree_));
 }
 
+TEST_F(LiveUpdateEndToEnd, RunsOpensAndRegistersAsTheSetupOptionSays) {
+  // The desktop's opener is a recorder here.
+  const std::string opened = plat::Join(root_, "opened.txt");
+  const std::string opener = plat::Join(root_, "opener");
+  ASSERT_TRUE(plat::WriteFileAtomic(opener, "#!/bin/sh\necho \"$1\" >> " + opened + "\n"));
+  ::chmod(opener.c_str(), 0755);
+  ::setenv("QMZ_OPEN_COMMAND", opener.c_str(), 1);
+  const std::string server = *plat::ReadFile(QMZ_TEST_SERVER_LIBRARY);
+  WriteConfig(server_.Url("/lu/required.lst"), server_.Url("/lu/update.lst"), "ALWAYS");
+  Publish("update.lst", {File("installer", v2_).Setup("EXECUTE"), File("notes.txt", "read me").Setup("SHELLEXECUTE"),
+                         File("setup.dat", "a package").Setup("EXECUTE"),
+                         File("server.so", server).Setup("REGIST").Folder("%TARGETDIR%\\com")},
+          "1.0");
+  HeadlessView view;
+  Open(view, qmz_liveupdate_appmode_Normal);
+  ASSERT_TRUE(view.RunUntilEnded()) << ui_.AllMessages();
+  ::unsetenv("QMZ_OPEN_COMMAND");
+  EXPECT_TRUE(ui_.Messages().empty()) << ui_.AllMessages();
+
+  // The installer ran (and was waited for) before the main program started.
+  const auto lines = ReportLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(CanonicalPath(plat::Join(tree_, "installer"))), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[0].substr(0, 8), "2.0.0.0 ");
+  EXPECT_NE(lines[1].find(CanonicalPath(main_)), std::string::npos) << lines[1];
+
+  EXPECT_TRUE(HeadlessView::PumpUntil([&] { return plat::ReadFile(opened).ok(); }, 5000));
+  EXPECT_EQ(*plat::ReadFile(opened),
+            plat::Join(tree_, "notes.txt") + "\n" + plat::Join(tree_, "setup.dat") + "\n")
+      << "opened with the desktop's opener, in order";
+
+  char path[4096] = {};
+  ASSERT_EQ(QMZ::Version::QMZ_Version::SHRegReadString(HKEY_CLASSES_ROOT, "LiveUpdateTestServer", "", "", path,
+                                                       sizeof path),
+            S_OK);
+  EXPECT_EQ(CanonicalPath(path), CanonicalPath(plat::Join(tree_, "com/server.so")))
+      << "the installed library registered itself";
+}
+
+TEST_F(LiveUpdateEndToEnd, ReportsWhatCouldNotBeRunOrRegisteredAndRetriesLater) {
+  WriteConfig(server_.Url("/lu/required.lst"), server_.Url("/lu/update.lst"), "ALWAYS");
+  Publish("update.lst", {File("broken.exe", "not a program").Setup("EXECUTE"),
+                         File("plain.so", "not a library").Setup("REGIST")},
+          "1.0");
+  HeadlessView view;
+  Open(view, qmz_liveupdate_appmode_Normal);
+  ASSERT_TRUE(view.RunUntilEnded()) << ui_.AllMessages();
+  const std::string all = ui_.AllMessages();
+  EXPECT_NE(all.find("starting " + plat::Join(tree_, "broken.exe") + " failed"), std::string::npos) << all;
+  EXPECT_NE(all.find("registering " + plat::Join(tree_, "plain.so") + " failed"), std::string::npos) << all;
+  EXPECT_TRUE(Autostart());
+  EXPECT_TRUE(plat::DirectoryExists(Update()));
+  EXPECT_EQ(*plat::ReadFile(plat::Join(tree_, "plain.so")), "not a library") << "copied all the same";
+}
+
+TEST_F(LiveUpdateEndToEnd, AsksForARestartOnlyForWhatThisRunInstalled) {
+  WriteConfig(server_.Url("/lu/required.lst"), server_.Url("/lu/update.lst"), "REAL");
+  ASSERT_TRUE(plat::WriteFileAtomic(plat::Join(tree_, "driver.dat"), "QMZ-FILE-VERSION 3.0.0.0"));
+  // Needs a restart, but is current: not installed, so no restart.
+  Publish("update.lst", {File("driver.dat", "QMZ-FILE-VERSION 3.0.0.0").Compatible("3.0")
+                             .Extra("NeedToRebootOS = 0x80000000\n")},
+          "1.0");
+  {
+    HeadlessView view;
+    Open(view, qmz_liveupdate_appmode_Normal);
+    ASSERT_TRUE(view.RunUntilEnded());
+  }
+  EXPECT_TRUE(ui_.Messages().empty()) << ui_.AllMessages();
+
+  Publish("update.lst", {File("driver.dat", "QMZ-FILE-VERSION 3.0.0.1").Compatible("3.0.0.1")
+                             .Extra("NeedToRebootOS = 0x80000000\n")},
+          "1.1");
+  {
+    HeadlessView view;
+    Open(view, qmz_liveupdate_appmode_Normal);
+    ASSERT_TRUE(view.RunUntilEnded());
+  }
+  ASSERT_EQ(ui_.Messages().size(), 1u);
+  EXPECT_NE(ui_.Messages()[0].find("restarted"), std::string::npos) << ui_.Messages()[0];
+  EXPECT_EQ(*plat::ReadFile(plat::Join(tree_, "driver.dat")), "QMZ-FILE-VERSION 3.0.0.1");
+}
+
 TEST_F(LiveUpdateEndToEnd, ClosesTheRunningMainProgramBeforeReplacingIt) {
   ::setenv("QMZ_STANDIN_SLEEP_MS", "60000", 1);
   auto running = StartProgram(main_, {}, false);
