@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -492,6 +493,31 @@ TEST_F(LiveUpdateDialogModel, RepaintsOnlyChangedTextsAndRefusesNullWorkers) {
   EXPECT_EQ(model.OnMessage(CM_QMZ_LIVEUPDATE_RESTART, 0, 0), 0);
   EXPECT_TRUE(view.ended_);
   EXPECT_EQ(view.result_, 1) << "a hand-over ends with IDOK";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace liveupdatetest;
+
+class LiveUpdateFolders : public TreeFixture {};
+
+TEST_F(LiveUpdateFolders, ReportsAnUnwritableProgramFolderBeforeFetching) {
+  if (::access("/proc/sys", W_OK) == 0) GTEST_SKIP() << "no folder here that cannot be written";
+  WriteConfig("required.lst", "update.lst");
+  HeadlessView view;
+  ASSERT_EQ(view.Model().Manager().ReadInit(), S_OK);
+  std::string why;
+  EXPECT_EQ(view.Model().Manager().CheckFoldersWritable(&why), S_OK) << why;
+  QMZ_LiveUpdateContext::Get().SetProgramPath("/proc/sys/QMZ_LiveUpdate");
+  EXPECT_EQ(view.Model().Manager().CheckFoldersWritable(&why), E_ACCESSDENIED);
+  EXPECT_EQ(why, "/proc/sys");
+  EXPECT_FALSE(view.Model().ReadLists());
+  EXPECT_TRUE(view.ended_);
+  ASSERT_FALSE(ui_.Messages().empty());
+  EXPECT_NE(ui_.Messages()[0].find("/proc/sys cannot be written"), std::string::npos) << ui_.Messages()[0];
+  EXPECT_NE(ui_.Messages()[0].find("Nothing was fetched"), std::string::npos);
 }
 
 }  // namespace
