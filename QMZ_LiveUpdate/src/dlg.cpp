@@ -3,6 +3,7 @@
 #include "QMZ_HttpDown/QMZ_HttpDown.h"
 #include "messages.h"
 #include "plat/resource.h"
+#include "plat/winsys.h"
 
 namespace QMZ::LiveUpdate {
 
@@ -238,18 +239,36 @@ void QMZ_LiveUpdateDlg::OnContextMenu(CWnd*, CPoint p) {
 void QMZ_LiveUpdateDlg::ShowAbout() {
   class About : public CDialog {
    public:
-    About(HBITMAP icon, CWnd* parent) : CDialog(kAboutTemplate, parent), icon_(icon) {}
+    About(QMZ_Bitmap& icon, CWnd* parent) : CDialog(kAboutTemplate, parent), icon_(icon) {}
+    ~About() override {
+      if (picture_) DeleteObject(picture_);
+    }
     BOOL OnInitDialog() override {
       CDialog::OnInitDialog();
-      if (CWnd* picture = GetDlgItem(1100); picture && icon_)
-        picture->SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(icon_));
+      // The icon on the box's own face colour, its key colour left out.
+      const int w = icon_.GetWidth(), h = icon_.GetHeight();
+      CWnd* holder = GetDlgItem(1100);
+      if (!holder || w <= 0 || h <= 0) return TRUE;
+      CClientDC screen(this);
+      picture_ = CreateCompatibleBitmap(screen, w, h);
+      HDC dc = CreateCompatibleDC(screen);
+      HGDIOBJ old = SelectObject(dc, picture_);
+      HBRUSH face = CreateSolidBrush(::GetSysColor(COLOR_3DFACE));
+      RECT all{0, 0, w, h};
+      FillRect(dc, &all, face);
+      DeleteObject(face);
+      icon_.DrawTransparent(dc, all, all, QMZ_Bitmap::kKey);
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      holder->SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture_));
       return TRUE;
     }
 
    private:
-    HBITMAP icon_;
+    QMZ_Bitmap& icon_;
+    HBITMAP picture_ = nullptr;
   };
-  About about(m_Icon.GetBitmapHandle(), this);
+  About about(m_Icon, this);
   about.DoModal();
 }
 

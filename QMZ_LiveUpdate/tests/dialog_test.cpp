@@ -186,4 +186,26 @@ TEST_F(LiveUpdateDialog, SkinnedButtonFollowsTheMouse) {
   EXPECT_TRUE(dlg.Model().IsEnded()) << "No ends the dialog";
 }
 
+HWND g_about = nullptr;
+std::string g_about_png;
+
+TEST_F(LiveUpdateDialog, ShowsTheAboutBoxFromItsMenuCommand) {
+  QMZ_LiveUpdateDlg& dlg = Open();
+  g_about = nullptr;
+  g_about_png = plat::Join(root_, "about.png");
+  // The box is modal: a timer inside its loop looks at it and closes it.
+  const UINT_PTR timer = plat::SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+    HWND about = plat::FindWindow(nullptr, "QMZ_LiveUpdate 정보");
+    if (!about || g_about) return;
+    g_about = about;
+    (void)plat::SaveWindowPng(about, g_about_png);
+    plat::PostMessage(about, WM_COMMAND, IDOK, 0);
+  });
+  plat::SendMessage(dlg.m_hWnd, WM_SYSCOMMAND, QMZ_LiveUpdateDlg::kCmdAbout, 0);
+  plat::KillTimer(nullptr, timer);
+  ASSERT_NE(g_about, nullptr) << "the about box was shown";
+  EXPECT_FALSE(plat::IsWindow(g_about)) << "and closed with OK";
+  EXPECT_TRUE(plat::FileExists(g_about_png));
+}
+
 }  // namespace
