@@ -90,8 +90,15 @@ struct MenuRun {
     }
   }
   BOOL Track(HMENU menu, UINT flags, POINT at, HWND owner, const std::function<void(MenuRun&)>& script) {
-    std::thread hand([&] { script(*this); });
+    std::atomic<bool> finished{false};
+    std::thread hand([&] {
+      script(*this);
+      finished = true;
+    });
     BOOL r = TrackPopupMenu(menu, flags, at.x, at.y, 0, owner, nullptr);
+    // The script's input may still wait for this thread (hit tests are
+    // sent to the window under the pointer).
+    PumpUntil([&] { return finished.load(); }, 10000);
     hand.join();
     return r;
   }
