@@ -73,6 +73,24 @@ COLORREF Pixel(HWND w, int x, int y) {
   return plat::gdi::BitmapPixel(GetWindowSurface(top), p.x + origin.x - wr.left, p.y + origin.y - wr.top);
 }
 
+// ---- hit testing ----
+
+TEST(Controls, GroupBoxesAndLabelsLetClicksThroughToWhatTheyCover) {
+  Host host;
+  // Made first, the group box and the label lie above what follows.
+  host.Child(WC_BUTTON, BS_GROUPBOX, 10, 10, 200, 100, "Options");
+  host.Child(WC_STATIC, SS_LEFT, 20, 30, 150, 40, "A label over the box");
+  HWND box = host.Child(WC_BUTTON, BS_AUTOCHECKBOX, 20, 40, 120, 20, "Check");
+  Click(box, 6, 10);
+  EXPECT_EQ(SendMessage(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+  // Where nothing is beneath them, the click reaches the parent.
+  host.h.Clear();
+  POINT p = ScreenOf(host.wnd, 150, 90);
+  plat::input::Click(p);
+  PumpPending();
+  EXPECT_EQ(host.h.Of(WM_LBUTTONDOWN).size(), 1u);
+}
+
 // ---- list box ----
 
 TEST(ListBox, SortedItemsClicksKeysAndTypeAhead) {

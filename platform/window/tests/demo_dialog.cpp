@@ -64,7 +64,7 @@ plat::DialogTemplate Template() {
   Add(t, kProgress, "msctls_progress32", 170, 72, 146, 10, 0);
   Add(t, kVolume, "msctls_trackbar32", 170, 88, 146, 18, tab | TBS_AUTOTICKS | TBS_BOTH);
   Add(t, kBalance, "scrollbar", 170, 112, 146, 10, tab | SBS_HORZ);
-  Add(t, kDisabled, "button", 170, 178, 50, 14, tab | WS_DISABLED, "Disabled");
+  Add(t, kDisabled, "button", 158, 178, 50, 14, tab | WS_DISABLED, "Disabled");
   Add(t, IDOK, "button", 212, 178, 50, 14, tab | BS_DEFPUSHBUTTON, "OK");
   Add(t, IDCANCEL, "button", 266, 178, 50, 14, tab, "Cancel");
   return t;
