@@ -4,7 +4,6 @@
 // depend on the fonts fontconfig finds (DejaVu Sans). To accept a changed
 // look, run the test with QMZ_UPDATE_GOLDEN=1 and look at the new images.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 #include <atomic>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "plat/window_input.h"
 #include "plat/winctrl.h"
 #include "plat/winsys.h"
+#include "png_util.h"
 #include "test_util.h"
 
 #ifndef QMZ_GOLDEN_DIR
@@ -26,18 +26,6 @@
 namespace {
 
 using namespace wintest;
-
-bool ReadRgb(const std::string& path, int* w, int* h, std::vector<unsigned char>* rgb) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-  img.format = PNG_FORMAT_RGB;
-  rgb->resize(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, rgb->data(), 0, nullptr)) return false;
-  *w = static_cast<int>(img.width);
-  *h = static_cast<int>(img.height);
-  return true;
-}
 
 void Settle() {
   PumpUntil([] {
@@ -60,8 +48,8 @@ void ExpectLooksLike(HWND w, const std::string& name) {
   }
   int gw = 0, gh = 0, aw = 0, ah = 0;
   std::vector<unsigned char> g, a;
-  ASSERT_TRUE(ReadRgb(golden, &gw, &gh, &g)) << "no golden image " << golden;
-  ASSERT_TRUE(ReadRgb(actual, &aw, &ah, &a));
+  ASSERT_TRUE(ReadPng(golden, &gw, &gh, &g)) << "no golden image " << golden;
+  ASSERT_TRUE(ReadPng(actual, &aw, &ah, &a));
   ASSERT_EQ(aw, gw) << name;
   ASSERT_EQ(ah, gh) << name;
   int differ = 0, first_x = -1, first_y = -1;
