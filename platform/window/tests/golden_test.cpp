@@ -183,6 +183,28 @@ TEST(Golden, AnOpenPopupMenuWithAHotItem) {
   DestroyWindow(owner);
 }
 
+TEST(Golden, ADroppedComboList) {
+  HWND dlg = demo::Create(40, 40);
+  HWND combo = GetDlgItem(dlg, demo::kFormat);
+  SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND list = nullptr;
+  EnumThreadWindows(plat::GetCurrentThreadId(), [](HWND w, LPARAM lp) -> BOOL {
+    char cls[16] = {};
+    GetClassName(w, cls, sizeof cls);
+    if (std::string(cls) == "ComboLBox" && IsWindowVisible(w)) {
+      *reinterpret_cast<HWND*>(lp) = w;
+      return FALSE;
+    }
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&list));
+  ASSERT_TRUE(list);
+  Settle();
+  ExpectLooksLike(list, "combo_list");
+  ExpectLooksLike(combo, "combo_dropped");
+  SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  DestroyWindow(dlg);
+}
+
 TEST(Golden, ATooltip) {
   HWND dlg = demo::Create(40, 40);
   HWND tip = demo::ShowTip(dlg, 300, 300);
