@@ -4,7 +4,6 @@
 // with Nanum for Hangul). To accept a changed look, run the test with
 // QMZ_UPDATE_GOLDEN=1 and look at the new images.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,24 +11,13 @@
 #include "dlg.h"
 #include "headless_view.h"
 #include "liveupdate_fixture.h"
+#include "png_util.h"
 #include "plat/resource.h"
 #include "plat/window_input.h"
 
 namespace {
 
 using namespace liveupdatetest;
-
-bool ReadRgb(const std::string& path, int* w, int* h, std::vector<unsigned char>* rgb) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  rgb->resize(PNG_IMAGE_SIZE(image));
-  const bool ok = png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
-  *w = static_cast<int>(image.width);
-  *h = static_cast<int>(image.height);
-  return ok;
-}
 
 class LiveUpdateDialog : public TreeFixture {
  protected:
@@ -82,8 +70,8 @@ class LiveUpdateDialog : public TreeFixture {
     }
     int gw = 0, gh = 0, aw = 0, ah = 0;
     std::vector<unsigned char> g, a;
-    ASSERT_TRUE(ReadRgb(golden, &gw, &gh, &g)) << "no golden image " << golden;
-    ASSERT_TRUE(ReadRgb(actual, &aw, &ah, &a));
+    ASSERT_TRUE(wintest::ReadPng(golden, &gw, &gh, &g)) << "no golden image " << golden;
+    ASSERT_TRUE(wintest::ReadPng(actual, &aw, &ah, &a));
     ASSERT_EQ(aw, gw);
     ASSERT_EQ(ah, gh);
     int differ = 0;
