@@ -50,7 +50,9 @@ TEST(Metafile, TheToolsOwnRecordingReadsBackInBothFormats) {
     EXPECT_EQ(back->enhanced, enhanced);
     EXPECT_EQ(back->width(), 37);
     EXPECT_EQ(back->height(), 21);
-    if (enhanced) EXPECT_EQ(*back, *m);
+    if (enhanced) {
+      EXPECT_EQ(*back, *m);
+    }
     // Either way the same bitmap is drawn at (0, 0) in the picture's size.
     const pqz::MetaRecord* dib = nullptr;
     for (const auto& r : back->records)
