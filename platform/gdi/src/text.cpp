@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include "gdi_internal.h"
+#include "plat/gdi_surface.h"
 #include "plat/debug.h"
 
 namespace plat::gdi {
@@ -364,6 +365,11 @@ std::shared_ptr<FontObj> DefaultFont() {
   lf.lfWeight = FW_NORMAL;
   std::strcpy(lf.lfFaceName, "DejaVu Sans");
   return NewFont(lf);
+}
+
+FontFile ResolveFontFile(std::string_view family, bool bold, bool italic, char32_t need) {
+  const FaceFile f = ResolveFace(std::string(family), bold, italic, nullptr, need);
+  return FontFile{f.path, f.index, f.embolden, f.oblique};
 }
 
 }  // namespace plat::gdi
