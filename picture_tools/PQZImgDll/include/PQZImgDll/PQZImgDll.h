@@ -21,9 +21,8 @@ class Picture;
 
 // Resizes source into destination with Lanczos resampling. A JPEG source
 // written as JPEG keeps its metadata head (EXIF) through the JPEG metadata
-// tool; destinations ending in .bmp .gif .tif .tga (and .emf .wmf .ico, not
-// written yet) are written in that format, any other under the name ending
-// in .jpg. quality 0 means 95 on the JPEG path; thumb_size > 0 writes an
+// tool; destinations ending in .bmp .gif .tif .tga .emf .wmf are written in
+// that format (.ico is refused), any other under the name ending in .jpg. quality 0 means 95 on the JPEG path; thumb_size > 0 writes an
 // EXIF thumbnail of at most that size; keep_ratio fits the picture inside
 // width x height; round_to > 0 cuts both sides to multiples of it. The
 // destination is replaced through a temporary file and a rename; a
