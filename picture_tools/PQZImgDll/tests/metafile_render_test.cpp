@@ -3,6 +3,7 @@
 // hand; and on drawings written by the office suite's drawing program.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "metafile_render.h"
 #include "picture_fixtures.h"
 #include "picture_tools/emf_records.h"
+#include "picture_tools/picture.h"
 
 namespace {
 
@@ -303,6 +305,67 @@ TEST(MetafileRender, SizesAreBounded) {
   EXPECT_FALSE(pqzimg::RenderMetafile(*m, 40000, 1));
   EXPECT_FALSE(pqzimg::RenderMetafile(*m, 0, 10));
   EXPECT_TRUE(pqzimg::RenderMetafile(*m, 8000, 8000));
+}
+
+}  // namespace
+
+namespace {
+
+// Metafiles that survive reading after fixed-seed corruptions are drawn
+// without harm; every truncation is refused and leaves a picture as it was.
+TEST(MetafileRender, DamagedFilesAreRefusedOrDrawnWithoutHarm) {
+  EmfBuilder b(30, 20, 4);
+  b.Ints(kCreatePen, {1, 1, 2, 0, 0x0000FF});
+  b.Ints(kSelectObject, {1});
+  b.Ints(kCreateBrushIndirect, {2, 2, 0x00FF00, 3});
+  b.Ints(kSelectObject, {2});
+  b.Ints(kSaveDc, {});
+  b.Ints(kSetMapMode, {kMmAnisotropic});
+  b.Ints(kSetWindowExtEx, {60, 40});
+  b.Ints(kSetViewportExtEx, {30, 20});
+  b.Ints(kIntersectClipRect, {0, 0, 50, 30});
+  b.Ints(kRoundRect, {2, 2, 40, 30, 8, 8});
+  b.Ints(kPie, {0, 0, 30, 30, 30, 0, 0, 30});
+  b.Points(kPolyBezier, {0, 0, 10, 30, 20, -10, 30, 20});
+  b.Ints(kBeginPath, {});
+  b.Ints(kArcTo, {5, 5, 25, 25, 25, 15, 5, 15});
+  b.Ints(kEndPath, {});
+  b.Ints(kStrokeAndFillPath, {0, 0, 1, 1});
+  b.Ints(kRestoreDc, {-1});
+  b.Font(3, -10, 400, true, u"DejaVu Serif");
+  b.Ints(kSelectObject, {3});
+  b.Text(1, 1, u"Ok\u00e9\ud55c");
+  b.Dib24(20, 10, 6, 4, 3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0, 0xFFFFFF, 0x808080});
+  const Bytes emf = b.Bytes();
+  WmfBuilder w(600, 400, 1440, 2);
+  w.Record(0x02FA, {0, 2, 0, 0xFF, 0});
+  w.Record(0x012D, {0});
+  w.Record(0x0418, {300, 400, 10, 10});
+  w.Record(0x0538, {2, 3, 3, 0, 0, 100, 0, 50, 80, 200, 200, 300, 200, 250, 300});
+  w.RecordBytes(0x0A32, {30, 20, 2, 0}, {'O', 'k', 10, 0, 10, 0});
+  const Bytes wmf = w.Bytes();
+  for (const Bytes& file : {emf, wmf}) {
+    ASSERT_FALSE(Render(file).empty());
+    for (std::size_t n = 0; n < file.size(); ++n) {
+      pqz::Picture p;
+      p.Assign(pqz::Bitmap(2, 2, pqz::PixelFormat::Rgb24));
+      EXPECT_FALSE(p.LoadGraphicFromBytes(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n)),
+                                          pqz::GraphicKind::Metafile));
+      EXPECT_EQ(p.kind(), pqz::GraphicKind::Bitmap) << "cut at " << n << ": the picture keeps what it had";
+    }
+    std::mt19937 rng(77);
+    int drawn = 0;
+    for (int i = 0; i < 400; ++i) {
+      Bytes bad = file;
+      for (int k = 0; k < 3; ++k) bad[rng() % bad.size()] = static_cast<std::uint8_t>(rng());
+      auto m = pqz::Metafile::Read(bad.data(), bad.size());
+      if (!m) continue;
+      auto r = pqzimg::RenderMetafile(*m, 30, 20);
+      EXPECT_TRUE(r);
+      ++drawn;
+    }
+    EXPECT_GT(drawn, 50);
+  }
 }
 
 }  // namespace
