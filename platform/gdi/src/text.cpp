@@ -627,7 +627,10 @@ int DrawText(HDC h, std::string_view text, RECT* rect, UINT fmt) {
 }  // namespace plat
 
 // fontconfig keeps a few blocks of its configuration unreachable until the
-// process ends; the leak checker of sanitizer builds is told to ignore them.
+// process ends, and cairo (which draws text with these font files for the
+// picture tool's metafiles) a few scaled fonts, one per font file, however
+// often they are used; the leak checker of sanitizer builds is told to
+// ignore them.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
+  return "leak:libfontconfig.so\nleak:libcairo.so\n";
 }
