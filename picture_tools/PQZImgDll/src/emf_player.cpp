@@ -197,7 +197,7 @@ Region Player::RectRegion(double l, double t, double r, double b) const {
   return Wrap(cairo_region_create_rectangle(&rect));
 }
 
-Region Player::RegionFromData(const emr::View& v, std::size_t at, std::uint32_t cb, bool) const {
+Region Player::RegionFromData(const emr::View& v, std::size_t at, std::uint32_t cb) const {
   std::uint32_t header = 0, count = 0;
   if (cb < 32 || !v.U32(at, &header) || !v.U32(at + 8, &count) || header < 32 || !v.Has(at + header, std::uint64_t{count} * 16))
     return nullptr;
@@ -501,7 +501,7 @@ bool Player::StateRecord(const pqz::MetaRecord& r) {
         if (mode == 5) dc_.clip = nullptr;
         return true;
       }
-      Combine(RegionFromData(v, 8, cb, false), static_cast<int>(mode));
+      Combine(RegionFromData(v, 8, cb), static_cast<int>(mode));
       return true;
     }
     case kSelectClipPath: {

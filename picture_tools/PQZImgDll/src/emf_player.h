@@ -133,7 +133,7 @@ class Player {
   void Combine(Region region, int mode);
   Region RectRegion(double l, double t, double r, double b) const;
   Region PathRegion(const Path& path, int fill_rule) const;
-  Region RegionFromData(const emr::View& v, std::size_t at, std::uint32_t cb, bool logical) const;
+  Region RegionFromData(const emr::View& v, std::size_t at, std::uint32_t cb) const;
   void ApplyClip() const;
   bool StateRecord(const pqz::MetaRecord& r);
 
@@ -147,7 +147,9 @@ class Player {
   void FillPath(const Path& p, double offset, std::uint32_t fill_rule) const;
   void StrokePath(const Path& p) const;
   bool SetBrushSource(const Brush& b) const;
-  bool SetRop2(bool for_pen, const Color& c) const;
+  // The mix mode: the operator, and the colour where the mode sets one;
+  // false when nothing is to be drawn.
+  bool SetRop2(const Color& c) const;
   void PolyPoints(const emr::View& v, std::size_t count_at, std::size_t first, bool small, Path* out, bool to,
                   bool bezier, std::uint32_t n_override = 0);
   bool BoxMatrix(const pqz::RectL& box, cairo_matrix_t* unit_to_device) const;

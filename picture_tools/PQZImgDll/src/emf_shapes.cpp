@@ -111,8 +111,7 @@ bool Player::BoxMatrix(const pqz::RectL& box, cairo_matrix_t* unit) const {
   return true;
 }
 
-bool Player::SetRop2(bool for_pen, const Color& c) const {
-  (void)for_pen;
+bool Player::SetRop2(const Color& c) const {
   cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
   switch (dc_.rop2) {
     case 11: return false;                                                 // R2_NOP
@@ -208,7 +207,7 @@ void Player::FillPath(const Path& p, double offset, std::uint32_t fill_rule) con
   if (!dc_.brush || p.empty()) return;
   cairo_save(cr_);
   ApplyClip();
-  if (SetBrushSource(*dc_.brush) && SetRop2(false, Color::Of(dc_.brush->color))) {
+  if (SetBrushSource(*dc_.brush) && SetRop2(Color::Of(dc_.brush->color))) {
     EmitPath(cr_, p, offset);
     cairo_set_fill_rule(cr_, fill_rule == 2 ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     cairo_fill(cr_);
@@ -259,7 +258,7 @@ void Player::StrokePath(const Path& p) const {
   }
   const Color c = Color::Of(pen.color);
   cairo_set_source_rgb(cr_, c.r, c.g, c.b);
-  if (SetRop2(true, c)) cairo_stroke(cr_);
+  if (SetRop2(c)) cairo_stroke(cr_);
   cairo_restore(cr_);
 }
 
@@ -371,7 +370,7 @@ void Player::RegionRecord(const pqz::MetaRecord& r) {
     cairo_set_source_rgb(cr_, 1, 1, 1);
     cairo_set_operator(cr_, CAIRO_OPERATOR_DIFFERENCE);
     cairo_fill(cr_);
-  } else if (use && SetBrushSource(*use) && SetRop2(false, Color::Of(use->color))) {
+  } else if (use && SetBrushSource(*use) && SetRop2(Color::Of(use->color))) {
     cairo_fill(cr_);
   }
   cairo_restore(cr_);
