@@ -3,6 +3,7 @@
 #include <cstring>
 #include "QMZ_Controls/QMZ_MessageBox.h"
 #include "button_common.h"
+#include "screen_measure.h"
 
 namespace QMZ::Controls {
 
@@ -167,14 +168,9 @@ CRect QMZ_Skin_Button::GetImageRect(BUTTON_IMG_INDEX index, BUTTON_STATUS status
 }
 
 long QMZ_Skin_Button::UpdateDrawRect() {
-  // The caption is measured with the screen DC's default font.
-  int tw = 0;
-  if (HDC screen = ::GetDC(nullptr)) {
-    RECT r{0, 0, 0, 0};
-    ::DrawText(screen, m_strTitle.str(), &r, DT_SINGLELINE | DT_CALCRECT);
-    tw = r.right - r.left;
-    ::ReleaseDC(nullptr, screen);
-  }
+  // The caption is measured with the screen DC's default font, not the
+  // caption font.
+  const int tw = detail::MeasureOnScreen(m_strTitle.str(), DT_SINGLELINE);
   Strip& c = m_Strip[BUTTON_IMG_CENTER];
   Strip& l = m_Strip[BUTTON_IMG_LEFT];
   Strip& r = m_Strip[BUTTON_IMG_RIGHT];

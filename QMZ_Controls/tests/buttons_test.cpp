@@ -222,9 +222,10 @@ struct SkinButton {
   }
 };
 
-// The caption's width as the layout measures it (screen DC, default font).
+// The caption's width as the layout measures it (screen DC, the system font).
 int MeasuredWidth(const char* text) {
   HDC screen = GetDC(nullptr);
+  SelectObject(screen, GetStockObject(SYSTEM_FONT));
   RECT r{0, 0, 0, 0};
   DrawText(screen, text, -1, &r, DT_SINGLELINE | DT_CALCRECT);
   ReleaseDC(nullptr, screen);

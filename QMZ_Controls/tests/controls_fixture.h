@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "plat/framework.h"
+#include "plat/thread.h"
 
 namespace ctltest {
 
@@ -63,5 +64,36 @@ void DoubleClick(HWND w, int x, int y);
 // each; the path.
 std::string WriteStrip(const std::string& name, int cw, int ch, const std::vector<COLORREF>& cells,
                        bool side_by_side = true);
+
+}  // namespace ctltest
+
+namespace ctltest {
+
+// The first visible dialog window ("#32770") of a thread, waited for up to
+// ms; nullptr when none came.
+HWND WaitForDialog(DWORD tid, DWORD ms = 5000);
+
+// Runs an action on another thread once the given thread shows a dialog:
+// for answering modal boxes the test thread runs. Joined when destroyed.
+class Answerer {
+ public:
+  Answerer(DWORD tid, std::function<void(HWND)> action);
+  ~Answerer();
+  bool found() const { return found_; }
+
+ private:
+  plat::Thread thread_;
+  bool found_ = false;
+};
+
+// A check-box or option picture (13 x 13) drawn as the demo dialogs use
+// it; the BMP file's path.
+std::string CheckPicture(bool option, bool checked, bool disabled);
+
+// Saves the window and compares it with golden/<name>.png; with
+// QMZ_UPDATE_GOLDEN=1 the render becomes the golden image.
+void ExpectLooksLike(HWND w, const std::string& name);
+// Pumps until no window of the thread waits to be painted.
+void Settle();
 
 }  // namespace ctltest
