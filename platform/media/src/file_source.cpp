@@ -82,25 +82,35 @@ class FileSource final : public BaseFilter, public IMediaSeeking {
     HRESULT hr = BaseFilter::Run(start);
     if (FAILED(hr) || was_running || !threads_.empty()) return hr;
     cancel_ = false;
+    {
+      FILTER_INFO info;
+      QueryFilterInfo(&info);
+      // Not a reference: the graph stops (and so joins) its sources before it goes.
+      graph_events_ = info.pGraph;
+      if (info.pGraph) info.pGraph->Release();
+    }
     int streams = 0;
     for (auto& p : pins_)
       if (p->IsConnected()) ++streams;
     open_streams_ = streams;
     if (streams == 0) {
-      NotifyEvent(EC_COMPLETE, S_OK, 0);
+      if (graph_events_) graph_events_->NotifyEvent(EC_COMPLETE, S_OK, 0);
       return S_OK;
     }
     for (auto& p : pins_) {
       if (!p->IsConnected()) continue;
       SourcePin* pin = p.get();
-      threads_.emplace_back([this, pin] { Stream(pin); });
+      // The thread gets its type now: it never takes the filter lock, which
+      // Stop may hold while it waits for the thread.
+      AM_MEDIA_TYPE mt = pin->connection_type();
+      threads_.emplace_back([this, pin, mt] { Stream(pin, mt); });
     }
     return S_OK;
   }
 
   HRESULT Stop() override {
-    std::lock_guard<CriticalSection> g(lock_);
     StopStreams();
+    std::lock_guard<CriticalSection> g(lock_);
     return BaseFilter::Stop();
   }
 
@@ -160,11 +170,16 @@ class FileSource final : public BaseFilter, public IMediaSeeking {
   const FileSourceOptions& options() const { return options_; }
 
  private:
+  // Asks the streaming threads to end and waits for them (without the filter lock).
   void StopStreams() {
-    cancel_ = true;
-    for (auto& t : threads_)
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard<CriticalSection> g(lock_);
+      cancel_ = true;
+      threads.swap(threads_);
+    }
+    for (auto& t : threads)
       if (t.joinable()) t.join();
-    threads_.clear();
   }
 
   // One stream's end (ok) or failure: the last stream to end reports the
@@ -173,16 +188,16 @@ class FileSource final : public BaseFilter, public IMediaSeeking {
     if (FAILED(hr)) {
       LogF(LogLevel::Error, kComponent, "%s: the %s stream stopped (0x%08X)", path_.c_str(),
            pin->video() ? "video" : "audio", static_cast<unsigned>(hr));
-      NotifyEvent(EC_ERRORABORT, hr, 0);
+      if (graph_events_) graph_events_->NotifyEvent(EC_ERRORABORT, hr, 0);
     } else if (!cancel_) {
       pin->DeliverEndOfStream();
     }
-    if (--open_streams_ == 0 && SUCCEEDED(hr) && !cancel_) NotifyEvent(EC_COMPLETE, S_OK, 0);
+    if (--open_streams_ == 0 && SUCCEEDED(hr) && !cancel_ && graph_events_) graph_events_->NotifyEvent(EC_COMPLETE, S_OK, 0);
   }
 
-  void Stream(SourcePin* pin);
-  HRESULT StreamVideo(SourcePin* pin, AVFormatContext* fmt, AVCodecContext* dec, AVStream* st);
-  HRESULT StreamAudio(SourcePin* pin, AVFormatContext* fmt, AVCodecContext* dec, AVStream* st);
+  void Stream(SourcePin* pin, const AM_MEDIA_TYPE& mt);
+  HRESULT StreamVideo(SourcePin* pin, const AM_MEDIA_TYPE& mt, AVFormatContext* fmt, AVCodecContext* dec, AVStream* st);
+  HRESULT StreamAudio(SourcePin* pin, const AM_MEDIA_TYPE& mt, AVFormatContext* fmt, AVCodecContext* dec, AVStream* st);
   // Reads and decodes packets of one stream, calling on_frame for each frame;
   // on_frame answers S_OK to go on, S_FALSE to end the stream, an error to fail.
   template <typename F>
@@ -195,6 +210,7 @@ class FileSource final : public BaseFilter, public IMediaSeeking {
   std::vector<std::unique_ptr<SourcePin>> pins_;
   std::vector<std::thread> threads_;  // guarded by lock_
   std::atomic<bool> cancel_{false};
+  IFilterGraph* graph_events_ = nullptr;  // the graph while running; set before the threads start
   std::atomic<int> open_streams_{0};
   REFERENCE_TIME range_start_ = 0;  // set while stopped, read by the streams
   REFERENCE_TIME range_stop_ = 0;   // 0: to the end
@@ -286,7 +302,7 @@ HRESULT FileSource::DecodeLoop(AVFormatContext* fmt, AVCodecContext* dec, int in
   return S_OK;
 }
 
-void FileSource::Stream(SourcePin* pin) {
+void FileSource::Stream(SourcePin* pin, const AM_MEDIA_TYPE& mt) {
   const int index = pin->video() ? facts_.video_index : facts_.audio_index;
   AVFormatContext* raw = nullptr;
   int r = avformat_open_input(&raw, path_.c_str(), nullptr, nullptr);
@@ -327,12 +343,12 @@ void FileSource::Stream(SourcePin* pin) {
       return;
     }
   }
-  hr = pin->video() ? StreamVideo(pin, fmt.get(), dec.get(), st) : StreamAudio(pin, fmt.get(), dec.get(), st);
+  hr = pin->video() ? StreamVideo(pin, mt, fmt.get(), dec.get(), st) : StreamAudio(pin, mt, fmt.get(), dec.get(), st);
   StreamEnded(pin, hr);
 }
 
-HRESULT FileSource::StreamVideo(SourcePin* pin, AVFormatContext* fmt, AVCodecContext* dec, AVStream* st) {
-  const AM_MEDIA_TYPE mt = pin->connection_type();
+HRESULT FileSource::StreamVideo(SourcePin* pin, const AM_MEDIA_TYPE& mt, AVFormatContext* fmt, AVCodecContext* dec,
+                                AVStream* st) {
   BITMAPINFOHEADER h;
   if (!VideoHeaderOf(mt, &h)) return VFW_E_NOT_CONNECTED;
   const int w = facts_.width, ht = facts_.height;
@@ -398,8 +414,8 @@ HRESULT FileSource::StreamVideo(SourcePin* pin, AVFormatContext* fmt, AVCodecCon
   });
 }
 
-HRESULT FileSource::StreamAudio(SourcePin* pin, AVFormatContext* fmt, AVCodecContext* dec, AVStream* st) {
-  const AM_MEDIA_TYPE mt = pin->connection_type();
+HRESULT FileSource::StreamAudio(SourcePin* pin, const AM_MEDIA_TYPE& mt, AVFormatContext* fmt, AVCodecContext* dec,
+                                AVStream* st) {
   WAVEFORMATEX wf;
   if (!WaveFormatOf(mt, &wf)) return VFW_E_NOT_CONNECTED;
   const int out_rate = static_cast<int>(wf.nSamplesPerSec);

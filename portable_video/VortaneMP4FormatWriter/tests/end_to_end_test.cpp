@@ -1,0 +1,188 @@
+// End to end: the writer created through the COM layer from its registered
+// module, fed by the media graph's file source from clips ffmpeg makes for
+// the test, set up the way the transcoder sets it up; the files it writes
+// are read by ffprobe and ffmpeg and walked by the test's own box reader.
+#include <gtest/gtest.h>
+#include "VortaneMP4FormatWriter/VortaneMP4FormatWriter.h"
+#include "plat/com.h"
+#include "plat/com_server.h"
+#include "plat/library.h"
+#include "writer_test_util.h"
+
+using namespace wtest;
+using plat::ComPtr;
+
+namespace {
+
+class Environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(module_.Load(VORTANE_MODULE).ok());
+    auto reg = module_.Function<DllRegisterServerFn>("DllRegisterServer");
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK);
+  }
+  void TearDown() override { module_.Free(); }
+
+ private:
+  plat::Library module_;
+};
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
+
+struct ClipSpec {
+  const char* size;
+  bool audio;
+  int rate;
+};
+
+std::string Clip(const ClipSpec& c) {
+  const std::string name =
+      std::string("src_") + c.size + (c.audio ? "_a" + std::to_string(c.rate) : std::string()) + ".mp4";
+  std::string args = std::string("-f lavfi -i testsrc2=size=") + c.size + ":rate=30:duration=2";
+  if (c.audio) args += " -f lavfi -i sine=frequency=330:sample_rate=" + std::to_string(c.rate) + ":duration=2";
+  args += " -c:v libx264 -pix_fmt yuv420p";
+  if (c.audio) args += " -c:a aac -ac 2";
+  return MakeClip(name, args);
+}
+
+struct Conversion {
+  ClipSpec clip;
+  std::vector<GUID> offered;  // what the source's video pin offers
+  DWORD requested;            // what the writer is told to accept
+  bool audio = true;
+  int audio_rate = 44100;
+  int width = 176, height = 144;
+  int rotate = 0;
+  bool wide = true;
+  bool top_down = false;
+};
+
+struct Outcome {
+  std::string path;
+  WPARAM notice = 0xDEAD;
+  HRESULT connect_video = E_FAIL, connect_audio = E_FAIL;
+};
+
+// Builds the graph, converts, waits for the writer's notice, stops.
+Outcome Convert(const Conversion& c, const std::string& out_name, DWORD stop_after_ms = 0) {
+  Outcome o;
+  o.path = Folder() + "/" + out_name;
+  OwnerWindow owner;
+  EXPECT_TRUE(SUCCEEDED(plat::CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  {
+    ComPtr<IGraphBuilder> graph;
+    EXPECT_EQ(plat::media::CreateFilterGraph(graph.Receive()), S_OK);
+    plat::media::FileSourceOptions so;
+    so.video_subtypes = c.offered;
+    so.rgb_top_down = c.top_down;
+    ComPtr<IBaseFilter> source;
+    EXPECT_EQ(plat::media::CreateFileSource(Clip(c.clip), so, source.Receive()), S_OK);
+    ComPtr<IBaseFilter> writer;
+    EXPECT_EQ(writer.CreateInstance(CLSID_VortaneMP4FormatWriter, IID_IBaseFilter, CLSCTX_INPROC_SERVER), S_OK);
+    if (!source || !writer) return o;
+    ComPtr<IVortaneMP4FormatWriter> props;
+    EXPECT_EQ(writer.As(IID_IVortaneMP4FormatWriter, &props), S_OK);
+    graph->AddFilter(source.get(), u"Source");
+    graph->AddFilter(writer.get(), u"MP4FileWriter Filter");
+    props->put_PropSetAudioSamplingFreq(c.audio_rate);
+    DWORD fourcc = c.requested;
+    props->put_PropSetVideoSubtype(&fourcc);
+    ComPtr<IPin> vout, vin, aout;
+    source->FindPin(u"Video", vout.Receive());
+    writer->FindPin(u"Video In", vin.Receive());
+    o.connect_video = graph->Connect(vout.get(), vin.get());
+    if (c.audio && SUCCEEDED(source->FindPin(u"Audio", aout.Receive()))) o.connect_audio = graph->Render(aout.get());
+    ComPtr<IFileSinkFilter> sink;
+    writer.As(IID_IFileSinkFilter, &sink);
+    const std::u16string name = W(o.path);
+    sink->SetFileName(name.c_str(), nullptr);
+    props->put_PropSetRotate(c.rotate);
+    props->put_PropSetAudioBitrate(128);
+    props->put_PropSetWideScreen(c.wide);
+    props->put_PropSetQValue(2);
+    props->put_PropSetAudioSamplingFreq(c.audio_rate);
+    props->put_PropSetStartTime(0);
+    props->put_PropSetEndTime(0, 1);
+    EXPECT_EQ(props->put_PropPutFrameSize(c.width, c.height), S_OK);
+    EXPECT_EQ(props->put_PropSetVideFrameNum(15), S_OK);
+    props->put_PropSetOwnerWindow(owner.hwnd());
+    ComPtr<IMediaControl> control;
+    graph.As(IID_IMediaControl, &control);
+    EXPECT_EQ(control->Run(), S_OK);
+    if (stop_after_ms) {
+      plat::Sleep(stop_after_ms);
+      control->Stop();
+    }
+    EXPECT_TRUE(owner.Wait(WM_STOPTRANSCODEING, 60000, &o.notice));
+    control->Stop();
+    EXPECT_FALSE(owner.Pending(WM_STOPTRANSCODEING)) << "one notice per conversion";
+  }
+  plat::CoUninitialize();
+  return o;
+}
+
+constexpr DWORD kRV24 = MAKEFOURCC('R', 'V', '2', '4');
+constexpr DWORD kYUY2 = MAKEFOURCC('Y', 'U', 'Y', '2');
+constexpr DWORD kYV12 = MAKEFOURCC('Y', 'V', '1', '2');
+
+struct Case {
+  const char* name;
+  Conversion c;
+};
+
+class VortaneWriterEndToEnd : public ::testing::TestWithParam<Case> {};
+
+TEST_P(VortaneWriterEndToEnd, WritesAFileOthersReadAndDecode) {
+  const Case& k = GetParam();
+  Outcome o = Convert(k.c, std::string(k.name) + ".qvx");
+  ASSERT_EQ(o.connect_video, S_OK);
+  if (k.c.audio) {
+    ASSERT_EQ(o.connect_audio, S_OK);
+  }
+  EXPECT_EQ(o.notice, 0u);
+  const std::vector<uint8_t> d = ReadAll(o.path);
+  ASSERT_FALSE(d.empty());
+  EXPECT_TRUE(DecodesQuietly(o.path));
+  FileInfo f = ReadMp4(d);
+  ASSERT_TRUE(f.error.empty()) << f.error;
+  std::vector<std::string> order;
+  for (auto& b : f.top) order.push_back(b.type);
+  EXPECT_EQ(order, (std::vector<std::string>{"mdat", "ftyp", "moov", "skip", "free"}));
+  const TrackInfo* video = f.Track(1);
+  const TrackInfo* audio = f.Track(2);
+  ASSERT_NE(video, nullptr);
+  ASSERT_NE(audio, nullptr);
+  EXPECT_EQ(video->width, k.c.width);
+  EXPECT_EQ(video->height, k.c.height);
+  EXPECT_TRUE(EveryVideoSampleStartsWithVop(d, *video));
+  // Two seconds at 15 frames per second (the fill-up may add the audio's tail).
+  EXPECT_NEAR(static_cast<double>(video->sizes.size()), 30.0, 2.0);
+  EXPECT_NEAR(static_cast<double>(audio->sizes.size()), 2.0 * k.c.audio_rate / 1152 * (k.c.audio ? 1 : 1), 4.0);
+  // The record: width and height, the real rate, the VOL where +40 says.
+  EXPECT_EQ(f.record[3], static_cast<uint32_t>(k.c.width));
+  EXPECT_EQ(f.record[4], static_cast<uint32_t>(k.c.height));
+  EXPECT_EQ(f.record[5], 15u);
+  EXPECT_EQ(f.record[6], video->sizes.size());
+  EXPECT_EQ(f.record[10], video->dsi_offset);
+  EXPECT_EQ(video->dsi_length, 24u);
+  EXPECT_EQ(d[f.record[10]], 0x00);  // the VOL starts with a start code
+  EXPECT_EQ(d[f.record[10] + 3], 0x00);
+  // ffprobe sees the picture size and every frame.
+  const std::string probed = Probe(o.path, "v:0", "width,height,nb_read_frames");
+  EXPECT_NE(probed.find("width=" + std::to_string(k.c.width)), std::string::npos) << probed;
+  EXPECT_NE(probed.find("nb_read_frames=" + std::to_string(video->sizes.size())), std::string::npos) << probed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, VortaneWriterEndToEnd,
+    ::testing::Values(
+        Case{"rgb24_audio_176x144", {{"320x240", true, 44100}, {MEDIASUBTYPE_RGB24}, kRV24}},
+        Case{"yuy2_audio_320x240", {{"320x240", true, 44100}, {MEDIASUBTYPE_YUY2}, kYUY2, true, 44100, 320, 240}},
+        Case{"yv12_silent_176x144", {{"320x240", false, 0}, {MEDIASUBTYPE_YV12}, kYV12, false}},
+        Case{"rgb24_silent_rotate90", {{"320x240", false, 0}, {MEDIASUBTYPE_RGB24}, kRV24, false, 44100, 240, 320, 90}},
+        Case{"rgb24_topdown_320x240", {{"320x240", true, 44100}, {MEDIASUBTYPE_RGB24}, kRV24, true, 44100, 320, 240, 0, true, true}},
+        Case{"yuy2_wide_letterbox", {{"640x360", true, 44100}, {MEDIASUBTYPE_YUY2}, kYUY2, true, 44100, 320, 240}},
+        Case{"yv12_audio48k_176x144", {{"352x288", true, 48000}, {MEDIASUBTYPE_YV12}, kYV12, true, 48000}}),
+    [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
