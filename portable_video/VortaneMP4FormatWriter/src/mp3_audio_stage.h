@@ -49,6 +49,9 @@ class Mp3AudioStage {
   REFERENCE_TIME audio_time() const { return audio_time_.load(); }
   // trunc(bit rate * 1000 * 1152 / sample rate / 8): 417 at 128 kbit/s and 44100 Hz.
   int frame_size() const { return frame_size_; }
+  // PCM bytes waiting for a whole block, and bytes counted by the gap filling.
+  size_t queued() const { return pcm_.Count(); }
+  uint64_t received() const { return received_; }
 
  private:
   void Shutdown();

@@ -306,9 +306,9 @@ class FakeEncoder final : public plat::media::VideoEncoder {
   plat::Status Encode(const BYTE* i420, std::vector<BYTE>* out, bool* key) override {
     out->clear();
     if (fresh_) {
+      out->assign(static_cast<size_t>(log_->header_length), 0x5A);
       const BYTE vo[8] = {0, 0, 1, 0, 0, 0, 1, 0x20};
-      out->insert(out->end(), vo, vo + 8);
-      out->resize(static_cast<size_t>(log_->header_length), 0x5A);
+      std::memcpy(out->data(), vo, 8);
       fresh_ = false;
     }
     const size_t n = log_->lengths[log_->first_luma.size() % log_->lengths.size()];
@@ -389,6 +389,11 @@ class GuardedBuffer {
   GuardedBuffer& operator=(const GuardedBuffer&) = delete;
   uint8_t* data() { return data_; }
   size_t size() const { return n_; }
+  // From now on a write faults too.
+  void ReadOnly() {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    ::mprotect(base_, total_ - page, PROT_READ);
+  }
 
  private:
   size_t n_, pages_ = 0, total_ = 0;
