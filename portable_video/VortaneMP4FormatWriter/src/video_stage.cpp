@@ -163,14 +163,13 @@ size_t VideoStage::Encode() {
     }
   }
   frame_.assign(encoded_.begin() + static_cast<ptrdiff_t>(begin), encoded_.end());
-  // Padding to whole words: FF bytes; the first four frames end in 00.
+  // Padding to whole words: FF bytes; the first four frames end in 00. Every
+  // frame gets some, one that is whole words already four bytes: decoders that
+  // guess from the frames' ends whether a stream pads (FFmpeg's does) misread
+  // a stream in which some frames end padded and others do not.
   const size_t rem = frame_.size() % 4;
-  if (e_ < 4) {
-    frame_.insert(frame_.end(), rem ? 4 - rem : 4, 0xFF);
-    frame_.back() = 0x00;
-  } else if (rem) {
-    frame_.insert(frame_.end(), 4 - rem, 0xFF);
-  }
+  frame_.insert(frame_.end(), rem ? 4 - rem : 4, 0xFF);
+  if (e_ < 4) frame_.back() = 0x00;
   return frame_.size();
 }
 
