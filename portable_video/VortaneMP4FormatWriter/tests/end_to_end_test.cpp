@@ -6,7 +6,9 @@
 #include "VortaneMP4FormatWriter/VortaneMP4FormatWriter.h"
 #include "plat/com.h"
 #include "plat/com_server.h"
+#include <dlfcn.h>
 #include "plat/library.h"
+#include "plat/registry.h"
 #include "writer_test_util.h"
 
 using namespace wtest;
@@ -14,18 +16,16 @@ using plat::ComPtr;
 
 namespace {
 
+// Registers the module (in the test's own registry) before any test runs.
 class Environment : public ::testing::Environment {
  public:
   void SetUp() override {
-    ASSERT_TRUE(module_.Load(VORTANE_MODULE).ok());
-    auto reg = module_.Function<DllRegisterServerFn>("DllRegisterServer");
+    plat::Library module;
+    ASSERT_TRUE(module.Load(VORTANE_MODULE).ok());
+    auto reg = module.Function<DllRegisterServerFn>("DllRegisterServer");
     ASSERT_NE(reg, nullptr);
     ASSERT_EQ(reg(), S_OK);
   }
-  void TearDown() override { module_.Free(); }
-
- private:
-  plat::Library module_;
 };
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
 
@@ -55,6 +55,7 @@ struct Conversion {
   int rotate = 0;
   bool wide = true;
   bool top_down = false;
+  std::string clip_path{};  // a clip made elsewhere, in place of `clip`
 };
 
 struct Outcome {
@@ -76,7 +77,7 @@ Outcome Convert(const Conversion& c, const std::string& out_name, DWORD stop_aft
     so.video_subtypes = c.offered;
     so.rgb_top_down = c.top_down;
     ComPtr<IBaseFilter> source;
-    EXPECT_EQ(plat::media::CreateFileSource(Clip(c.clip), so, source.Receive()), S_OK);
+    EXPECT_EQ(plat::media::CreateFileSource(c.clip_path.empty() ? Clip(c.clip) : c.clip_path, so, source.Receive()), S_OK);
     ComPtr<IBaseFilter> writer;
     EXPECT_EQ(writer.CreateInstance(CLSID_VortaneMP4FormatWriter, IID_IBaseFilter, CLSCTX_INPROC_SERVER), S_OK);
     if (!source || !writer) return o;
@@ -184,5 +185,95 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"yuy2_wide_letterbox", {{"640x360", true, 44100}, {MEDIASUBTYPE_YUY2}, kYUY2, true, 44100, 320, 240}},
         Case{"yv12_audio48k_176x144", {{"352x288", true, 48000}, {MEDIASUBTYPE_YV12}, kYV12, true, 48000}}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+std::string ClassesText(const std::string& key, const char* value) {
+  HKEY k = nullptr;
+  if (plat::RegOpenKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "<missing>";
+  char buf[1024] = {};
+  DWORD size = sizeof(buf) - 1, type = 0;
+  LONG r = plat::RegQueryValueEx(k, value, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+  plat::RegCloseKey(k);
+  return r == ERROR_SUCCESS ? std::string(buf) : "<missing>";
+}
+
+bool ModuleLoaded() {
+  void* h = ::dlopen(VORTANE_MODULE, RTLD_NOW | RTLD_NOLOAD);
+  if (h) ::dlclose(h);
+  return h != nullptr;
+}
+
+TEST(VortaneWriterModule, RegistrationCreationAndUnloading) {
+  const std::string clsid = "CLSID\\" + plat::GuidToString(CLSID_VortaneMP4FormatWriter);
+  EXPECT_EQ(ClassesText(clsid + "\\InprocServer32", nullptr), VORTANE_MODULE);
+  EXPECT_EQ(ClassesText(clsid + "\\InprocServer32", "ThreadingModel"), "Both");
+  auto entry = plat::media::FindRegisteredFilter(CLSID_VortaneMP4FormatWriter);
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->friendly_name, "VortaneMP4FormatWriter Filter");
+  EXPECT_EQ(entry->merit, 0x200000u);
+  ASSERT_EQ(entry->pins.size(), 2u);
+  for (auto& pin : entry->pins) {
+    EXPECT_EQ(pin.name, "Input");
+    EXPECT_EQ(pin.connects_to_pin, "Output");
+    EXPECT_FALSE(pin.rendered || pin.output || pin.zero || pin.many);
+  }
+  // Load, use, unload.
+  ASSERT_TRUE(SUCCEEDED(plat::CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  {
+    ComPtr<IVortaneMP4FormatWriter> props;
+    ASSERT_EQ(props.CreateInstance(CLSID_VortaneMP4FormatWriter, IID_IVortaneMP4FormatWriter, CLSCTX_INPROC_SERVER), S_OK);
+    EXPECT_TRUE(ModuleLoaded());
+    int pos = -1;
+    EXPECT_EQ(props->get_PropGetCurPos(&pos), S_OK);
+    EXPECT_EQ(pos, 0);
+    ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(props.As(IID_IBaseFilter, &filter), S_OK);
+    CLSID id = GUID_NULL;
+    filter->GetClassID(&id);
+    EXPECT_EQ(id, CLSID_VortaneMP4FormatWriter);
+    ComPtr<IUnknown> aggregated;
+    IUnknown* outer = props.get();
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(plat::CoGetClassObject(CLSID_VortaneMP4FormatWriter, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                     factory.ReceiveVoid()),
+              S_OK);
+    EXPECT_EQ(factory->CreateInstance(outer, IID_IUnknown, aggregated.ReceiveVoid()), CLASS_E_NOAGGREGATION);
+  }
+  plat::CoFreeUnusedLibraries();
+  EXPECT_FALSE(ModuleLoaded());
+  plat::CoUninitialize();
+  // Unregistering removes both entries; registering again restores them.
+  plat::Library module;
+  ASSERT_TRUE(module.Load(VORTANE_MODULE).ok());
+  EXPECT_EQ(module.Function<DllUnregisterServerFn>("DllUnregisterServer")(), S_OK);
+  EXPECT_EQ(ClassesText(clsid + "\\InprocServer32", nullptr), "<missing>");
+  EXPECT_FALSE(plat::media::FindRegisteredFilter(CLSID_VortaneMP4FormatWriter).has_value());
+  EXPECT_EQ(module.Function<DllRegisterServerFn>("DllRegisterServer")(), S_OK);
+  EXPECT_EQ(ClassesText(clsid + "\\InprocServer32", nullptr), VORTANE_MODULE);
+}
+
+// A conversion stopped midway: a complete file of what was converted, and
+// the notice that it was cut short.
+TEST(VortaneWriterEndToEndStop, AStopMidwayLeavesACompleteShorterFile) {
+  Conversion c{{"320x240", true, 44100}, {MEDIASUBTYPE_YV12}, kYV12};
+  const std::string clip = MakeClip("long_640x480.mp4",
+                                    "-f lavfi -i testsrc2=size=640x480:rate=30:duration=20 -f lavfi -i "
+                                    "sine=frequency=330:sample_rate=44100:duration=20 -c:v libx264 -preset ultrafast "
+                                    "-pix_fmt yuv420p -c:a aac -ac 2");
+  c.clip_path = clip;
+  Outcome o = Convert(c, "stopped.qvx", 400);
+  EXPECT_EQ(o.notice, 1u);
+  const std::vector<uint8_t> d = ReadAll(o.path);
+  FileInfo f = ReadMp4(d);
+  ASSERT_TRUE(f.error.empty()) << f.error;
+  ASSERT_NE(f.Track(1), nullptr);
+  EXPECT_GT(f.Track(1)->sizes.size(), 0u);
+  EXPECT_LT(f.Track(1)->sizes.size(), 300u);
+  EXPECT_TRUE(EveryVideoSampleStartsWithVop(d, *f.Track(1)));
+  EXPECT_TRUE(DecodesQuietly(o.path));
+}
 
 }  // namespace
