@@ -76,6 +76,9 @@ plat::Status VideoFrameConverter::SetUp() {
   scaled_.assign(boxed ? Pic420(ow_, hp_) : 0, 0);
   const bool rgb = !yuv;
   rgb_.assign(rgb ? static_cast<size_t>(ow_) * static_cast<size_t>(oh_) * 3 : 0, 0);
+  columns_.resize(rgb ? static_cast<size_t>(ow_) : 0);
+  for (size_t j = 0; j < columns_.size(); ++j)
+    columns_[j] = static_cast<int>(static_cast<long long>(j) * sw_ / ow_) * 3;
   if (fast_ && subtype_ == MEDIASUBTYPE_YUY2) resampler_.SetUp(Resampler::Format::Yuy2, sw_, sh_, ow_, th);
   if (fast_ && rgb && !letterbox_) resampler_.SetUp(Resampler::Format::Rgb24, sw_, sh_, ow_, oh_);
   ready_ = true;
@@ -211,11 +214,12 @@ int VideoFrameConverter::ConvertRgb(BYTE* dst, const BYTE* src) {
   }
   // Nearest neighbour into a picture of its own: the source stays as it was.
   BYTE* out = rgb_.data();
+  const int* column = columns_.data();
   for (int i = 0; i < oh_; ++i) {
     const BYTE* in = src + static_cast<size_t>(static_cast<long long>(i) * sh_ / oh_) * static_cast<size_t>(stride);
     BYTE* o = out + static_cast<size_t>(i) * static_cast<size_t>(ow_) * 3;
     for (int j = 0; j < ow_; ++j) {
-      const BYTE* p = in + static_cast<size_t>(static_cast<long long>(j) * sw_ / ow_) * 3;
+      const BYTE* p = in + column[j];
       o[3 * j] = p[0];
       o[3 * j + 1] = p[1];
       o[3 * j + 2] = p[2];

@@ -85,6 +85,7 @@ class VideoFrameConverter {
   std::vector<BYTE> scratch_;   // a 4:2:0 picture of the source size
   std::vector<BYTE> scaled_;    // the picture of the output width and letterbox height
   std::vector<BYTE> rgb_;       // the nearest-neighbour RGB picture
+  std::vector<int> columns_;    // its source byte offset of every column
   std::vector<int32_t> column_; // the vertical pass of one plane
 };
 

@@ -1,4 +1,5 @@
 #include "pixel_kernels.h"
+#include "pixel_rows.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -8,8 +9,6 @@ namespace vortane {
 
 namespace {
 
-inline BYTE Clamp255(int v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-
 // Cubic convolution with a = -0.75, support 2.
 double Cubic(double x) {
   x = std::fabs(x);
@@ -18,49 +17,22 @@ double Cubic(double x) {
   return 0;
 }
 
-// Horizontal pass over one row of samples: out[i] = sum of weights times
-// in[first + k], for `taps` known at compile time where it pays.
-template <int Taps>
-inline int Dot(const int16_t* w, const int16_t* in, int taps) {
-  int s = 0;
-  const int n = Taps > 0 ? Taps : taps;
-  for (int k = 0; k < n; ++k) s += w[k] * in[k];
-  return s;
-}
+// Slack behind each unpacked row for kernels that read 8 taps at a time.
+constexpr size_t kSlack = 16;
 
-template <int Taps>
-void FilterRow(const WeightTable& t, const int16_t* in, int32_t* out) {
-  const int16_t* w = t.weights.data();
-  for (int i = 0; i < t.dst; ++i, w += t.taps) out[i] = Dot<Taps>(w, in + t.first[static_cast<size_t>(i)], t.taps);
-}
-
-void FilterRowAny(const WeightTable& t, const int16_t* in, int32_t* out) {
-  switch (t.taps) {
-    case 4: FilterRow<4>(t, in, out); break;
-    case 8: FilterRow<8>(t, in, out); break;
-    default: FilterRow<0>(t, in, out); break;
-  }
-}
-
-// RGB: the three colours of a pixel share the weights.
-template <int Taps>
-void FilterRgbRow(const WeightTable& t, const BYTE* in, BYTE* out) {
-  const int16_t* w = t.weights.data();
-  const int n = Taps > 0 ? Taps : t.taps;
-  for (int i = 0; i < t.dst; ++i, w += t.taps) {
-    const BYTE* p = in + 3 * t.first[static_cast<size_t>(i)];
-    int b = 0, g = 0, r = 0;
-    for (int k = 0; k < n; ++k) {
-      b += w[k] * p[3 * k];
-      g += w[k] * p[3 * k + 1];
-      r += w[k] * p[3 * k + 2];
-    }
-    // Division by 16384 truncates toward zero; anything below 0 becomes 0.
-    out[3 * i] = Clamp255(b / 16384);
-    out[3 * i + 1] = Clamp255(g / 16384);
-    out[3 * i + 2] = Clamp255(r / 16384);
-  }
-}
+const RowKernels kPortable = {
+    "portable",
+    rows::FilterScalar,
+    rows::Deinterleave3,
+    rows::Interleave3Rgb,
+    rows::UnpackYuy2,
+    rows::PackYuy2,
+    rows::VerticalRow,
+    rows::RgbRow<3>,
+    rows::RgbRow<4>,
+    rows::ChromaRow,
+    rows::YuvRow,
+};
 
 }  // namespace
 
@@ -123,7 +95,19 @@ WeightTable MakeWeights(int src, int dst) {
       t.weights[static_cast<size_t>(i) * static_cast<size_t>(t.taps) + static_cast<size_t>(k)] = static_cast<int16_t>(w);
     }
   }
+  t.padded_taps = (t.taps + 7) / 8 * 8;
+  t.padded.assign(static_cast<size_t>(dst) * static_cast<size_t>(t.padded_taps), 0);
+  for (int i = 0; i < dst; ++i)
+    for (int k = 0; k < t.taps; ++k)
+      t.padded[static_cast<size_t>(i * t.padded_taps + k)] = t.weights[static_cast<size_t>(i * t.taps + k)];
   return t;
+}
+
+const RowKernels& PortableRowKernels() { return kPortable; }
+
+const RowKernels& BestRowKernels() {
+  static const RowKernels* best = Avx2RowKernels() ? Avx2RowKernels() : &kPortable;
+  return *best;
 }
 
 void Resampler::SetUp(Format format, int src_width, int src_height, int dst_width, int dst_height) {
@@ -141,8 +125,8 @@ void Resampler::SetUp(Format format, int src_width, int src_height, int dst_widt
   const int bpp = format_ == Format::Yuy2 ? 2 : 3;
   work_.assign(static_cast<size_t>(dw_) * static_cast<size_t>(sh_) * bpp, 0);
   result_.assign(static_cast<size_t>(dw_) * static_cast<size_t>(dh_) * bpp, 0);
-  unpacked_.assign(static_cast<size_t>(sw_) * 2 + 16, 0);
-  acc_.assign(static_cast<size_t>(std::max(dw_, sw_)) * 3 + 16, 0);
+  unpacked_.assign(3 * (static_cast<size_t>(sw_) + kSlack), 0);
+  acc_.assign(3 * (static_cast<size_t>(std::max(dw_, sw_)) * 3 + kSlack), 0);
 }
 
 void Resampler::Release() {
@@ -184,62 +168,46 @@ const BYTE* Resampler::ScaleRgb24(const BYTE* src, int src_stride, int* out_stri
 }
 
 void Resampler::HorizontalYuy2(const BYTE* src, BYTE* dst) {
-  const int half_in = sw_ / 2, half_out = dw_ / 2;
+  const size_t plane = static_cast<size_t>(sw_) + kSlack;
   int16_t* y = unpacked_.data();
-  int16_t* u = y + sw_;
-  int16_t* v = u + half_in;
+  int16_t* u = y + plane;
+  int16_t* v = u + plane;
   int32_t* ys = acc_.data();
-  int32_t* us = ys + dw_;
-  int32_t* vs = us + half_out;
+  int32_t* us = ys + dw_ + kSlack;
+  int32_t* vs = us + dw_ + kSlack;
   for (int row = 0; row < sh_; ++row) {
-    const BYTE* in = src + static_cast<size_t>(row) * static_cast<size_t>(sw_) * 2;
-    for (int x = 0; x < sw_; ++x) y[x] = in[2 * x];
-    for (int x = 0; x < half_in; ++x) {
-      u[x] = in[4 * x + 1];
-      v[x] = in[4 * x + 3];
-    }
-    FilterRowAny(h_luma_, y, ys);
-    FilterRowAny(h_chroma_, u, us);
-    FilterRowAny(h_chroma_, v, vs);
-    BYTE* out = dst + static_cast<size_t>(row) * static_cast<size_t>(dw_) * 2;
-    for (int x = 0; x < dw_; ++x) out[2 * x] = Clamp255((ys[x] + 8192) >> 14);
-    for (int x = 0; x < half_out; ++x) {
-      out[4 * x + 1] = Clamp255((us[x] + 8192) >> 14);
-      out[4 * x + 3] = Clamp255((vs[x] + 8192) >> 14);
-    }
+    k_->unpack_yuy2(src + static_cast<size_t>(row) * static_cast<size_t>(sw_) * 2, sw_, y, u, v);
+    k_->filter(h_luma_, y, ys);
+    k_->filter(h_chroma_, u, us);
+    k_->filter(h_chroma_, v, vs);
+    k_->pack_yuy2(ys, us, vs, dw_, dst + static_cast<size_t>(row) * static_cast<size_t>(dw_) * 2);
   }
 }
 
 void Resampler::HorizontalRgb(const BYTE* src, int src_stride, BYTE* dst) {
+  const size_t plane = static_cast<size_t>(sw_) + kSlack;
+  int16_t* b = unpacked_.data();
+  int16_t* g = b + plane;
+  int16_t* r = g + plane;
+  int32_t* bs = acc_.data();
+  int32_t* gs = bs + dw_ + kSlack;
+  int32_t* rs = gs + dw_ + kSlack;
   for (int row = 0; row < sh_; ++row) {
-    const BYTE* in = src + static_cast<size_t>(row) * static_cast<size_t>(src_stride);
-    BYTE* out = dst + static_cast<size_t>(row) * static_cast<size_t>(dw_) * 3;
-    switch (h_luma_.taps) {
-      case 4: FilterRgbRow<4>(h_luma_, in, out); break;
-      case 8: FilterRgbRow<8>(h_luma_, in, out); break;
-      default: FilterRgbRow<0>(h_luma_, in, out); break;
-    }
+    k_->deinterleave3(src + static_cast<size_t>(row) * static_cast<size_t>(src_stride), sw_, b, g, r);
+    k_->filter(h_luma_, b, bs);
+    k_->filter(h_luma_, g, gs);
+    k_->filter(h_luma_, r, rs);
+    k_->interleave3_rgb(bs, gs, rs, dw_, dst + static_cast<size_t>(row) * static_cast<size_t>(dw_) * 3);
   }
 }
 
 void Resampler::Vertical(const BYTE* src, int src_stride, int row_bytes, BYTE* dst) {
-  int32_t* acc = acc_.data();
   const int16_t* w = v_.weights.data();
+  // Every byte of a row is written, the tail past the last group of 4 too.
   for (int j = 0; j < dh_; ++j, w += v_.taps) {
     const BYTE* rows = src + static_cast<size_t>(v_.first[static_cast<size_t>(j)]) * static_cast<size_t>(src_stride);
-    const int w0 = w[0];
-    for (int x = 0; x < row_bytes; ++x) acc[x] = w0 * rows[x];
-    for (int k = 1; k < v_.taps; ++k) {
-      const BYTE* r = rows + static_cast<size_t>(k) * static_cast<size_t>(src_stride);
-      const int wk = w[k];
-      for (int x = 0; x < row_bytes; ++x) acc[x] += wk * r[x];
-    }
-    BYTE* out = dst + static_cast<size_t>(j) * static_cast<size_t>(row_bytes);
-    // Every byte of the row is written, the tail past the last group of 4 too.
-    for (int x = 0; x < row_bytes; ++x) {
-      const int v = acc[x] >> 14;
-      out[x] = static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v));
-    }
+    k_->vertical(rows, static_cast<size_t>(src_stride), w, v_.taps, row_bytes, acc_.data(),
+                 dst + static_cast<size_t>(j) * static_cast<size_t>(row_bytes));
   }
 }
 
@@ -263,41 +231,26 @@ int Yuy2ToI420(BYTE* dst, const BYTE* src, int width, int height) {
   return width * height * 3 / 2;
 }
 
-int RgbToI420(const BYTE* src, int src_stride, BYTE* dst, int width, int height, int bits_per_pixel) {
+int RgbToI420(const BYTE* src, int src_stride, BYTE* dst, int width, int height, int bits_per_pixel,
+              const RowKernels& k) {
   if ((width & 1) || (height & 1)) return 1;
-  const int step = bits_per_pixel == 32 ? 4 : 3;
   BYTE* yp = dst;
   BYTE* up = dst + width * height;
   BYTE* vp = up + (width / 2) * (height / 2);
+  std::vector<int16_t> chroma(4 * static_cast<size_t>(width));
+  int16_t* u[2] = {chroma.data(), chroma.data() + width};
+  int16_t* v[2] = {chroma.data() + 2 * width, chroma.data() + 3 * width};
   for (int pair = 0; pair < height / 2; ++pair) {
-    // Output rows 2 * pair and 2 * pair + 1 come from the rows counted from
-    // the end of the bottom-up source.
-    const BYTE* rows[2] = {src + static_cast<size_t>(height - 1 - 2 * pair) * static_cast<size_t>(src_stride),
-                           src + static_cast<size_t>(height - 2 - 2 * pair) * static_cast<size_t>(src_stride)};
-    BYTE* yrow[2] = {yp + static_cast<size_t>(2 * pair) * static_cast<size_t>(width),
-                     yp + static_cast<size_t>(2 * pair + 1) * static_cast<size_t>(width)};
-    BYTE* uo = up + static_cast<size_t>(pair) * static_cast<size_t>(width / 2);
-    BYTE* vo = vp + static_cast<size_t>(pair) * static_cast<size_t>(width / 2);
-    for (int x = 0; x < width; x += 2) {
-      int us = 0, vs = 0;
-      for (int r = 0; r < 2; ++r) {
-        for (int d = 0; d < 2; ++d) {
-          const BYTE* p = rows[r] + (x + d) * step;
-          const int b = p[0], g = p[1], rr = p[2];
-          float yf = 0.299f * static_cast<float>(rr) + 0.587f * static_cast<float>(g) + 0.114f * static_cast<float>(b);
-          float uf = static_cast<float>(b >> 1) - 0.1684f * static_cast<float>(rr) - 0.3316f * static_cast<float>(g) + 128.0f;
-          float vf = static_cast<float>(rr >> 1) - 0.4187f * static_cast<float>(g) - 0.0813f * static_cast<float>(b) + 128.0f;
-          yf = std::min(std::max(yf, 0.0f), 255.0f);
-          uf = std::min(std::max(uf, 0.0f), 255.0f);
-          vf = std::min(std::max(vf, 0.0f), 255.0f);
-          yrow[r][x + d] = static_cast<BYTE>(static_cast<int>(yf));
-          us += static_cast<int>(uf);
-          vs += static_cast<int>(vf);
-        }
-      }
-      uo[x / 2] = static_cast<BYTE>(us >> 2);
-      vo[x / 2] = static_cast<BYTE>(vs >> 2);
+    for (int r = 0; r < 2; ++r) {
+      // Output row 2 * pair + r comes from the rows counted from the end of
+      // the bottom-up source.
+      const BYTE* in = src + static_cast<size_t>(height - 1 - 2 * pair - r) * static_cast<size_t>(src_stride);
+      BYTE* y = yp + static_cast<size_t>(2 * pair + r) * static_cast<size_t>(width);
+      if (bits_per_pixel == 32) k.rgb_row4(in, width, y, u[r], v[r]);
+      else k.rgb_row3(in, width, y, u[r], v[r]);
     }
+    k.chroma(u[0], u[1], width / 2, up + static_cast<size_t>(pair) * static_cast<size_t>(width / 2));
+    k.chroma(v[0], v[1], width / 2, vp + static_cast<size_t>(pair) * static_cast<size_t>(width / 2));
   }
   return 0;
 }

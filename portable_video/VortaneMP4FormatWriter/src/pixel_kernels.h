@@ -36,8 +36,34 @@ struct WeightTable {
   int src = 0, dst = 0, taps = 0;
   std::vector<int> first;       // dst entries
   std::vector<int16_t> weights; // dst * taps entries
+  // The same weights with taps rounded up to a multiple of 8 (zeros added),
+  // for kernels that take 8 at a time; they read up to 7 samples past the
+  // last tap, so their input carries that much slack.
+  int padded_taps = 0;
+  std::vector<int16_t> padded;
 };
 WeightTable MakeWeights(int src, int dst);
+
+// The row loops in one instruction set. Every set gives the same bytes.
+struct RowKernels {
+  const char* name;
+  void (*filter)(const WeightTable& t, const int16_t* in, int32_t* out);
+  void (*deinterleave3)(const BYTE* p, int n, int16_t* a, int16_t* b, int16_t* c);
+  void (*interleave3_rgb)(const int32_t* a, const int32_t* b, const int32_t* c, int n, BYTE* out);
+  void (*unpack_yuy2)(const BYTE* p, int width, int16_t* y, int16_t* u, int16_t* v);
+  void (*pack_yuy2)(const int32_t* y, const int32_t* u, const int32_t* v, int width, BYTE* out);
+  void (*vertical)(const BYTE* rows, size_t stride, const int16_t* w, int taps, int n, int32_t* acc, BYTE* out);
+  void (*rgb_row3)(const BYTE* p, int n, BYTE* y, int16_t* u, int16_t* v);
+  void (*rgb_row4)(const BYTE* p, int n, BYTE* y, int16_t* u, int16_t* v);
+  void (*chroma)(const int16_t* a, const int16_t* b, int half, BYTE* out);
+  void (*yuv_row)(const BYTE* y, const BYTE* u, const BYTE* v, int width, int32_t* cb, int32_t* cr, BYTE* out);
+};
+// Plain C++ for every processor.
+const RowKernels& PortableRowKernels();
+// AVX2 (x86-64 processors that have it); null elsewhere.
+const RowKernels* Avx2RowKernels();
+// The fastest set the processor runs.
+const RowKernels& BestRowKernels();
 
 class Resampler {
  public:
@@ -50,6 +76,7 @@ class Resampler {
   // whose size changes.
   void SetUp(Format format, int src_width, int src_height, int dst_width, int dst_height);
   void Release();
+  void SetKernels(const RowKernels& k) { k_ = &k; }
   bool horizontal() const { return !h_luma_.first.empty(); }
   bool vertical() const { return !v_.first.empty(); }
 
@@ -68,12 +95,13 @@ class Resampler {
   // Rows of `row_bytes` bytes, src rows `src_stride` apart, dst rows packed.
   void Vertical(const BYTE* src, int src_stride, int row_bytes, BYTE* dst);
 
+  const RowKernels* k_ = &BestRowKernels();
   Format format_ = Format::Rgb24;
   int sw_ = 0, sh_ = 0, dw_ = 0, dh_ = 0;
   WeightTable h_luma_, h_chroma_, v_;
   std::vector<BYTE> work_, result_;
-  std::vector<int16_t> unpacked_;
-  std::vector<int32_t> acc_;
+  std::vector<int16_t> unpacked_;  // three planes of the source width, with slack
+  std::vector<int32_t> acc_;       // three rows of the destination width
 };
 
 // YUY2 (rows of width * 2 bytes) to I420: luma copied, the chroma of every
@@ -86,6 +114,7 @@ int Yuy2ToI420(BYTE* dst, const BYTE* src, int width, int height);
 // to 0..255 and truncated, the chroma of each 2 x 2 block the sum of its four
 // values shifted right by 2. bits_per_pixel is 24 or 32; rows are src_stride
 // bytes apart. Answers 0, 1 when width or height is odd (nothing written).
-int RgbToI420(const BYTE* src, int src_stride, BYTE* dst, int width, int height, int bits_per_pixel);
+int RgbToI420(const BYTE* src, int src_stride, BYTE* dst, int width, int height, int bits_per_pixel,
+              const RowKernels& k = BestRowKernels());
 
 }  // namespace vortane

@@ -2,33 +2,17 @@
 
 namespace vortane {
 
-namespace {
-
-constexpr int kCrv = 104597;  // 1.596: red from V
-constexpr int kCbu = 132201;  // 2.017: blue from U
-constexpr int kCgu = 25675;   // 0.392: green from U
-constexpr int kCgv = 53279;   // 0.813: green from V
-
-inline BYTE Clamp(int v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-
-}  // namespace
-
 void I420ToRgb24(const BYTE* i420, int width, int height, BYTE* rgb) {
+  const RowKernels& k = BestRowKernels();
   const BYTE* yp = i420;
   const BYTE* up = yp + static_cast<size_t>(width) * static_cast<size_t>(height);
   const BYTE* vp = up + static_cast<size_t>(width / 2) * static_cast<size_t>(height / 2);
+  std::vector<int32_t> chroma(2 * static_cast<size_t>(width) + 2);
   for (int row = 0; row < height; ++row) {
-    const BYTE* y = yp + static_cast<size_t>(row) * static_cast<size_t>(width);
-    const BYTE* u = up + static_cast<size_t>(row / 2) * static_cast<size_t>(width / 2);
-    const BYTE* v = vp + static_cast<size_t>(row / 2) * static_cast<size_t>(width / 2);
-    BYTE* out = rgb + static_cast<size_t>(row) * static_cast<size_t>(width) * 3;
-    for (int x = 0; x < width; ++x) {
-      const int cb = u[x / 2] - 128, cr = v[x / 2] - 128;
-      const int l = y[x] * 76309 - 1220944 + 32768;
-      out[3 * x] = Clamp((l + kCbu * cb) >> 16);
-      out[3 * x + 1] = Clamp((l - kCgu * cb - kCgv * cr) >> 16);
-      out[3 * x + 2] = Clamp((l + kCrv * cr) >> 16);
-    }
+    k.yuv_row(yp + static_cast<size_t>(row) * static_cast<size_t>(width),
+              up + static_cast<size_t>(row / 2) * static_cast<size_t>(width / 2),
+              vp + static_cast<size_t>(row / 2) * static_cast<size_t>(width / 2), width, chroma.data(),
+              chroma.data() + width + 1, rgb + static_cast<size_t>(row) * static_cast<size_t>(width) * 3);
   }
 }
 

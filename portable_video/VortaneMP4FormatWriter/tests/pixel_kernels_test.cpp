@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <numeric>
+#include <random>
 #include "pixel_kernels.h"
 #include "writer_test_util.h"
 
@@ -121,6 +122,59 @@ TEST(PixelKernels, RgbToI420ReadsBottomUpRows) {
   EXPECT_EQ(dst[5], (107 + 107 + 255 + 255) >> 2);
   EXPECT_EQ(vortane::RgbToI420(src, 8, dst.data(), 175, 2, 24), 1);
   EXPECT_EQ(vortane::RgbToI420(src, 8, dst.data(), 2, 3, 24), 1);
+}
+
+// The AVX2 row kernels, where the processor has them, give the bytes of the
+// portable ones on random pictures.
+TEST(PixelKernels, EveryKernelSetGivesTheSameBytes) {
+  const vortane::RowKernels* wide = vortane::Avx2RowKernels();
+  if (!wide) GTEST_SKIP() << "no AVX2 on this processor";
+  const vortane::RowKernels& portable = vortane::PortableRowKernels();
+  std::mt19937 rng(11);
+  auto noise = [&](size_t n) {
+    std::vector<BYTE> v(n);
+    for (auto& b : v) b = static_cast<BYTE>(rng());
+    return v;
+  };
+  struct Case {
+    vortane::Resampler::Format f;
+    int sw, sh, dw, dh;
+  } cases[] = {
+      {vortane::Resampler::Format::Rgb24, 640, 480, 320, 240}, {vortane::Resampler::Format::Rgb24, 350, 250, 174, 142},
+      {vortane::Resampler::Format::Rgb24, 176, 144, 352, 288}, {vortane::Resampler::Format::Yuy2, 640, 480, 176, 144},
+      {vortane::Resampler::Format::Yuy2, 322, 240, 178, 144},  {vortane::Resampler::Format::Yuy2, 720, 96, 16, 16},
+  };
+  for (const Case& c : cases) {
+    const bool rgb = c.f == vortane::Resampler::Format::Rgb24;
+    SCOPED_TRACE(::testing::Message() << (rgb ? "RGB " : "YUY2 ") << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
+    const int stride = rgb ? (c.sw * 3 + 3) & ~3 : c.sw * 2;
+    auto src = noise(static_cast<size_t>(stride * c.sh));
+    std::vector<BYTE> results[2];
+    for (int k = 0; k < 2; ++k) {
+      vortane::Resampler r;
+      r.SetKernels(k ? *wide : portable);
+      r.SetUp(c.f, c.sw, c.sh, c.dw, c.dh);
+      int out_stride = 0;
+      const BYTE* out = rgb ? r.ScaleRgb24(src.data(), stride, &out_stride) : r.ScaleYuy2(src.data());
+      results[k].assign(out, out + static_cast<size_t>(c.dw * c.dh * (rgb ? 3 : 2)));
+    }
+    EXPECT_EQ(results[0], results[1]);
+  }
+  for (int bits : {24, 32}) {
+    SCOPED_TRACE(bits);
+    const int w = 322, h = 240, stride = (w * bits / 8 + 3) & ~3;
+    auto src = noise(static_cast<size_t>(stride * h));
+    std::vector<BYTE> a(w * h * 3 / 2), b(a.size());
+    ASSERT_EQ(vortane::RgbToI420(src.data(), stride, a.data(), w, h, bits, portable), 0);
+    ASSERT_EQ(vortane::RgbToI420(src.data(), stride, b.data(), w, h, bits, *wide), 0);
+    EXPECT_EQ(a, b);
+  }
+  auto yuv = noise(322 * 3 / 2);
+  std::vector<int32_t> chroma(2 * 322 + 2);
+  std::vector<BYTE> a(322 * 3), b(322 * 3);
+  portable.yuv_row(yuv.data(), yuv.data() + 322, yuv.data() + 322 + 161, 322, chroma.data(), chroma.data() + 323, a.data());
+  wide->yuv_row(yuv.data(), yuv.data() + 322, yuv.data() + 322 + 161, 322, chroma.data(), chroma.data() + 323, b.data());
+  EXPECT_EQ(a, b);
 }
 
 TEST(PixelKernels, AlignedBlocks) {
