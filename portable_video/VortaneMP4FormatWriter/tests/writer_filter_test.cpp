@@ -3,6 +3,8 @@
 // disk watch with injected free space, stops, failures and the property
 // interface.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <csignal>
 #include "push_source.h"
 #include "writer_filter.h"
 #include "writer_test_util.h"
@@ -314,6 +316,32 @@ TEST(VortaneWriter, AShortDiskEndsWithACompleteFile) {
     EXPECT_LE(f.Track(1)->sizes.size(), c.max_records);
     EXPECT_GE(f.Track(1)->sizes.size(), 1u);
   }
+}
+
+// A record the disk refuses (here: past the process's file size limit)
+// ends the conversion with a complete file of the records before it.
+TEST(VortaneWriter, ARecordThatCannotBeWrittenEndsWithWhatWasRecorded) {
+  Options o;
+  o.audio = false;
+  o.frame_lengths = {60000};
+  Rig r(o);
+  struct rlimit old {};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  auto previous = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = old;
+  limit.rlim_cur = 5 * 60016 + 30000;  // five records fit, the sixth does not
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  int pushed = 0;
+  while (!r.writer->finished() && pushed < 20) r.Video(pushed++);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, previous);
+  ASSERT_TRUE(r.writer->finished());
+  WPARAM wp = 0;
+  ASSERT_TRUE(r.Notice(&wp));
+  EXPECT_EQ(wp, 1u);
+  FileInfo f = r.Info();
+  ASSERT_TRUE(f.error.empty()) << f.error;
+  EXPECT_EQ(f.Track(1)->sizes.size(), 5u);
 }
 
 TEST(VortaneWriter, AStopMidwayWritesWhatWasRecorded) {
