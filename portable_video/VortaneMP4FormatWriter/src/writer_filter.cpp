@@ -388,8 +388,10 @@ void WriterFilter::CloseFiles() {
 
 HRESULT WriterFilter::WriteOutput(bool has_video) {
   if (!streams_ || !boxes_) return HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
+  // The name is at most 260 characters (SetFileName); its UTF-8 form may be
+  // longer, as any name with letters outside ASCII is.
   auto name = plat::Utf16ToUtf8(file_name_);
-  if (!name || name->empty() || name->size() > 260) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME_CODE);
+  if (!name || name->empty()) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME_CODE);
   if (has_video && !video_.failure().ok()) return HRESULT_FROM_WIN32(video_.failure().error().code);
   // A video input that produced no frame (an unknown rotation code) leaves
   // an audio file, not an empty video track.

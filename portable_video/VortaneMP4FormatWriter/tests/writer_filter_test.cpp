@@ -487,6 +487,23 @@ TEST(VortaneWriter, PositionCountsTheStartWhenSeekable) {
   EXPECT_EQ(r.writer->video_stage().current_time(), 19 * UNITS);
 }
 
+// A path whose UTF-8 form passes 260 bytes (Korean letters take three each)
+// is written all the same.
+TEST(VortaneWriter, LongNamesOutsideAsciiAreWritten) {
+  Options o;
+  o.audio = false;
+  std::string name;
+  for (int i = 0; i < 80; ++i) name += "\xED\x95\x9C";  // U+D55C
+  o.name = name + ".qvx";
+  Rig r(o);
+  for (int k = 0; k < 5; ++k) r.Video(k);
+  r.source->video()->End();
+  WPARAM wp = 1;
+  ASSERT_TRUE(r.Notice(&wp));
+  EXPECT_EQ(wp, 0u);
+  EXPECT_TRUE(plat::FileExists(r.path));
+}
+
 TEST(VortaneWriter, FileNamesAndSetters) {
   Options o;
   o.run = false;
