@@ -33,6 +33,9 @@
 //   - Stop stops the sources first (request, then join of their streaming
 //     threads), then every other filter; it never leaves a streaming thread
 //     running. Stop is idempotent.
+//   - Pause on a running graph does not hold the file source's streaming
+//     threads back: a sink that must not take samples while paused blocks
+//     in Receive.
 //   - Seeking (IMediaSeeking) is answered by the sources: the capabilities
 //     are those every source offers; SetPositions on a stopped graph sets the
 //     range the next Run plays: samples then carry times from 0 at the range's
@@ -48,10 +51,10 @@
 //   Output pins: "Video" when the file has a video stream, "Audio" when it
 //   has an audio stream.
 //   - "Video" offers uncompressed pictures of the stream's size (rounded down
-//     to even numbers) in the order
-//     of FileSourceOptions::video_subtypes (RGB24 as bottom-up DIB rows, or
-//     top-down with a negative height when asked; YUY2; YV12; I420), one
-//     picture per sample, the sample's start the frame's presentation time.
+//     to even numbers) in the order of FileSourceOptions::video_subtypes
+//     (RGB24 as bottom-up DIB rows, or top-down with a negative height when
+//     asked; YUY2; YV12; I420), one picture per sample, the sample's start
+//     the frame's presentation time.
 //   - "Audio" offers 16-bit PCM, stereo, first at the stream's own rate, then
 //     at 48000, 44100, 32000, 22050, 16000, 11025 and 8000 Hz: whichever the
 //     sink accepts is what it gets (resampled when it is not the stream's own).
