@@ -14,6 +14,10 @@
 #   qmz_test(<name> SOURCES ... [LINKS ...] [ENV var=value ...])
 #       A GoogleTest binary registered with CTest; each test runs with its own
 #       data, config, state and runtime folders under the build tree.
+#   qmz_memcheck(<test>)
+#       Runs the whole test program once more under valgrind's memory checker
+#       (one CTest test, <test>.memcheck): a read of memory never written, as
+#       a struct handed to a library before it was set, fails it.
 #
 # Everything the suite builds goes to one folder, ${QMZ_PROGRAM_DIR}: the
 # program's folder, from which libraries are loaded by full path. Tests and the
@@ -33,8 +37,12 @@ set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
 set(QMZ_WARNINGS -Wall -Wextra)
 # g++ 12 at -O2/-O3 warns about std::string concatenation inside libstdc++
 # itself (a known false positive of -Wrestrict, GCC bug 105651).
+# At -O3 it also reports reads and writes past the end inside
+# std::vector::insert on small vectors that do not happen (false positives of
+# -Warray-bounds and -Wstringop-overread in libstdc++'s inlined copy, gone in
+# g++ 13).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND QMZ_WARNINGS -Wno-restrict)
+  list(APPEND QMZ_WARNINGS -Wno-restrict -Wno-array-bounds -Wno-stringop-overread)
 endif()
 if(QMZ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -170,6 +178,19 @@ function(qmz_test name)
 endfunction()
 
 include(GoogleTest)
+
+find_program(QMZ_VALGRIND valgrind)
+function(qmz_memcheck name)
+  # The sanitizers and the memory checker do not run together.
+  if(NOT TARGET ${name} OR QMZ_SANITIZE OR NOT QMZ_VALGRIND)
+    return()
+  endif()
+  add_test(NAME ${name}.memcheck
+    COMMAND ${QMZ_VALGRIND} --error-exitcode=1 --quiet --num-callers=30
+            --suppressions=${QMZ_CMAKE_DIR}/valgrind.supp
+            $<TARGET_FILE:${name}> --gtest_brief=1)
+  set_tests_properties(${name}.memcheck PROPERTIES TIMEOUT 900 LABELS memcheck)
+endfunction()
 
 # qmz_bench(<name> SOURCES ... [LINKS ...]): a Google Benchmark program in build/bench.
 function(qmz_bench name)

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include "plat/debug.h"
 #include "plat/locations.h"
 #include "plat/path.h"
@@ -16,34 +15,15 @@ namespace {
 constexpr REGSAM kAccess = KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
 constexpr char kPasswordName[] = "login-password";
 
-// A folder of the user's desktop (XDG_MUSIC_DIR ...) from user-dirs.dirs,
-// else the usual name under the home folder.
-std::string UserFolder(const char* xdg_name, const char* usual) {
-  const std::string home = plat::HomeFolder();
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const std::string file =
-      (config && *config ? std::string(config) : plat::Join(home, ".config")) + "/user-dirs.dirs";
-  std::ifstream in(file);
-  std::string line;
-  const std::string prefix = std::string(xdg_name) + "=\"";
-  while (std::getline(in, line)) {
-    if (line.compare(0, prefix.size(), prefix) != 0 || line.back() != '"') continue;
-    std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
-    if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
-    if (!value.empty() && value[0] == '/') return plat::Normalize(value);
-  }
-  return plat::Join(home, usual);
-}
-
 struct DefaultFolders {
   std::string music, videos, pictures;
 };
 
 DefaultFolders ComputeDefaultFolders() {
   const char* product = GetUserDefaultLangID() == 1042 ? "/QuilStudio" : "/BrantelMediaStudio";
-  return {UserFolder("XDG_MUSIC_DIR", "Music") + product,
-          UserFolder("XDG_VIDEOS_DIR", "Videos") + product,
-          UserFolder("XDG_PICTURES_DIR", "Pictures") + product};
+  return {plat::UserFolder("XDG_MUSIC_DIR", "Music") + product,
+          plat::UserFolder("XDG_VIDEOS_DIR", "Videos") + product,
+          plat::UserFolder("XDG_PICTURES_DIR", "Pictures") + product};
 }
 
 }  // namespace

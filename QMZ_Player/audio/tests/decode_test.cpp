@@ -30,6 +30,8 @@ struct FormatCase {
   const char* ext;
   int frame;  // the codec's frame in samples: the tolerance of lengths
 };
+// Printed by name: gtest would otherwise dump the bytes, padding included.
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.ext; }
 
 class Formats : public ::testing::TestWithParam<FormatCase> {};
 

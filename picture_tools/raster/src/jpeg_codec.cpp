@@ -51,10 +51,23 @@ plat::Error JpegError(const char* what, const char* detail) {
 
 // --- decoding -------------------------------------------------------------
 
-enum class DecodeOutcome { Ok, JpegFailed, Unsupported, NoMemory };
+enum class DecodeOutcome { Ok, JpegFailed, TooLarge, NoMemory };
 
+// The naive conversion every viewer without colour management uses.
+void CmykToRgb(const std::uint8_t* in, std::uint8_t* out, int width, bool inverted) {
+  for (int x = 0; x < width; ++x, in += 4, out += 3) {
+    int c = in[0], m = in[1], y = in[2], k = in[3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    out[0] = static_cast<std::uint8_t>((c * k + 127) / 255);
+    out[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+    out[2] = static_cast<std::uint8_t>((y * k + 127) / 255);
+  }
+}
+
+// out_cmyk is a row buffer owned by the caller, so the jump out of libjpeg
+// skips no destructor.
 DecodeOutcome DecodeInto(const std::uint8_t* data, std::size_t size, int scale_denom, Bitmap* out,
-                         JpegInfo* info, bool header_only, char* message) {
+                         std::vector<std::uint8_t>* out_cmyk, JpegInfo* info, bool header_only, char* message) {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   InitErrors(&err);
@@ -71,29 +84,38 @@ DecodeOutcome DecodeInto(const std::uint8_t* data, std::size_t size, int scale_d
   info->height = static_cast<int>(cinfo.image_height);
   info->components = cinfo.num_components;
   info->progressive = cinfo.progressive_mode != 0;
+  info->cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  info->adobe_marker = cinfo.saw_Adobe_marker != 0;
+  info->adobe_transform = cinfo.saw_Adobe_marker ? cinfo.Adobe_transform : -1;
   if (header_only) {
     jpeg_destroy_decompress(&cinfo);
     return DecodeOutcome::Ok;
   }
-  if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
+  if (!CheckPictureSize(info->width, info->height, "JPEG picture")) {
     jpeg_destroy_decompress(&cinfo);
-    return DecodeOutcome::Unsupported;
+    return DecodeOutcome::TooLarge;
   }
   const bool gray = cinfo.jpeg_color_space == JCS_GRAYSCALE;
-  cinfo.out_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
+  const bool cmyk = info->cmyk;
+  // Adobe's programs store CMYK inverted (0 is full ink); others as is.
+  const bool inverted = cinfo.saw_Adobe_marker != 0;
+  cinfo.out_color_space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
   cinfo.scale_num = 1;
   cinfo.scale_denom = static_cast<unsigned>(scale_denom);
   jpeg_start_decompress(&cinfo);
   try {
     out->SetSize(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
                  gray ? PixelFormat::Gray8 : PixelFormat::Rgb24);
+    if (cmyk) out_cmyk->assign(static_cast<std::size_t>(cinfo.output_width) * 4, 0);
   } catch (const std::bad_alloc&) {
     jpeg_destroy_decompress(&cinfo);
     return DecodeOutcome::NoMemory;
   }
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = out->Row(static_cast<int>(cinfo.output_scanline));
+    const int y = static_cast<int>(cinfo.output_scanline);
+    JSAMPROW row = cmyk ? out_cmyk->data() : out->Row(y);
     jpeg_read_scanlines(&cinfo, &row, 1);
+    if (cmyk) CmykToRgb(out_cmyk->data(), out->Row(y), static_cast<int>(cinfo.output_width), inverted);
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
@@ -184,7 +206,7 @@ plat::Result<JpegInfo> ReadJpegInfo(const std::uint8_t* data, std::size_t size) 
   if (!data || size < 4) return JpegError("JPEG header", "data too short");
   JpegInfo info;
   char message[JMSG_LENGTH_MAX] = {};
-  if (DecodeInto(data, size, 1, nullptr, &info, true, message) != DecodeOutcome::Ok)
+  if (DecodeInto(data, size, 1, nullptr, nullptr, &info, true, message) != DecodeOutcome::Ok)
     return JpegError("JPEG header", message);
   return info;
 }
@@ -194,13 +216,14 @@ plat::Result<Bitmap> DecodeJpeg(const std::uint8_t* data, std::size_t size, int 
   if (scale_denom != 1 && scale_denom != 2 && scale_denom != 4 && scale_denom != 8)
     return plat::MakeError(ERROR_INVALID_PARAMETER, "JPEG scale must be 1, 2, 4 or 8, got " + std::to_string(scale_denom));
   Bitmap out;
+  std::vector<std::uint8_t> cmyk_row;
   JpegInfo info;
   char message[JMSG_LENGTH_MAX] = {};
-  switch (DecodeInto(data, size, scale_denom, &out, &info, false, message)) {
+  switch (DecodeInto(data, size, scale_denom, &out, &cmyk_row, &info, false, message)) {
     case DecodeOutcome::Ok:
       return out;
-    case DecodeOutcome::Unsupported:
-      return JpegError("JPEG picture", "CMYK and YCCK pictures are not supported");
+    case DecodeOutcome::TooLarge:
+      return CheckPictureSize(info.width, info.height, "JPEG picture").take_error();
     case DecodeOutcome::NoMemory:
       return plat::MakeError(ERROR_NOT_ENOUGH_MEMORY, "JPEG picture: " + std::to_string(info.width) + " x " +
                                                           std::to_string(info.height) + " does not fit in memory");
@@ -210,11 +233,20 @@ plat::Result<Bitmap> DecodeJpeg(const std::uint8_t* data, std::size_t size, int 
   return JpegError("JPEG picture", message);
 }
 
-plat::Result<std::vector<std::uint8_t>> EncodeJpeg(const Bitmap& bitmap, const JpegEncodeOptions& options) {
-  if (bitmap.empty()) return plat::MakeError(ERROR_INVALID_PARAMETER, "JPEG encoding: the bitmap is empty");
+plat::Result<std::vector<std::uint8_t>> EncodeJpeg(const Bitmap& source, const JpegEncodeOptions& options) {
+  if (source.empty()) return plat::MakeError(ERROR_INVALID_PARAMETER, "JPEG encoding: the bitmap is empty");
+  // libjpeg takes gray or RGB rows; other formats are converted first.
+  Bitmap converted;
+  const Bitmap* bitmap = &source;
+  if (source.format() != PixelFormat::Gray8 && source.format() != PixelFormat::Rgb24) {
+    auto c = Converted(source, options.grayscale ? PixelFormat::Gray8 : PixelFormat::Rgb24);
+    if (!c) return c.take_error();
+    converted = std::move(c.value());
+    bitmap = &converted;
+  }
   GrowingDest dest{};
   char message[JMSG_LENGTH_MAX] = {};
-  const bool ok = EncodeInto(bitmap, options, &dest, message);
+  const bool ok = EncodeInto(*bitmap, options, &dest, message);
   std::vector<std::uint8_t> bytes;
   if (ok) {
     try {

@@ -30,7 +30,7 @@ plat::Status JpegImage::Compress() {
   auto bytes = EncodeJpeg(bitmap_, JpegEncodeOptions{quality, grayscale, progressive});
   if (!bytes) return bytes.take_error();
   data_ = std::move(bytes.value());
-  info_ = JpegInfo{bitmap_.width(), bitmap_.height(), grayscale ? 1 : BytesPerPixel(bitmap_.format()), progressive};
+  info_ = JpegInfo{bitmap_.width(), bitmap_.height(), grayscale || bitmap_.format() == PixelFormat::Gray8 ? 1 : 3, progressive};
   return {};
 }
 

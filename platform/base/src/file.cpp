@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -48,6 +49,70 @@ Status WriteAll(int fd, const void* data, size_t size, std::string_view path) {
     size -= static_cast<size_t>(n);
   }
   return {};
+}
+
+// The file a save to `path` must replace: a symbolic link is followed to the
+// file it names (also when that file does not exist yet), so that the link
+// stays a link and the file behind it gets the new content.
+Result<std::string> ResolveSaveTarget(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+    if (n < 0) return ErrnoError(errno, "cannot read link", p);
+    link.resize(static_cast<size_t>(n));
+    if (link.empty()) return MakeError(ERROR_PATH_NOT_FOUND, "empty link: '" + p + "'");
+    if (link[0] != '/') {
+      const std::string folder = Parent(p);
+      link = Join(folder.empty() ? "." : folder, link);
+    }
+    p = link;
+  }
+  return ErrnoError(ELOOP, "cannot follow links of", path);
+}
+
+// The permission bits a newly created file gets: what open(..., 0666) would
+// leave after the process's umask. Read without changing the umask, which
+// other threads may be relying on at the same moment.
+mode_t NewFileMode() {
+  mode_t mask = 022;
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      unsigned m = 0;
+      if (std::sscanf(line, "Umask: %o", &m) == 1) {
+        mask = static_cast<mode_t>(m);
+        break;
+      }
+    }
+    std::fclose(f);
+  }
+  return 0666 & ~mask;
+}
+
+// rename() that never replaces: fails with EEXIST when `to` exists, with no
+// moment in which a file that appears at `to` could be overwritten.
+int RenameNoReplace(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+  // File systems without the flag: reserve the name exclusively, then
+  // rename over the reservation, which is ours.
+  struct stat st {};
+  if (::lstat(from, &st) != 0) return -1;
+  if (S_ISDIR(st.st_mode)) {
+    if (::mkdir(to, 0700) != 0) return -1;
+  } else {
+    const int fd = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    ::close(fd);
+  }
+  if (::rename(from, to) == 0) return 0;
+  const int e = errno;
+  if (S_ISDIR(st.st_mode)) ::rmdir(to); else ::unlink(to);
+  errno = e;
+  return -1;
 }
 
 FileInfo InfoFrom(const struct stat& st, std::string_view path) {
@@ -190,6 +255,8 @@ Status DeleteFolderTree(std::string_view path) {
 
 Status CopyFile(std::string_view from, std::string_view to, bool fail_if_exists) {
   const std::string src(from), dst(to);
+  // Refused early for a clear answer; the commit below refuses again, should
+  // the target appear while the copy is written.
   if (fail_if_exists && ::access(dst.c_str(), F_OK) == 0) {
     return MakeError(ERROR_FILE_EXISTS, "target exists: '" + dst + "'");
   }
@@ -217,18 +284,20 @@ Status CopyFile(std::string_view from, std::string_view to, bool fail_if_exists)
   ::close(in);
   if (!s) return s;
   if (have_mode) out.SetMode(st.st_mode);
-  return out.Commit();
+  return fail_if_exists ? out.CommitNew() : out.Commit();
 }
 
 Status MoveFile(std::string_view from, std::string_view to, bool replace_existing) {
   const std::string src(from), dst(to);
-  if (!replace_existing && ::access(dst.c_str(), F_OK) == 0) {
-    return MakeError(ERROR_ALREADY_EXISTS, "target exists: '" + dst + "'");
-  }
-  if (::rename(src.c_str(), dst.c_str()) == 0) return {};
+  const int rc = replace_existing ? ::rename(src.c_str(), dst.c_str()) : RenameNoReplace(src.c_str(), dst.c_str());
+  if (rc == 0) return {};
+  if (errno == EEXIST && !replace_existing) return MakeError(ERROR_ALREADY_EXISTS, "target exists: '" + dst + "'");
   if (errno != EXDEV) return ErrnoError(errno, "cannot move", from);
   if (DirectoryExists(src)) return MakeError(ERROR_ACCESS_DENIED, "cannot move a folder across devices: '" + src + "'");
-  PLAT_TRY(CopyFile(src, dst, false));
+  if (auto s = CopyFile(src, dst, !replace_existing); !s) {
+    if (s.error().code == ERROR_FILE_EXISTS) return MakeError(ERROR_ALREADY_EXISTS, "target exists: '" + dst + "'");
+    return s;
+  }
   return DeleteFile(src);
 }
 
@@ -285,11 +354,14 @@ AtomicFile::~AtomicFile() { Abandon(); }
 Status AtomicFile::Open(std::string_view target) {
   Abandon();
   target_ = std::string(target);
-  std::string folder = Parent(target_);
+  auto real = ResolveSaveTarget(target_);
+  if (!real) return real.take_error();
+  real_ = std::move(*real);
+  std::string folder = Parent(real_);
   if (folder.empty()) folder = ".";
   // The temporary name adds 17 bytes to the target's; a long name is cut
   // (at a character boundary) so that it still fits in a folder entry.
-  std::string base = FileName(target_);
+  std::string base = FileName(real_);
   if (base.size() > kMaxTempBase) {
     size_t cut = kMaxTempBase;
     while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
@@ -322,7 +394,11 @@ Status AtomicFile::Write(const void* data, size_t size) {
   return s;
 }
 
-Status AtomicFile::Commit() {
+Status AtomicFile::Commit() { return Finish(false); }
+
+Status AtomicFile::CommitNew() { return Finish(true); }
+
+Status AtomicFile::Finish(bool keep_existing) {
   if (fd_ < 0) return MakeError(ERROR_INVALID_HANDLE, "file not open: '" + target_ + "'");
   if (failed_) {
     Error e = first_error_;
@@ -330,11 +406,13 @@ Status AtomicFile::Commit() {
     return e;
   }
   struct stat st {};
-  mode_t mode = 0644;
+  mode_t mode;
   if (mode_ >= 0) {
     mode = static_cast<mode_t>(mode_);
-  } else if (::stat(target_.c_str(), &st) == 0) {
+  } else if (::stat(real_.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
+  } else {
+    mode = NewFileMode();
   }
   ::fchmod(fd_, mode);
   if (::fsync(fd_) != 0) {
@@ -350,15 +428,18 @@ Status AtomicFile::Commit() {
     return ErrnoError(e, "cannot write", target_);
   }
   fd_ = -1;
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+  const int rc = keep_existing ? RenameNoReplace(temp_.c_str(), real_.c_str())
+                               : ::rename(temp_.c_str(), real_.c_str());
+  if (rc != 0) {
     const int e = errno;
     ::unlink(temp_.c_str());
     temp_.clear();
+    if (e == EEXIST && keep_existing) return MakeError(ERROR_FILE_EXISTS, "target exists: '" + target_ + "'");
     return ErrnoError(e, "cannot replace", target_);
   }
   temp_.clear();
   // Make the rename itself durable.
-  std::string folder = Parent(target_);
+  std::string folder = Parent(real_);
   if (folder.empty()) folder = ".";
   const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {

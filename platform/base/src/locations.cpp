@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "plat/file.h"
@@ -42,6 +43,22 @@ std::string HomeFolder() {
   if (!h.empty()) return h;
   if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
   return "/tmp";
+}
+
+std::string UserFolder(std::string_view xdg_name, std::string_view usual) {
+  const std::string home = HomeFolder();
+  const std::string config = Env("XDG_CONFIG_HOME");
+  const std::string file = (config.empty() ? Join(home, ".config") : config) + "/user-dirs.dirs";
+  std::ifstream in(file);
+  std::string line;
+  const std::string prefix = std::string(xdg_name) + "=\"";
+  while (std::getline(in, line)) {
+    if (line.compare(0, prefix.size(), prefix) != 0 || line.back() != '"') continue;
+    std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
+    if (!value.empty() && value[0] == '/') return Normalize(value);
+  }
+  return Join(home, usual);
 }
 
 std::string ProgramFolder() {

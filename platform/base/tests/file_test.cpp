@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -189,6 +191,134 @@ TEST_F(FileTest, UniqueTempFilesDoNotCollide) {
     plat::TempFileGuard g(*seen.begin());
   }
   EXPECT_FALSE(plat::FileExists(*seen.begin()));
+}
+
+// A save through a symbolic link (a library or music folder kept on another
+// disk) replaces the file the link names and leaves the link a link.
+TEST_F(FileTest, SaveThroughALinkReplacesTheLinkedFile) {
+  ASSERT_TRUE(plat::CreateFolders(P("elsewhere")));
+  const struct {
+    const char* what;
+    const char* link_text;  // what the link says, relative to the test folder or absolute
+    bool absolute;
+    const char* real;       // the file written, relative to the test folder
+    bool real_exists;
+  } cases[] = {
+      {"relative link to a file beside it", "data.bin", false, "data.bin", true},
+      {"absolute link to another folder", "elsewhere/user.dat", true, "elsewhere/user.dat", true},
+      {"link to a file not yet there", "elsewhere/new.dat", false, "elsewhere/new.dat", false},
+      {"link to a link", "hop", false, "elsewhere/final.dat", true},
+  };
+  ASSERT_EQ(::symlink("elsewhere/final.dat", P("hop").c_str()), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string link = P("link"), real = P(c.real);
+    (void)plat::DeleteFile(link);
+    (void)plat::DeleteFile(real);
+    if (c.real_exists) {
+      ASSERT_TRUE(plat::WriteFileAtomic(real, "old"));
+      ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    }
+    const std::string text = c.absolute ? P(c.link_text) : c.link_text;
+    ASSERT_EQ(::symlink(text.c_str(), link.c_str()), 0);
+
+    auto saved = plat::WriteFileAtomic(link, "new");
+    ASSERT_TRUE(saved) << saved.error().message;
+
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+    char buf[512] = {};
+    ASSERT_GT(::readlink(link.c_str(), buf, sizeof buf - 1), 0);
+    EXPECT_EQ(std::string(buf), text);
+    EXPECT_EQ(*plat::ReadFile(real), "new");
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    if (c.real_exists) {
+      EXPECT_EQ(st.st_mode & 0777, 0640u) << "the linked file keeps its permissions";
+    }
+    for (const char* folder : {".", "elsewhere"}) {
+      auto list = plat::ListFolder(P(folder));
+      ASSERT_TRUE(list);
+      for (const auto& fi : *list) {
+        EXPECT_EQ(fi.name.find(".part"), std::string::npos) << "temporary file left: " << fi.path;
+      }
+    }
+  }
+}
+
+// A new file gets what the user's umask allows; an existing file keeps its
+// own permission bits whatever the umask says.
+TEST_F(FileTest, NewFilesFollowTheUmaskOldFilesKeepTheirBits) {
+  const mode_t saved = ::umask(077);
+  const struct {
+    mode_t umask;
+    mode_t old_mode;  // 0: the file is new
+    mode_t expected;
+  } cases[] = {{077, 0, 0600}, {022, 0, 0644}, {002, 0, 0664}, {077, 0644, 0644}, {022, 0600, 0600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umask << " old " << c.old_mode);
+    const std::string f = P("settings.ini");
+    (void)plat::DeleteFile(f);
+    if (c.old_mode) {
+      ASSERT_TRUE(plat::WriteFileAtomic(f, "old"));
+      ASSERT_EQ(::chmod(f.c_str(), c.old_mode), 0);
+    }
+    ::umask(c.umask);
+    ASSERT_TRUE(plat::WriteFileAtomic(f, "new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.expected);
+  }
+  ::umask(saved);
+}
+
+// "Don't replace" means it at the moment of the write too: a target that
+// appears after the check is left as it is, and nothing is left behind.
+TEST_F(FileTest, DontReplaceRefusesATargetThatAppearsMeanwhile) {
+  const std::string target = P("target.mp3");
+  {
+    plat::AtomicFile out;
+    ASSERT_TRUE(out.Open(target));
+    ASSERT_TRUE(out.Write("ours"));
+    ASSERT_TRUE(plat::WriteFileAtomic(target, "theirs"));
+    auto s = out.CommitNew();
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().code, ERROR_FILE_EXISTS);
+  }
+  EXPECT_EQ(*plat::ReadFile(target), "theirs");
+  EXPECT_EQ(plat::ListFolder(dir)->size(), 1u);
+
+  // A copy from a pipe: the target appears while the copy is being read.
+  ASSERT_TRUE(plat::DeleteFile(target));
+  const std::string fifo = P("source.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    (void)plat::WriteFileAtomic(target, "theirs");
+    (void)!::write(fd, "ours", 4);
+    ::close(fd);
+  });
+  auto copied = plat::CopyFile(fifo, target, true);
+  writer.join();
+  ASSERT_FALSE(copied);
+  EXPECT_EQ(copied.error().code, ERROR_FILE_EXISTS);
+  EXPECT_EQ(*plat::ReadFile(target), "theirs");
+  EXPECT_EQ(plat::ListFolder(dir)->size(), 2u) << "only the pipe and their file";
+
+  // A move never replaces, whether the target is a file or a folder.
+  const std::string from = P("from.mp3");
+  ASSERT_TRUE(plat::WriteFileAtomic(from, "ours"));
+  auto moved = plat::MoveFile(from, target, false);
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().code, ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(*plat::ReadFile(target), "theirs");
+  EXPECT_EQ(*plat::ReadFile(from), "ours");
+  ASSERT_TRUE(plat::CreateFolders(P("folder")));
+  EXPECT_FALSE(plat::MoveFile(from, P("folder"), false));
+  EXPECT_TRUE(plat::DirectoryExists(P("folder")));
+  ASSERT_TRUE(plat::MoveFile(from, P("free.mp3"), false));
+  EXPECT_EQ(*plat::ReadFile(P("free.mp3")), "ours");
 }
 
 }  // namespace

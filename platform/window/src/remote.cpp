@@ -23,8 +23,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -247,27 +247,45 @@ void Serve(int fd) {
   SendReply(fd, ERROR_INVALID_PARAMETER);
 }
 
-std::atomic<int> g_connections{0};
+// Records being served, each on a thread of its own; at most kMaxConnections.
+struct Connections {
+  std::mutex m;
+  std::condition_variable freed;
+  int count = 0;
+};
+Connections& Conns() {
+  static auto* c = new Connections;
+  return *c;
+}
 
 void AcceptLoop(int lfd) {
   for (;;) {
+    // With every slot busy the next sender waits in the backlog (its own
+    // wait is bounded) rather than being turned away: a burst of posts from
+    // one process must not lose a message because earlier threads of ours
+    // have not yet ended.
+    {
+      std::unique_lock lk(Conns().m);
+      Conns().freed.wait(lk, [] { return Conns().count < kMaxConnections; });
+    }
     int c = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
     if (c < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       Sleep(50);
       continue;
     }
-    if (g_connections.fetch_add(1) >= kMaxConnections) {
-      g_connections.fetch_sub(1);
-      close(c);
-      continue;
+    {
+      std::lock_guard lk(Conns().m);
+      ++Conns().count;
     }
     // One short-lived thread per record; the record's handler may wait for
     // the owner thread of its window.
     std::thread([c] {
       Serve(c);
       close(c);
-      g_connections.fetch_sub(1);
+      std::lock_guard lk(Conns().m);
+      --Conns().count;
+      Conns().freed.notify_one();
     }).detach();
   }
 }

@@ -158,6 +158,39 @@ TEST(OtherProcesses, FindByClassPostSendAndCopyData) {
   DestroyWindow(me);
 }
 
+// More senders at once than the receiver serves records at a time: each one
+// waits its turn, none is turned away.
+TEST(OtherProcesses, ABurstOfSendersLosesNoPost) {
+  std::string cls = UniqueClass("QmzPeerBurst");
+  Peer peer({"serve", cls});
+  ASSERT_EQ(peer.Line(), "ready");
+  HWND h = FindWindow(cls.c_str(), nullptr);
+  ASSERT_TRUE(h);
+  constexpr int kSenders = 64, kEach = 4;
+  std::promise<void> go;
+  std::shared_future<void> start = go.get_future().share();
+  std::vector<std::future<int>> sent;
+  for (int t = 0; t < kSenders; ++t) {
+    sent.push_back(std::async(std::launch::async, [h, start] {
+      start.wait();
+      int ok = 0;
+      for (int i = 0; i < kEach; ++i) ok += PostMessage(h, WM_APP + 1, 0, i) ? 1 : 0;
+      return ok;
+    }));
+  }
+  go.set_value();
+  int accepted = 0;
+  for (auto& f : sent) accepted += f.get();
+  EXPECT_EQ(accepted, kSenders * kEach) << "posts refused: " << plat::GetLastError();
+  std::uint64_t end = plat::GetTickCount64() + 10000;
+  LRESULT arrived = 0;
+  while ((arrived = SendMessage(h, WM_USER + 4, 0, 0)) != kSenders * kEach && plat::GetTickCount64() < end)
+    plat::Sleep(10);
+  EXPECT_EQ(arrived, kSenders * kEach);
+  EXPECT_TRUE(PostMessage(h, WM_CLOSE, 0, 0));
+  EXPECT_EQ(peer.Wait(), 0);
+}
+
 TEST(OtherProcesses, ADeadProcessesWindowDisappears) {
   std::string cls = UniqueClass("QmzPeerDead");
   Peer peer({"serve", cls});
@@ -255,8 +288,10 @@ TEST(OtherProcesses, ARecordFromAnotherUserIsRefused) {
     if (chdir(dir.c_str()) != 0 || setegid(65534) != 0 || seteuid(65534) != 0) _exit(10);
     int fd = ConnectTo(name);
     if (fd < 0) _exit(11);
-    if (write(fd, &wh, sizeof wh) != static_cast<ssize_t>(sizeof wh) || write(fd, "evil", 4) != 4) {
-      // A server that closed early has refused too; the reply decides.
+    // A server that closed early has refused too; the reply decides. Its
+    // closed end must not end this child by SIGPIPE.
+    if (send(fd, &wh, sizeof wh, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof wh) ||
+        send(fd, "evil", 4, MSG_NOSIGNAL) != 4) {
     }
     WireReply wr{};
     ssize_t n = read(fd, &wr, sizeof wr);

@@ -37,6 +37,8 @@ class JpegImage {
   int width() const;
   int height() const;
   const std::vector<std::uint8_t>& data() const { return data_; }
+  // The header of the compressed bytes (empty after Assign until Compress).
+  const JpegInfo& info() const { return info_; }
 
   int quality = 90;          // for encoding
   bool grayscale = false;    // encode one component

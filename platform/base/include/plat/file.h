@@ -48,9 +48,14 @@ Status DeleteFile(std::string_view path);
 Status DeleteFolderTree(std::string_view path);
 Status RemoveFolder(std::string_view path);             // empty folders only
 // Copies contents and permission bits; fail_if_exists as CopyFile's flag.
-// The copy is written to a temporary name and renamed into place.
+// The copy is written to a temporary name and renamed into place; with
+// fail_if_exists a target that appears meanwhile is never replaced
+// (ERROR_FILE_EXISTS). A target that is a symbolic link keeps being one: the
+// file it names gets the copy.
 Status CopyFile(std::string_view from, std::string_view to, bool fail_if_exists);
-// rename, falling back to copy+delete across file systems.
+// rename, falling back to copy+delete across file systems. Without
+// replace_existing an existing target is never replaced, not even one that
+// appears during the move (ERROR_ALREADY_EXISTS).
 Status MoveFile(std::string_view from, std::string_view to, bool replace_existing);
 
 Result<std::string> ReadFile(std::string_view path);
@@ -64,8 +69,12 @@ Result<std::string> UniqueTempFolder(std::string_view prefix);
 
 // Atomic replace: writes go to a temporary file in the target's folder;
 // Commit() flushes it to disk and renames it over the target (keeping the old
-// file's permission bits, 0644 for a new file). Destroying the object without
-// Commit() removes the temporary file and leaves the target as it was.
+// file's permission bits; a new file gets 0666 less the umask). A target that
+// is a symbolic link stays one: the temporary file goes beside the file the
+// link names, which is the file replaced. CommitNew() does the same but fails
+// with ERROR_FILE_EXISTS, leaving it untouched, when the target exists by then.
+// Destroying the object without a commit removes the temporary file and
+// leaves the target as it was.
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -77,17 +86,21 @@ class AtomicFile {
   Status Write(const void* data, size_t size);
   Status Write(std::string_view data) { return Write(data.data(), data.size()); }
   Status Commit();
+  Status CommitNew();
   void Abandon();
   // The permission bits the committed file gets in place of the old file's
-  // (or 0644); for copies, which take their source's. Call it after Open.
+  // (or a new file's); for copies, which take their source's. Call it after Open.
   void SetMode(unsigned mode) { mode_ = static_cast<int>(mode & 0777); }
   int fd() const { return fd_; }
   const std::string& temp_path() const { return temp_; }
   const std::string& target() const { return target_; }
 
  private:
+  Status Finish(bool keep_existing);
+
   int fd_ = -1;
   std::string target_;
+  std::string real_;  // the file replaced: target_ with its links followed
   std::string temp_;
   bool failed_ = false;
   int mode_ = -1;  // -1: the old file's bits

@@ -16,6 +16,7 @@
 // folder when missing. Thread-safe.
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -26,5 +27,10 @@ std::string StateFolder();
 std::string RuntimeFolder();
 std::string TempFolder();
 std::string HomeFolder();
+// A folder of the user's desktop by its XDG name ("XDG_PICTURES_DIR", ...),
+// as $XDG_CONFIG_HOME/user-dirs.dirs (else ~/.config/user-dirs.dirs) names
+// it; without an entry, usual ("Pictures") under the home folder. Not
+// created.
+std::string UserFolder(std::string_view xdg_name, std::string_view usual);
 
 }  // namespace plat
