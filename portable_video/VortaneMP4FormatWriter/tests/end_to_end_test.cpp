@@ -16,10 +16,16 @@ using plat::ComPtr;
 
 namespace {
 
-// Registers the module (in the test's own registry) before any test runs.
+std::string ClassesText(const std::string& key, const char* value);
+
+// Registers the module (in the test program's own registry) before any test
+// runs, unless it is registered already: the tests run side by side in
+// processes of their own, and a registration rewrites the entries.
 class Environment : public ::testing::Environment {
  public:
   void SetUp() override {
+    const std::string key = "CLSID\\" + plat::GuidToString(CLSID_VortaneMP4FormatWriter) + "\\InprocServer32";
+    if (ClassesText(key, nullptr) == VORTANE_MODULE) return;
     plat::Library module;
     ASSERT_TRUE(module.Load(VORTANE_MODULE).ok());
     auto reg = module.Function<DllRegisterServerFn>("DllRegisterServer");
@@ -67,7 +73,7 @@ struct Outcome {
 // Builds the graph, converts, waits for the writer's notice, stops.
 Outcome Convert(const Conversion& c, const std::string& out_name, DWORD stop_after_ms = 0) {
   Outcome o;
-  o.path = Folder() + "/" + out_name;
+  o.path = TestFile(out_name);
   OwnerWindow owner;
   EXPECT_TRUE(SUCCEEDED(plat::CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
   {
@@ -190,6 +196,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+// The registry of a folder of the test's own, while the test runs.
+class PrivateRegistry {
+ public:
+  PrivateRegistry() {
+    const char* old = std::getenv("QMZ_CONFIG_DIR");
+    old_ = old ? old : "";
+    auto folder = plat::UniqueTempFolder("registry");
+    EXPECT_TRUE(folder.ok());
+    folder_ = *folder;
+    ::setenv("QMZ_CONFIG_DIR", folder_.c_str(), 1);
+  }
+  ~PrivateRegistry() {
+    ::setenv("QMZ_CONFIG_DIR", old_.c_str(), 1);
+    (void)plat::DeleteFolderTree(folder_);
+  }
+
+ private:
+  std::string old_, folder_;
+};
+
 std::string ClassesText(const std::string& key, const char* value) {
   HKEY k = nullptr;
   if (plat::RegOpenKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "<missing>";
@@ -207,6 +233,12 @@ bool ModuleLoaded() {
 }
 
 TEST(VortaneWriterModule, RegistrationCreationAndUnloading) {
+  PrivateRegistry registry;
+  {
+    plat::Library module;
+    ASSERT_TRUE(module.Load(VORTANE_MODULE).ok());
+    ASSERT_EQ(module.Function<DllRegisterServerFn>("DllRegisterServer")(), S_OK);
+  }
   const std::string clsid = "CLSID\\" + plat::GuidToString(CLSID_VortaneMP4FormatWriter);
   EXPECT_EQ(ClassesText(clsid + "\\InprocServer32", nullptr), VORTANE_MODULE);
   EXPECT_EQ(ClassesText(clsid + "\\InprocServer32", "ThreadingModel"), "Both");

@@ -56,7 +56,7 @@ TEST(Mp3AudioStage, EveryRecordIsOneWholeFrame) {
       stream.insert(stream.end(), f.begin(), f.end());
     }
     // ffmpeg reads the frames back to back without a word.
-    const std::string path = wtest::Folder() + "/stage_" + std::to_string(c.rate) + "_" + std::to_string(c.kbps) + ".mp3";
+    const std::string path = wtest::TestFile(std::to_string(c.rate) + "_" + std::to_string(c.kbps) + ".mp3");
     ASSERT_TRUE(plat::WriteFileAtomic(path, stream.data(), stream.size()).ok());
     wtest::CommandResult d = wtest::RunCommand("ffmpeg -nostdin -v error -i '" + path + "' -f null -");
     EXPECT_EQ(d.status, 0);

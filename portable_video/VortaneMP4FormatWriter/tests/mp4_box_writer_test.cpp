@@ -38,7 +38,7 @@ Written Write(const std::string& name, int video, int audio, uint64_t last_audio
   vortane::Mp4BoxWriter w;
   EXPECT_TRUE(w.Create(folder.path()).ok());
   vortane::OutputFile out;
-  const std::string path = Folder() + "/" + name;
+  const std::string path = TestFile(name);
   EXPECT_TRUE(out.Open(path).ok());
   w.Attach(&out);
   w.SetAudioParameters(128, rate);
@@ -199,7 +199,7 @@ Merged Merge(const std::vector<uint32_t>& video, const std::vector<uint32_t>& au
   vortane::Mp4BoxWriter w;
   EXPECT_TRUE(w.Create(folder.path()).ok());
   vortane::OutputFile out;
-  const std::string path = Folder() + "/merged.qvx";
+  const std::string path = TestFile("merged.qvx");
   EXPECT_TRUE(out.Open(path).ok());
   w.Attach(&out);
   w.SetAudioParameters(128, 44100);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <csignal>
+#include "plat/path.h"
 #include "push_source.h"
 #include "writer_filter.h"
 #include "writer_test_util.h"
@@ -79,7 +80,7 @@ struct Rig {
     if (o.audio) {
       EXPECT_EQ(graph->Render(source->audio()), S_OK);
     }
-    path = Folder() + "/" + o.name;
+    path = o.name.find('/') == std::string::npos ? TestFile(o.name) : Folder() + "/" + o.name;
     plat::DeleteFile(path).ok();
     const std::u16string name = W(path);
     writer->SetFileName(name.c_str(), nullptr);
@@ -362,7 +363,7 @@ TEST(VortaneWriter, AStopMidwayWritesWhatWasRecorded) {
 
 TEST(VortaneWriter, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
   Options o;
-  o.name = "missing-folder/out.qvx";
+  o.name = "missing-folder/" + plat::FileName(TestFile("out.qvx"));
   Rig r(o);
   for (int k = 0; k < 5; ++k) r.Video(k);
   EXPECT_NE(r.Control()->Stop(), S_OK);
@@ -392,7 +393,7 @@ TEST(VortaneWriter, AFailedConversionLeavesTheOldFileAlone) {
   ASSERT_TRUE(r.Notice(&wp));
   EXPECT_LT(static_cast<HRESULT>(static_cast<uint32_t>(wp)), 0);
   EXPECT_EQ(*plat::ReadFile(r.path), "older file");
-  auto left = plat::ListFolder(Folder(), ".kept.qvx*");
+  auto left = plat::ListFolder(Folder(), "." + plat::FileName(r.path) + "*");
   EXPECT_TRUE(left->empty());
 }
 
@@ -493,7 +494,7 @@ TEST(VortaneWriter, LongNamesOutsideAsciiAreWritten) {
   Options o;
   o.audio = false;
   std::string name;
-  for (int i = 0; i < 80; ++i) name += "\xED\x95\x9C";  // U+D55C
+  for (int i = 0; i < 60; ++i) name += "\xED\x95\x9C";  // U+D55C
   o.name = name + ".qvx";
   Rig r(o);
   for (int k = 0; k < 5; ++k) r.Video(k);

@@ -52,12 +52,25 @@ inline std::string Folder() {
   return folder;
 }
 
-// A clip made once per name by ffmpeg from lavfi sources.
+// A file name of the running test's own in Folder(): the tests of one
+// program run side by side in processes of their own.
+inline std::string TestFile(const std::string& suffix) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name() + "." + suffix;
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return Folder() + "/" + name;
+}
+
+// A clip made once per name by ffmpeg from lavfi sources (written beside
+// and renamed into place, so a test running alongside never reads half of it).
 inline std::string MakeClip(const std::string& name, const std::string& args) {
   const std::string path = Folder() + "/" + name;
   if (!plat::FileExists(path)) {
-    CommandResult r = RunCommand("ffmpeg -nostdin -v error -y " + args + " '" + path + "'");
+    const std::string part = path + "." + std::to_string(::getpid()) + ".part.mp4";
+    CommandResult r = RunCommand("ffmpeg -nostdin -v error -y " + args + " '" + part + "'");
     EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(plat::MoveFile(part, path, true).ok());
   }
   return path;
 }
