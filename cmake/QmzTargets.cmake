@@ -11,9 +11,10 @@
 #   qmz_test_library(<name> SOURCES ... [LINKS ...] [INCLUDE <dir>])
 #       A library only the tests load at run time (a stand-in, a test server):
 #       built into ${QMZ_TEST_LIBRARY_DIR}, never into the program folder.
-#   qmz_test(<name> SOURCES ... [LINKS ...] [ENV var=value ...])
+#   qmz_test(<name> SOURCES ... [LINKS ...] [ENV var=value ...] [EMULATOR program])
 #       A GoogleTest binary registered with CTest; each test runs with its own
 #       data, config, state and runtime folders under the build tree.
+#       EMULATOR runs the binary through a program (a preloading wrapper).
 #   qmz_memcheck(<test>)
 #       Runs the whole test program once more under valgrind's memory checker
 #       (one CTest test, <test>.memcheck): a read of memory never written, as
@@ -139,9 +140,12 @@ function(qmz_test name)
   if(NOT QMZ_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LINKS;ENV" ${ARGN})
+  cmake_parse_arguments(A "" "EMULATOR" "SOURCES;LINKS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   _qmz_common(${name})
+  if(A_EMULATOR)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${A_EMULATOR})
+  endif()
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     INSTALL_RPATH ${QMZ_PROGRAM_DIR})

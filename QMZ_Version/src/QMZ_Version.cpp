@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include "plat/file.h"
+#include "plat/version_stamp.h"
 #include "plat/path.h"
 #include "plat/text.h"
 
@@ -67,8 +68,6 @@ std::string OsReleaseName() {
   }
   return "Linux";
 }
-
-constexpr char kStampMarker[] = "QMZ-FILE-VERSION ";
 
 }  // namespace
 
@@ -195,20 +194,10 @@ long QMZ_Version::GetFileVersion(const char* path, ULARGE_INTEGER* version) {
   DWORD os = 0;
   char os_text[8];
   if (FAILED(GetOSVersion(&os, os_text, sizeof os_text))) return E_INVALIDARG;
-  auto bytes = plat::ReadFile(path);
-  if (!bytes) return bytes.error().code == ERROR_NOT_ENOUGH_MEMORY ? E_OUTOFMEMORY : E_FAIL;
-  // The first marker followed by a version (the marker text itself also
-  // appears in this library's own code).
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  bool found = false;
-  for (std::size_t at = bytes->find(kStampMarker); at != std::string::npos && !found;
-       at = bytes->find(kStampMarker, at + 1)) {
-    std::string tail = bytes->substr(at + sizeof kStampMarker - 1, 64);
-    found = std::sscanf(tail.c_str(), "%5u.%5u.%5u.%5u", &a, &b, &c, &d) == 4 && a <= 0xFFFF && b <= 0xFFFF &&
-            c <= 0xFFFF && d <= 0xFFFF;
-  }
-  if (!found) return E_FAIL;
-  *version = MakeVersion(static_cast<WORD>(a), static_cast<WORD>(b), static_cast<WORD>(c), static_cast<WORD>(d));
+  auto stamp = plat::ReadVersionStamp(path);
+  if (!stamp) return stamp.error().code == ERROR_NOT_ENOUGH_MEMORY ? E_OUTOFMEMORY : E_FAIL;
+  const auto [a, b, c, d] = *stamp;
+  *version = MakeVersion(a, b, c, d);
   return S_OK;
 }
 

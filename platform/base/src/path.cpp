@@ -179,4 +179,21 @@ std::string Absolute(std::string_view path) {
   return Normalize(Join(cwd ? cwd : "/", path));
 }
 
+bool IsInsideFolder(std::string_view folder, std::string_view path) {
+  const std::string f = Absolute(folder);
+  const std::string p = Absolute(path);
+  if (p == f) return true;
+  if (f == "/") return true;
+  return p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/';
+}
+
+std::optional<std::string> JoinFileName(std::string_view folder, std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos)
+    return std::nullopt;
+  std::string joined = Join(folder, name);
+  if (!IsInsideFolder(folder, joined) || Absolute(joined) == Absolute(folder)) return std::nullopt;
+  return joined;
+}
+
 }  // namespace plat

@@ -45,5 +45,12 @@ bool IsAbsolute(std::string_view path);
 std::string Normalize(std::string_view path);
 // Absolute, normalised form relative to the current folder (no symlinks resolved).
 std::string Absolute(std::string_view path);
+// True when path names folder itself or something below it, compared on
+// their Absolute forms (lexically: "folder/a/../../x" is outside).
+bool IsInsideFolder(std::string_view folder, std::string_view path);
+// folder + "/" + name when name is a plain file name (not empty, not "." or
+// "..", no '/', no zero byte) and the result lies inside folder; nullopt
+// otherwise. For names that come from outside (a server's answer, a tag).
+std::optional<std::string> JoinFileName(std::string_view folder, std::string_view name);
 
 }  // namespace plat
