@@ -12,11 +12,12 @@
 #include "plat/media.h"
 #include "plat/media_base.h"
 #include "plat/text.h"
+#include "qmz_outside_tools.h"
 
 namespace mediatest {
 
 // Runs a shell command; true when it exited with 0.
-inline bool Run(const std::string& cmd) { return std::system(cmd.c_str()) == 0; }
+inline bool Run(const std::string& cmd) { return qmz_test::RunCommand(cmd).status == 0; }
 
 // A folder of the test's own under the temporary folder.
 inline std::string Folder() {
@@ -33,7 +34,7 @@ inline std::string Folder() {
 inline std::string MakeClip(const std::string& name, const std::string& input, const std::string& codec) {
   const std::string path = Folder() + "/" + name;
   if (!plat::FileExists(path)) {
-    const std::string cmd = "ffmpeg -nostdin -v error -y " + input + " " + codec + " '" + path + "'";
+    const std::string cmd = "ffmpeg -nostdin -v error -y " + input + " " + codec + " " + qmz_test::ShellQuote(path);
     EXPECT_TRUE(Run(cmd)) << cmd;
   }
   return path;

@@ -58,7 +58,7 @@ TEST(Mp3AudioStage, EveryRecordIsOneWholeFrame) {
     // ffmpeg reads the frames back to back without a word.
     const std::string path = wtest::TestFile(std::to_string(c.rate) + "_" + std::to_string(c.kbps) + ".mp3");
     ASSERT_TRUE(plat::WriteFileAtomic(path, stream.data(), stream.size()).ok());
-    wtest::CommandResult d = wtest::RunCommand("ffmpeg -nostdin -v error -i '" + path + "' -f null -");
+    wtest::CommandResult d = wtest::RunCommand("ffmpeg -nostdin -v error -i " + qmz_test::ShellQuote(path) + " -f null -");
     EXPECT_EQ(d.status, 0);
     EXPECT_EQ(d.output, "");
   }

@@ -8,7 +8,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -20,6 +19,7 @@
 #include "plat/text.h"
 #include "plat/thread.h"
 #include "plat/window.h"
+#include "qmz_outside_tools.h"
 
 namespace wtest {
 
@@ -30,15 +30,11 @@ struct CommandResult {
   std::string output;  // standard output and standard error together
 };
 
+// A shell command line through the suite's runner of outside programs
+// (stopped after two minutes).
 inline CommandResult RunCommand(const std::string& cmd) {
-  CommandResult r;
-  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) r.output.append(buf, n);
-  r.status = ::pclose(p);
-  return r;
+  qmz_test::CommandOutput o = qmz_test::RunCommand(cmd);
+  return CommandResult{o.status, o.out + o.err};
 }
 
 // The test program's own folder (under its temporary folder); clips made
@@ -68,7 +64,7 @@ inline std::string MakeClip(const std::string& name, const std::string& args) {
   const std::string path = Folder() + "/" + name;
   if (!plat::FileExists(path)) {
     const std::string part = path + "." + std::to_string(::getpid()) + ".part.mp4";
-    CommandResult r = RunCommand("ffmpeg -nostdin -v error -y " + args + " '" + part + "'");
+    CommandResult r = RunCommand("ffmpeg -nostdin -v error -y " + args + " " + qmz_test::ShellQuote(part));
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(plat::MoveFile(part, path, true).ok());
   }
@@ -273,7 +269,7 @@ inline ::testing::AssertionResult EveryVideoSampleStartsWithVop(const std::vecto
 // ffprobe and ffmpeg read and decode the file without a word: ffprobe
 // prints the codec names and nothing else, ffmpeg prints nothing.
 inline ::testing::AssertionResult DecodesQuietly(const std::string& path) {
-  CommandResult probe = RunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + path + "'");
+  CommandResult probe = RunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + qmz_test::ShellQuote(path));
   if (probe.status != 0) return ::testing::AssertionFailure() << "ffprobe failed: " << probe.output;
   size_t pos = 0;
   while (pos < probe.output.size()) {
@@ -283,7 +279,7 @@ inline ::testing::AssertionResult DecodesQuietly(const std::string& path) {
     if (line != "mpeg4" && line != "mp3") return ::testing::AssertionFailure() << "ffprobe said: " << probe.output;
     pos = end + 1;
   }
-  CommandResult decode = RunCommand("ffmpeg -nostdin -v error -i '" + path + "' -f null -");
+  CommandResult decode = RunCommand("ffmpeg -nostdin -v error -i " + qmz_test::ShellQuote(path) + " -f null -");
   if (decode.status != 0 || !decode.output.empty())
     return ::testing::AssertionFailure() << "ffmpeg said: " << decode.output;
   return ::testing::AssertionSuccess();
@@ -292,7 +288,7 @@ inline ::testing::AssertionResult DecodesQuietly(const std::string& path) {
 // ffprobe's answer for one stream entry (e.g. "width").
 inline std::string Probe(const std::string& path, const std::string& stream, const std::string& entries) {
   CommandResult r = RunCommand("ffprobe -v error -select_streams " + stream + " -count_frames -show_entries stream=" +
-                               entries + " -of default=nw=1 '" + path + "'");
+                               entries + " -of default=nw=1 " + qmz_test::ShellQuote(path));
   return r.output;
 }
 
