@@ -164,12 +164,14 @@ size_t VideoStage::Encode() {
   }
   frame_.assign(encoded_.begin() + static_cast<ptrdiff_t>(begin), encoded_.end());
   // Padding to whole words: FF bytes; the first four frames end in 00. Every
-  // frame gets some, one that is whole words already four bytes: decoders that
-  // guess from the frames' ends whether a stream pads (FFmpeg's does) misread
-  // a stream in which some frames end padded and others do not.
+  // frame gets some, one that is whole words already the four bytes
+  // FF FF FF 00: decoders that guess from the frames' ends whether a stream
+  // pads (FFmpeg's does) misread a stream in which some frames end padded
+  // and others do not, and the players' reader refuses a frame that ends in
+  // FF FF FF FF.
   const size_t rem = frame_.size() % 4;
   frame_.insert(frame_.end(), rem ? 4 - rem : 4, 0xFF);
-  if (e_ < 4) frame_.back() = 0x00;
+  if (e_ < 4 || rem == 0) frame_.back() = 0x00;
   return frame_.size();
 }
 

@@ -10,6 +10,9 @@
 #include "plat/library.h"
 #include "plat/registry.h"
 #include "writer_test_util.h"
+#ifdef VORTANE_WITH_READER
+#include "VT_PMP_Play_sdk_r/CVorPMPPlayer.h"
+#endif
 
 using namespace wtest;
 using plat::ComPtr;
@@ -128,6 +131,33 @@ Outcome Convert(const Conversion& c, const std::string& out_name, DWORD stop_aft
   return o;
 }
 
+#ifdef VORTANE_WITH_READER
+// The suite's own reader opens the file as a marked MP4 file, hands back the
+// record as written, decodes every audio frame and takes every video frame
+// (and decodes it, once the video decoder is part of the build).
+::testing::AssertionResult OurReaderReadsEveryFrame(const std::string& path, const std::vector<uint8_t>& d) {
+  CVorPMPPlayer reader;
+  if (reader.VT_PMP_Play_Init(path.c_str()) != 0) return ::testing::AssertionFailure() << "the reader refused the file";
+  if (reader.kind() != CVorPMPPlayer::kMarkedMp4)
+    return ::testing::AssertionFailure() << "the reader took it for kind " << reader.kind();
+  _MP4FileHeader h{};
+  reader.VT_PMP_Play_GetHeader(&h);
+  if (std::memcmp(&h, &d[d.size() - 88], 88) != 0) return ::testing::AssertionFailure() << "the record came back changed";
+  std::vector<unsigned char> pcm(4608), rgb(static_cast<size_t>(h.width) * h.height * 3);
+  for (uint32_t i = 0; i < h.audio_frames; ++i)
+    if (reader.VT_PMP_Play_GetAudio(pcm.data(), static_cast<int>(i)) <= 0)
+      return ::testing::AssertionFailure() << "audio frame " << i << " of " << h.audio_frames << " did not decode";
+  for (uint32_t i = 0; i < h.video_frames; ++i) {
+    const int r = reader.VT_PMP_Play_GetVideo(rgb.data(), static_cast<int>(i));
+    // E_FAIL: the frame was taken, but the build has no video decoder yet.
+    if (r < 0 && r != static_cast<int>(0x80004005u))
+      return ::testing::AssertionFailure() << "video frame " << i << " of " << h.video_frames << " was refused (" << r << ")";
+  }
+  reader.VT_PMP_Play_Destroy();
+  return ::testing::AssertionSuccess();
+}
+#endif
+
 constexpr DWORD kRV24 = MAKEFOURCC('R', 'V', '2', '4');
 constexpr DWORD kYUY2 = MAKEFOURCC('Y', 'U', 'Y', '2');
 constexpr DWORD kYV12 = MAKEFOURCC('Y', 'V', '1', '2');
@@ -178,6 +208,9 @@ TEST_P(VortaneWriterEndToEnd, WritesAFileOthersReadAndDecode) {
   const std::string probed = Probe(o.path, "v:0", "width,height,nb_read_frames");
   EXPECT_NE(probed.find("width=" + std::to_string(k.c.width)), std::string::npos) << probed;
   EXPECT_NE(probed.find("nb_read_frames=" + std::to_string(video->sizes.size())), std::string::npos) << probed;
+#ifdef VORTANE_WITH_READER
+  EXPECT_TRUE(OurReaderReadsEveryFrame(o.path, d));
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -306,6 +339,9 @@ TEST(VortaneWriterEndToEndStop, AStopMidwayLeavesACompleteShorterFile) {
   EXPECT_LT(f.Track(1)->sizes.size(), 300u);
   EXPECT_TRUE(EveryVideoSampleStartsWithVop(d, *f.Track(1)));
   EXPECT_TRUE(DecodesQuietly(o.path));
+#ifdef VORTANE_WITH_READER
+  EXPECT_TRUE(OurReaderReadsEveryFrame(o.path, d));
+#endif
 }
 
 }  // namespace

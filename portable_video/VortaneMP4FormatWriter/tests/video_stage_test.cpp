@@ -108,14 +108,15 @@ TEST(VideoStage, TheVolIsKeptApartAndPaddedTo24) {
     EXPECT_EQ(f.size() % 4, 0u);
   }
   // The fake frames are 40, 41, 42, 43 bytes long; each is padded to whole
-  // words (four bytes when it is whole words already): the first four
-  // (slots 0-3) end in 00, the later ones in FF.
+  // words with FF (four bytes, FF FF FF 00, when it is whole words already):
+  // the first four (slots 0-3) end in 00, the later ones in FF unless their
+  // padding is four bytes; none ends in FF FF FF FF.
   const std::vector<size_t> lens = {40, 41, 42, 43, 40, 41, 42};
   for (size_t i = 0; i < r.records.frames.size(); ++i) {
     SCOPED_TRACE(i);
     const auto& f = r.records.frames[i];
     EXPECT_EQ(f.size(), lens[i] % 4 ? (lens[i] + 3) / 4 * 4 : lens[i] + 4);
-    EXPECT_EQ(f.back(), i < 4 ? 0x00 : 0xFF);
+    EXPECT_EQ(f.back(), i < 4 || lens[i] % 4 == 0 ? 0x00 : 0xFF);
     EXPECT_EQ(f[lens[i]], i < 4 && lens[i] % 4 == 3 ? 0x00 : 0xFF);  // the first padding byte
   }
 }
