@@ -147,13 +147,34 @@ Outcome Convert(const Conversion& c, const std::string& out_name, DWORD stop_aft
   for (uint32_t i = 0; i < h.audio_frames; ++i)
     if (reader.VT_PMP_Play_GetAudio(pcm.data(), static_cast<int>(i)) <= 0)
       return ::testing::AssertionFailure() << "audio frame " << i << " of " << h.audio_frames << " did not decode";
+  const uint32_t checked = h.video_frames / 2;
+  std::vector<unsigned char> ours;
   for (uint32_t i = 0; i < h.video_frames; ++i) {
     const int r = reader.VT_PMP_Play_GetVideo(rgb.data(), static_cast<int>(i));
-    // E_FAIL: the frame was taken, but the build has no video decoder yet.
+    // E_FAIL: the frame was taken, but the build has no video decoder.
     if (r < 0 && r != static_cast<int>(0x80004005u))
       return ::testing::AssertionFailure() << "video frame " << i << " of " << h.video_frames << " was refused (" << r << ")";
+    if (i == checked) ours = rgb;
   }
   reader.VT_PMP_Play_Destroy();
+#ifdef VORTANE_READER_DECODES
+  // The picture of the middle frame is libavcodec's picture of it, give or
+  // take the rounding of two decoders and two colour conversions. Ours is
+  // bottom-up, ffmpeg's top-down.
+  CommandResult raw = RunCommand("ffmpeg -nostdin -v error -i " + qmz_test::ShellQuote(path) + " -vf " +
+                                 qmz_test::ShellQuote("select=eq(n\\," + std::to_string(checked) + ")") +
+                                 " -frames:v 1 -f rawvideo -pix_fmt bgr24 -");
+  const size_t row = static_cast<size_t>(h.width) * 3;
+  if (raw.status != 0 || raw.output.size() != row * h.height)
+    return ::testing::AssertionFailure() << "ffmpeg gave no picture of frame " << checked;
+  double diff = 0;
+  for (uint32_t y = 0; y < h.height; ++y)
+    for (size_t x = 0; x < row; ++x)
+      diff += std::abs(static_cast<int>(ours[(h.height - 1 - y) * row + x]) -
+                       static_cast<int>(static_cast<unsigned char>(raw.output[y * row + x])));
+  diff /= static_cast<double>(row * h.height);
+  if (diff > 2.0) return ::testing::AssertionFailure() << "frame " << checked << " differs from libavcodec's by " << diff << " on average";
+#endif
   return ::testing::AssertionSuccess();
 }
 #endif
