@@ -70,6 +70,17 @@ std::string TaggedSong(const Tags& t) {
 
 class SyncTest : public DeviceTest {
  protected:
+  void SetUp() override {
+    // Test processes of this program run side by side: each gets a private
+    // temporary folder of its own (the working copies, the copies read from
+    // media players).
+    static const bool isolated = [] {
+      auto own = plat::UniqueTempFolder("process-");
+      return own && setenv("QMZ_TEMP_DIR", own->c_str(), 1) == 0;
+    }();
+    ASSERT_TRUE(isolated);
+    DeviceTest::SetUp();
+  }
   void TearDown() override {
     QMZ::Main::SetLibraryPopupRunner(nullptr);
     sync_.reset();
