@@ -7,7 +7,8 @@
 // 10,000-entry offset table and the 5,120,000-byte record area) and a map
 // from path, compared ignoring the case of ASCII letters, to record index.
 // Records are addressed through the offset table; deleting one moves the
-// records after it down in one block move.
+// records after it down in one block move, and removing many closes the
+// gaps in one pass.
 //
 // Texts are UTF-8 here and UTF-16 big-endian in the file. The limits on a
 // record's texts count what the code page 949 counts (Cp949Length): path
@@ -18,7 +19,7 @@
 // otherwise).
 #pragma once
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,18 +89,14 @@ class QMZ_DeviceLibraryFile {
   std::uint32_t FileSize() const;
 
  private:
-  struct NoCaseLess {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const;
-  };
   std::uint32_t Count() const;
   std::uint32_t Used() const;
   std::uint32_t Offset(std::uint32_t index) const;
   std::string PathOf(std::uint32_t index) const;
-  void RebuildMap();
 
   std::unique_ptr<std::uint8_t[]> m_pImage;
-  std::map<std::string, int, NoCaseLess> m_Map;
+  // Keys are the paths with ASCII letters in lower case.
+  std::unordered_map<std::string, int> m_Map;
 };
 
 }  // namespace QMZ::Main

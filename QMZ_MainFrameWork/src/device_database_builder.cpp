@@ -1,7 +1,9 @@
 // The builder of the browsing database (see QMZ_DeviceDatabase.h).
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <numeric>
+#include <string_view>
 #include <unordered_map>
 
 #include "QMZ_DeviceDatabase.h"
@@ -29,24 +31,29 @@ constexpr std::uint32_t kSongListEntrySize = 4;
 // The four sorted tables, then the path components.
 enum Table { kArtists = 0, kAlbums = 1, kGenres = 2, kTitles = 3, kComponents = 4, kTableCount = 5 };
 
-char16_t FoldUnit(char16_t u) { return (u >= u'a' && u <= u'z') ? static_cast<char16_t>(u - 0x20) : u; }
+// Strings are kept as they lie in the companion file: UTF-16 big-endian
+// bytes, two per unit, which is also how the database stores them.
+using Units = std::string_view;
 
-// Unit by unit with a-z read as A-Z; a string that ends first is smaller.
-int CompareFolded(const std::u16string& a, const std::u16string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t x = FoldUnit(a[i]), y = FoldUnit(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+char16_t UnitAt(Units s, size_t i) {
+  return static_cast<char16_t>((static_cast<unsigned char>(s[2 * i]) << 8) | static_cast<unsigned char>(s[2 * i + 1]));
 }
 
-bool IsUnknown(const std::u16string& s) {
+char16_t FoldUnit(char16_t u) { return (u >= u'a' && u <= u'z') ? static_cast<char16_t>(u - 0x20) : u; }
+
+bool IsUnknown(Units s) {
   static constexpr char16_t kWord[] = u"UNKNOWN";
-  if (s.size() != 7) return false;
+  if (s.size() != 14) return false;
   for (size_t i = 0; i < 7; ++i)
-    if (FoldUnit(s[i]) != kWord[i]) return false;
+    if (FoldUnit(UnitAt(s, i)) != kWord[i]) return false;
   return true;
+}
+
+constexpr char kUnknownUnits[] = {0, 'U', 0, 'n', 0, 'k', 0, 'n', 0, 'o', 0, 'w', 0, 'n'};
+
+// The first `limit` units of a field.
+Units FieldUnits(const FieldView& f, std::uint32_t limit) {
+  return Units(reinterpret_cast<const char*>(f.units), 2 * std::size_t{std::min(f.count, limit)});
 }
 
 // The end of the padding after an area that ends at e.
@@ -69,12 +76,12 @@ struct QMZ_DeviceDatabaseBuilder::State {
     std::array<std::uint16_t, 4> index {};  // artist, album, genre, title
   };
   struct StringTable {
-    std::vector<std::u16string> strings;
-    std::unordered_map<std::u16string, std::uint16_t> lookup;
+    std::vector<Units> strings;
+    std::unordered_map<Units, std::uint16_t> lookup;
     std::uint32_t area_bytes = 0;
     std::uint32_t index_offset = 0, area_offset = 0;
     // The index of the string, appended when new.
-    std::uint16_t Add(const std::u16string& s) {
+    std::uint16_t Add(Units s) {
       auto [it, added] = lookup.try_emplace(s, static_cast<std::uint16_t>(strings.size()));
       if (added) strings.push_back(s);
       return it->second;
@@ -94,7 +101,7 @@ struct QMZ_DeviceDatabaseBuilder::State {
   std::vector<std::uint8_t> image;
 
   plat::Status ReadCompanionDatabase(const std::uint8_t* companion, std::size_t size);
-  plat::Status SplitSongPath(const std::u16string& path, Song* song, bool* storable);
+  plat::Status SplitSongPath(Units path, Song* song, bool* storable);
   void SortStringTable(Table t);
   void OrderViews();
   plat::Status Layout();
@@ -104,23 +111,23 @@ struct QMZ_DeviceDatabaseBuilder::State {
   void WriteHeader();
 };
 
-plat::Status QMZ_DeviceDatabaseBuilder::State::SplitSongPath(const std::u16string& path, Song* song,
-                                                             bool* storable) {
+plat::Status QMZ_DeviceDatabaseBuilder::State::SplitSongPath(Units path, Song* song, bool* storable) {
   // Cut after the first character (the leading backslash of a path on
   // the player); empty pieces count.
-  std::array<std::u16string, kMaxComponents> pieces;
+  std::array<Units, kMaxComponents> pieces;
   size_t count = 0;
-  const size_t from = path.empty() ? 0 : 1;
+  const size_t units = path.size() / 2;
+  const size_t from = units == 0 ? 0 : 1;
   size_t begin = from;
   for (size_t i = from;; ++i) {
-    if (i < path.size() && path[i] != u'\\') continue;
+    if (i < units && UnitAt(path, i) != u'\\') continue;
     if (count == kMaxComponents || i - begin > kMaxStringUnits) {
       *storable = false;
       return {};
     }
-    pieces[count++] = path.substr(begin, i - begin);
+    pieces[count++] = path.substr(2 * begin, 2 * (i - begin));
     begin = i + 1;
-    if (i >= path.size()) break;
+    if (i >= units) break;
   }
   StringTable& table = tables[kComponents];
   for (size_t i = 0; i < count; ++i) {
@@ -143,20 +150,23 @@ plat::Status QMZ_DeviceDatabaseBuilder::State::ReadCompanionDatabase(const std::
   auto spans = CheckCompanion(companion, companion + kRecordBase, area_bytes);
   if (!spans) return spans.take_error();
   songs.reserve(spans->size());
+  for (StringTable& t : tables) t.lookup.reserve(spans->size() + 1);
   for (const RecordSpan& span : *spans) {
     const std::uint8_t* record = companion + kRecordBase + span.offset;
     if (MarkedDeleted(record)) continue;
     const auto fields = RecordFields(record);
-    const std::u16string path = fields[kPath].Text(kMaxPathUnits);
-    if (std::count(path.begin(), path.end(), u'\\') > static_cast<long>(kMaxComponents)) continue;
+    const Units path = FieldUnits(fields[kPath], kMaxPathUnits);
+    size_t backslashes = 0;
+    for (size_t i = 0; i < path.size() / 2; ++i) backslashes += UnitAt(path, i) == u'\\';
+    if (backslashes > kMaxComponents) continue;
     Song song;
     bool storable = false;
     PLAT_TRY(SplitSongPath(path, &song, &storable));
     if (!storable) continue;
     static constexpr Field kTags[4] = {kArtist, kAlbum, kGenre, kTitle};
     for (int t = 0; t < 4; ++t) {
-      std::u16string text = fields[kTags[t]].Text(kMaxTagUnits);
-      if (t != kTitles && IsUnknown(text)) text.clear();
+      Units text = FieldUnits(fields[kTags[t]], kMaxTagUnits);
+      if (t != kTitles && IsUnknown(text)) text = Units();
       song.index[t] = tables[t].Add(text);
     }
     songs.push_back(song);
@@ -167,23 +177,40 @@ plat::Status QMZ_DeviceDatabaseBuilder::State::ReadCompanionDatabase(const std::
 void QMZ_DeviceDatabaseBuilder::State::SortStringTable(Table t) {
   StringTable& table = tables[t];
   const size_t n = table.strings.size();
+  // The strings with a-z made A-Z, once: as big-endian bytes they then
+  // compare as their units do.
+  std::string folded_bytes;
+  folded_bytes.reserve(std::accumulate(table.strings.begin(), table.strings.end(), size_t{0},
+                                       [](size_t sum, Units u) { return sum + u.size(); }));
+  std::vector<std::pair<size_t, size_t>> where(n);
+  for (size_t k = 0; k < n; ++k) {
+    const Units u = table.strings[k];
+    where[k] = {folded_bytes.size(), u.size()};
+    for (size_t i = 0; i < u.size(); i += 2) {
+      const char16_t f = FoldUnit(UnitAt(u, i / 2));
+      folded_bytes += static_cast<char>(f >> 8);
+      folded_bytes += static_cast<char>(f);
+    }
+  }
+  std::vector<Units> folded(n);
+  for (size_t k = 0; k < n; ++k) folded[k] = Units(folded_bytes).substr(where[k].first, where[k].second);
   std::vector<std::uint16_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   // Among strings that differ only in letter case the later-added comes first.
   std::sort(order.begin(), order.end(), [&](std::uint16_t a, std::uint16_t b) {
-    const int c = CompareFolded(table.strings[a], table.strings[b]);
+    const int c = folded[a].compare(folded[b]);
     return c != 0 ? c < 0 : a > b;
   });
   std::vector<std::uint16_t> rank(n);
-  std::vector<std::u16string> sorted(n);
+  std::vector<Units> sorted(n);
   for (size_t k = 0; k < n; ++k) {
     rank[order[k]] = static_cast<std::uint16_t>(k);
-    sorted[k] = std::move(table.strings[order[k]]);
+    sorted[k] = table.strings[order[k]];
   }
   table.strings = std::move(sorted);
   table.lookup.clear();
   for (Song& s : songs) s.index[t] = rank[s.index[t]];
-  if (t != kTitles && n > 0 && table.strings[0].empty()) table.strings[0] = u"Unknown";
+  if (t != kTitles && n > 0 && table.strings[0].empty()) table.strings[0] = Units(kUnknownUnits, sizeof kUnknownUnits);
 }
 
 void QMZ_DeviceDatabaseBuilder::State::OrderViews() {
@@ -254,7 +281,7 @@ plat::Status QMZ_DeviceDatabaseBuilder::State::Layout() {
   for (StringTable& t : tables) {
     t.area_offset = static_cast<std::uint32_t>(at);
     t.area_bytes = 0;
-    for (const auto& s : t.strings) t.area_bytes += static_cast<std::uint32_t>(2 * s.size());
+    for (const auto& s : t.strings) t.area_bytes += static_cast<std::uint32_t>(s.size());
     at += t.area_bytes;
   }
   if (at > kDeviceDatabaseMaxSize)
@@ -289,18 +316,14 @@ void QMZ_DeviceDatabaseBuilder::State::WriteIndexTablesAndStrings() {
     PutU32(d + 12, t.area_bytes);
     std::uint32_t string_at = t.area_offset;
     std::uint8_t* entry = p + t.index_offset;
-    for (const auto& s : t.strings) {
-      entry[0] = static_cast<std::uint8_t>(s.size());
+    for (const Units s : t.strings) {
+      entry[0] = static_cast<std::uint8_t>(s.size() / 2);
       entry[1] = static_cast<std::uint8_t>(string_at >> 16);
       entry[2] = static_cast<std::uint8_t>(string_at >> 8);
       entry[3] = static_cast<std::uint8_t>(string_at);
       entry += 4;
-      std::uint8_t* out = p + string_at;
-      for (char16_t u : s) {
-        *out++ = static_cast<std::uint8_t>(u >> 8);
-        *out++ = static_cast<std::uint8_t>(u);
-      }
-      string_at += static_cast<std::uint32_t>(2 * s.size());
+      if (!s.empty()) std::memcpy(p + string_at, s.data(), s.size());
+      string_at += static_cast<std::uint32_t>(s.size());
     }
   }
 }

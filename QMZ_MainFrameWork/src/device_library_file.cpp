@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
-#include <set>
 
 #include "QMZ_DeviceLibraryFile.h"
 #include "device_db_format.h"
@@ -35,20 +33,16 @@ std::string_view WithoutDrive(std::string_view path) {
   return path;
 }
 
-unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (Fold(static_cast<unsigned char>(s[i])) != Fold(static_cast<unsigned char>(prefix[i]))) return false;
-  return true;
-}
-
-// The key a path is found under: the text as it comes back from the file.
+// The key a path is found under: the text as it comes back from the file,
+// ASCII letters in lower case.
 std::string KeyOf(std::string_view path) {
-  for (char c : path)
-    if (static_cast<unsigned char>(c) >= 0x80) return FromUnits(ToUnits(path));
-  return std::string(path);
+  std::string key;
+  bool ascii = true;
+  for (char c : path) ascii &= static_cast<unsigned char>(c) < 0x80;
+  key = ascii ? std::string(path) : FromUnits(ToUnits(path));
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return key;
 }
 
 std::uint8_t* PutField(std::uint8_t* at, const std::u16string& text) {
@@ -66,16 +60,6 @@ std::uint8_t* PutField(std::uint8_t* at, const std::u16string& text) {
 }
 
 }  // namespace
-
-bool QMZ_DeviceLibraryFile::NoCaseLess::operator()(std::string_view a, std::string_view b) const {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char x = Fold(static_cast<unsigned char>(a[i]));
-    const unsigned char y = Fold(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
-}
 
 QMZ_DeviceLibraryFile::QMZ_DeviceLibraryFile() : m_pImage(new std::uint8_t[kImageSize]) { Reset(); }
 
@@ -121,7 +105,8 @@ int QMZ_DeviceLibraryFile::AddRecord(const QMZ_DeviceSongRecord& record, std::st
   // Room is judged as it will be once a record of the same path is gone, so
   // a refused record never costs the one it would have replaced.
   const std::string key = KeyOf(stored);
-  const int existing = FindRecord(key);
+  const auto found = m_Map.find(key);
+  const int existing = found == m_Map.end() ? -1 : found->second;
   std::uint32_t count = Count(), used = Used();
   if (existing >= 0) {
     const std::uint32_t e = static_cast<std::uint32_t>(existing);
@@ -158,7 +143,7 @@ int QMZ_DeviceLibraryFile::GetRecord(int index, QMZ_DeviceSongRecord* record) co
 }
 
 int QMZ_DeviceLibraryFile::FindRecord(std::string_view path) const {
-  const auto it = m_Map.find(WithoutDrive(path));
+  const auto it = m_Map.find(KeyOf(WithoutDrive(path)));
   return it == m_Map.end() ? -1 : it->second;
 }
 
@@ -178,7 +163,7 @@ int QMZ_DeviceLibraryFile::DeleteRecord(int index) {
   PutU32(p + kUsedField, used - size);
   PutU32(p + kOffsetTable + 4 * (count - 1), kBlankEntry);
   PutU32(p + kCountField, count - 1);
-  const auto it = m_Map.find(path);
+  const auto it = m_Map.find(KeyOf(path));
   if (it != m_Map.end() && it->second == index) m_Map.erase(it);
   for (auto& entry : m_Map)
     if (entry.second > index) --entry.second;
@@ -186,19 +171,50 @@ int QMZ_DeviceLibraryFile::DeleteRecord(int index) {
 }
 
 void QMZ_DeviceLibraryFile::RemoveRecords(const std::vector<std::string>& paths) {
-  std::set<int, std::greater<int>> doomed;
+  const std::uint32_t count = Count();
+  std::vector<bool> doomed(count, false);
+  bool any = false;
   for (const auto& listed : paths) {
-    const std::string_view path = WithoutDrive(listed);
-    const auto it = m_Map.find(path);
+    const std::string key = KeyOf(WithoutDrive(listed));
+    const auto it = m_Map.find(key);
     if (it != m_Map.end()) {
-      doomed.insert(it->second);
+      doomed[static_cast<std::uint32_t>(it->second)] = any = true;
       continue;
     }
-    const std::string prefix = std::string(path) + "\\";
-    for (auto f = m_Map.lower_bound(prefix); f != m_Map.end() && StartsWithNoCase(f->first, prefix); ++f)
-      doomed.insert(f->second);
+    // A folder: every record below it.
+    const std::string prefix = key + "\\";
+    for (const auto& [path, index] : m_Map)
+      if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0)
+        doomed[static_cast<std::uint32_t>(index)] = any = true;
   }
-  for (int index : doomed) DeleteRecord(index);
+  if (!any) return;
+  // One pass: the kept records move down over the gaps, as deleting the
+  // doomed ones one by one from the last would leave them.
+  std::uint8_t* p = m_pImage.get();
+  const std::uint32_t used = Used();
+  std::vector<int> renumber(count, -1);
+  std::uint32_t kept = 0, at = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t offset = Offset(i);
+    const std::uint32_t size = (i + 1 < count ? Offset(i + 1) : used) - offset;
+    if (doomed[i]) continue;
+    if (at != offset) std::memmove(p + kRecordBase + at, p + kRecordBase + offset, size);
+    PutU32(p + kOffsetTable + 4 * kept, at);
+    renumber[i] = static_cast<int>(kept++);
+    at += size;
+  }
+  for (std::uint32_t i = kept; i < count; ++i) PutU32(p + kOffsetTable + 4 * i, kBlankEntry);
+  PutU32(p + kUsedField, at);
+  PutU32(p + kCountField, kept);
+  for (auto it = m_Map.begin(); it != m_Map.end();) {
+    const int to = renumber[static_cast<std::uint32_t>(it->second)];
+    if (to < 0) {
+      it = m_Map.erase(it);
+    } else {
+      it->second = to;
+      ++it;
+    }
+  }
 }
 
 int QMZ_DeviceLibraryFile::Save(const std::string& path) const {
@@ -242,7 +258,7 @@ int QMZ_DeviceLibraryFile::Load(const std::string& path) {
   }
   m_Map.clear();
   for (std::uint32_t i = 0; i < spans->size(); ++i) {
-    if (!m_Map.emplace(PathOf(i), static_cast<int>(i)).second) {
+    if (!m_Map.emplace(KeyOf(PathOf(i)), static_cast<int>(i)).second) {
       plat::LogF(plat::LogLevel::Warn, "devdb", "%s: two records hold the path %s", path.c_str(), PathOf(i).c_str());
       Reset();
       return 0;
