@@ -174,7 +174,8 @@ function(qmz_test name)
     HOME=${home}/home XDG_RUNTIME_DIR= XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_STATE_HOME=
     ${A_ENV})
   list(JOIN env "\\n" env_text)
-  target_sources(${name} PRIVATE ${QMZ_CMAKE_DIR}/qmz_test_main.cpp)
+  target_sources(${name} PRIVATE ${QMZ_CMAKE_DIR}/qmz_test_main.cpp ${QMZ_CMAKE_DIR}/qmz_outside_tools.cpp)
+  target_include_directories(${name} PRIVATE ${QMZ_CMAKE_DIR})
   target_compile_definitions(${name} PRIVATE "QMZ_TEST_ENV=\"${env_text}\"")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60

@@ -1,6 +1,7 @@
 #include "playlist_files.h"
 #include <cctype>
 #include <fstream>
+#include <optional>
 #include "plat/path.h"
 #include "plat/text.h"
 
@@ -44,6 +45,37 @@ class LineReader {
   bool first_ = true;
 };
 
+// A file address ("file:///music/a%20b.mp3", "file://localhost/...",
+// "file:/music/...", "file:///C:/Music/...") as the path it names, its
+// percent escapes decoded. Nothing for any other entry, and for an address
+// of another host, which stays as written.
+std::optional<std::string> FileUriPath(const std::string& entry) {
+  if (entry.size() < 6 || !plat::EqualsNoCaseAscii(entry.substr(0, 5), "file:")) return std::nullopt;
+  std::string rest = entry.substr(5);
+  if (rest.compare(0, 2, "//") == 0) {
+    const size_t slash = rest.find('/', 2);
+    const std::string host = rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+    if (!host.empty() && !plat::EqualsNoCaseAscii(host, "localhost")) return std::nullopt;
+    rest = slash == std::string::npos ? "/" : rest.substr(slash);
+  }
+  if (rest.empty() || rest[0] != '/') return std::nullopt;
+  std::string path;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    const int hi = i + 2 < rest.size() && rest[i] == '%' ? plat::HexDigitValue(rest[i + 1]) : -1;
+    const int lo = hi >= 0 ? plat::HexDigitValue(rest[i + 2]) : -1;
+    if (lo >= 0) {
+      path.push_back(static_cast<char>(hi * 16 + lo));
+      i += 2;
+    } else {
+      path.push_back(rest[i]);
+    }
+  }
+  // "/C:/Music/a.mp3": a path with a drive letter, as Windows players write them.
+  if (path.size() >= 3 && path[0] == '/' && std::isalpha(static_cast<unsigned char>(path[1])) && path[2] == ':')
+    path.erase(0, 1);
+  return path;
+}
+
 std::string ListFolder(const char* path) {
   std::string folder = plat::Parent(plat::Absolute(path));
   return folder.empty() ? "/" : folder;
@@ -52,6 +84,15 @@ std::string ListFolder(const char* path) {
 }  // namespace
 
 std::string ResolvePlaylistEntry(const std::string& folder, const std::string& entry) {
+  // Many players write their entries as file addresses: absolute paths of
+  // this system, or of a drive when they name one.
+  if (const std::optional<std::string> path = FileUriPath(TrimBlanks(entry))) {
+    if (path->size() >= 2 && (*path)[1] == ':') {
+      auto local = plat::FromWindows(*path);
+      return local ? plat::Normalize(*local) : *path;
+    }
+    return plat::Normalize(*path);
+  }
   std::string e = entry;
   for (char& c : e)
     if (c == '\\') c = '/';

@@ -17,7 +17,8 @@ unsigned ReadPlsFile(const char* path, std::vector<std::string>& list);
 // does not empty the list.
 unsigned ReadPlaylistLines(const char* path, std::vector<std::string>& list);
 // One entry of a list file as a full path. folder is the list file's folder.
-// Backslashes are separators; "C:\..." goes through the drive table (kept as
+// A file address ("file:///music/a%20b.mp3") is the path it names;
+// backslashes are separators; "C:\..." goes through the drive table (kept as
 // written when the drive is unknown); "\\server\share" is kept; a rooted
 // entry is under the root of the list's drive when the list lies on one.
 std::string ResolvePlaylistEntry(const std::string& folder, const std::string& entry);

@@ -6,6 +6,7 @@
 #include "library_test_util.h"
 #include "plat/path.h"
 #include "playlist_files.h"
+#include "qmz_outside_tools.h"
 
 using namespace QMZ::Library;
 
@@ -123,6 +124,54 @@ TEST_F(PlaylistImportTest, PlsEntriesTitlesAndEquals) {
     EXPECT_EQ(out[1], plat::Join(dir, "x.mp3"));
     EXPECT_EQ(out[2], lists + "/x=y.mp3") << "the value keeps a further '='";
     EXPECT_EQ(out[3], lists + "/sub/" + long_title + ".mp3");
+  }
+}
+
+// Lists of players that write file addresses (percent-encoded, as
+// Python's pathlib writes them here) name the files themselves, so that
+// they do not enter the library as unreadable duplicates.
+TEST_F(PlaylistImportTest, FileAddressesAreThePathsTheyName) {
+  plat::SetDrive('C', dir);
+  const std::vector<std::string> names = {"a b.mp3", "노래 #1.mp3", "100% pure.ogg", "semi;colon&amp.mp3"};
+  std::string args;
+  for (const std::string& name : names) {
+    ASSERT_TRUE(plat::WriteFileAtomic(P(name), "x"));
+    args += " " + qmz_test::ShellQuote(P(name));
+  }
+  const std::string script =
+      "import pathlib, sys\n"
+      "uris = [pathlib.Path(p).as_uri() for p in sys.argv[2:]]\n"
+      "win = pathlib.PureWindowsPath('C:/' + pathlib.Path(sys.argv[2]).name).as_uri()\n"
+      "with open(sys.argv[1] + '.m3u', 'w') as f:\n"
+      "    f.write('#EXTM3U\\n' + ''.join('#EXTINF:-1,x\\n' + u + '\\n' for u in uris + [win]))\n"
+      "with open(sys.argv[1] + '.pls', 'w') as f:\n"
+      "    f.write('[playlist]\\n' + ''.join('File%d=%s\\n' % (i + 1, u) for i, u in enumerate(uris)))\n";
+  const qmz_test::CommandOutput made = qmz_test::RunCommand(std::string(qmz_test::kDebianPython) + " -c " +
+                                                            qmz_test::ShellQuote(script) + " " +
+                                                            qmz_test::ShellQuote(plat::Join(lists, "uris")) + args);
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::vector<std::string> want;
+  for (const std::string& name : names) want.push_back(P(name));
+  std::vector<std::string> out;
+  ASSERT_EQ(ReadPlsFile(plat::Join(lists, "uris.pls").c_str(), out), names.size());
+  EXPECT_EQ(out, want);
+  want.push_back(P(names[0]));  // the address with a drive letter, through the drive table
+  ASSERT_EQ(ReadM3uFile(plat::Join(lists, "uris.m3u").c_str(), out), names.size() + 1);
+  EXPECT_EQ(out, want);
+  for (const std::string& path : out) EXPECT_TRUE(plat::FileExists(path)) << path;
+
+  struct Case {
+    const char* entry;
+    std::string want;
+  } const cases[] = {
+      {"file://localhost/music/a%20b.mp3", "/music/a b.mp3"},
+      {"FILE:/music/x.mp3", "/music/x.mp3"},
+      {"file:///music/bad%zzescape.mp3", "/music/bad%zzescape.mp3"},
+      {"file://server/share/a.mp3", "file://server/share/a.mp3"},  // another host's file stays as written
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_EQ(ResolvePlaylistEntry(lists, c.entry), c.want);
   }
 }
 

@@ -1,10 +1,12 @@
 #include "asf_editor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "asf_types.h"
 #include "plat/file.h"
 #include "write_check.h"
 
@@ -20,6 +22,11 @@ constexpr BYTE kCodecListGuid[16] = {0x40, 0x52, 0xD1, 0x86, 0x1D, 0x31, 0xD0, 0
 constexpr BYTE kExtensionGuid[16] = {0xB5, 0x03, 0xBF, 0x5F, 0x2E, 0xA9, 0xCF, 0x11, 0x8E, 0xE3, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
 constexpr BYTE kMetadataGuid[16] = {0xEA, 0xCB, 0xF8, 0xC5, 0xAF, 0x5B, 0x77, 0x48, 0x84, 0x67, 0xAA, 0x8C, 0x44, 0xFA, 0x4C, 0xCA};
 constexpr BYTE kLibraryGuid[16] = {0x94, 0x1C, 0x23, 0x44, 0x98, 0x94, 0xD1, 0x49, 0xA1, 0x41, 0x1D, 0x13, 0x4E, 0x45, 0x70, 0x54};
+constexpr BYTE kStreamPropertiesGuid[16] = {0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11, 0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr BYTE kAudioMediaGuid[16] = {0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 0xCF, 0x11, 0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
+// The file's number for a BOOL, which is four bytes in the Extended Content
+// Description object and two in the Metadata objects.
+constexpr WORD kFileBool = 2;
 
 constexpr const char16_t* kContentNames[5] = {u"Title", u"Author", u"Copyright", u"Description", u"Rating"};
 constexpr std::uint64_t kMaxHeader = 256ull << 20;
@@ -100,6 +107,16 @@ std::vector<BYTE> MakeObject(const BYTE guid[16], const std::vector<BYTE>& conte
 
 bool IsGuid(const BYTE* a, const BYTE* b) { return std::memcmp(a, b, 16) == 0; }
 
+// Names compared without regard to the case of ASCII letters.
+bool SameName(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 // Splits a run of objects; false when one of them does not fit.
 bool SplitObjects(const BYTE* p, size_t n, size_t count, std::vector<std::pair<size_t, size_t>>* spans) {
   size_t pos = 0;
@@ -159,7 +176,7 @@ bool AsfEditor::Parse(const std::vector<BYTE>& header) {
     } else if (IsGuid(p, kContentGuid)) {
       size_t lengths[5];
       for (auto& l : lengths) l = static_cast<size_t>(c.Le(2));
-      for (int i = 0; i < 5; ++i) m_content[i] = c.Text(lengths[i]);
+      for (int i = 0; i < 5; ++i) m_content[i] = c.Bytes(lengths[i]);
       if (!c.ok()) return false;
       m_hasContent = true;
     } else if (IsGuid(p, kExtendedGuid)) {
@@ -185,6 +202,8 @@ bool AsfEditor::Parse(const std::vector<BYTE>& header) {
         if (c.ok()) m_codecs.push_back(std::move(e));
       }
       if (!c.ok()) return false;
+    } else if (IsGuid(p, kStreamPropertiesGuid)) {
+      ParseStreamProperties(p + 24, size - 24);
     } else if (IsGuid(p, kExtensionGuid)) {
       m_extensionIndex = static_cast<int>(m_objects.size());
       if (!ParseHeaderExtension(object)) return false;
@@ -192,6 +211,22 @@ bool AsfEditor::Parse(const std::vector<BYTE>& header) {
     m_objects.push_back(std::move(object));
   }
   return true;
+}
+
+void AsfEditor::ParseStreamProperties(const BYTE* content, size_t size) {
+  if (m_audio || size < 54 || !IsGuid(content, kAudioMediaGuid)) return;
+  Cursor c(content + 40, size - 40);
+  const size_t typeSpecific = static_cast<size_t>(c.Le(4));
+  c.Skip(4 + 2 + 4);  // error correction length, flags, reserved
+  if (!c.ok() || typeSpecific < 16 || typeSpecific > c.left()) return;
+  AsfAudioFormat format;
+  format.format_tag = static_cast<WORD>(c.Le(2));
+  format.channels = static_cast<WORD>(c.Le(2));
+  format.sample_rate = static_cast<DWORD>(c.Le(4));
+  format.bytes_per_second = static_cast<DWORD>(c.Le(4));
+  c.Skip(2);  // block alignment
+  format.bits_per_sample = static_cast<WORD>(c.Le(2));
+  if (c.ok()) m_audio = format;
 }
 
 bool AsfEditor::ParseHeaderExtension(const Object& object) {
@@ -248,12 +283,12 @@ std::vector<AsfAttribute> AsfEditor::Attributes() const {
     add(u"FileSize", 4, v);
   }
   if (m_hasContent)
-    for (int i = 0; i < 5; ++i) add(kContentNames[i], 1, TextValue(m_content[i]));
-  for (const Record& r : m_extended) add(r.name, r.type, r.value);
+    for (int i = 0; i < 5; ++i) add(kContentNames[i], 1, TextValue(ValueText(m_content[i])));
+  for (const Record& r : m_extended) add(r.name, AsfTypeFromFile(r.type), r.value);
   for (const Record& r : m_metadata)
-    if (r.stream == 0) add(r.name, r.type, r.value);
+    if (r.stream == 0) add(r.name, AsfTypeFromFile(r.type), r.value);
   for (const Record& r : m_library)
-    if (r.stream == 0) add(r.name, r.type, r.value);
+    if (r.stream == 0) add(r.name, AsfTypeFromFile(r.type), r.value);
   return out;
 }
 
@@ -267,46 +302,81 @@ HRESULT AsfEditor::GetAttributeType(const std::u16string& name, WORD* type) cons
   return ASF_E_NOTFOUND;
 }
 
+bool AsfEditor::IsCopy(const Record& r, const std::u16string& name, bool fileRecord) {
+  return (!fileRecord || (r.stream == 0 && r.language == 0)) && SameName(r.name, name);
+}
+
 HRESULT AsfEditor::SetAttribute(const std::u16string& name, WORD type, const std::vector<BYTE>& value) {
+  // Every copy of the attribute gets the value (a copy stored with another
+  // type goes), so that every reader sees it; nothing changes when one of
+  // them cannot hold it.
+  std::vector<BYTE> text;
   for (int i = 0; i < 5; ++i) {
-    if (name == kContentNames[i]) {
-      std::u16string text = ValueText(value);
-      if (TextBytes(text) > 0xFFFF) return E_INVALIDARG;
-      m_content[i] = std::move(text);
-      m_hasContent = true;
-      return S_OK;
+    if (SameName(name, kContentNames[i])) {
+      const std::u16string t = ValueText(value);
+      if (TextBytes(t) > 0xFFFF) return E_INVALIDARG;
+      text = TextValue(t);
     }
   }
-  for (Record& r : m_extended) {
-    if (r.name == name) {
-      if (value.size() > 0xFFFF) return E_INVALIDARG;
-      r.value = value;
-      return S_OK;
-    }
-  }
-  auto setRecord = [&](std::vector<Record>& records, bool& dirty) {
-    for (Record& r : records) {
-      if (r.stream == 0 && r.name == name) {
-        // A BOOL is two bytes in these objects, four elsewhere.
-        r.value = value;
-        if (r.type == 3) r.value.resize(2);
-        dirty = true;
-        return true;
-      }
-    }
-    return false;
-  };
-  if (setRecord(m_metadata, m_dirtyMetadata) || setRecord(m_library, m_dirtyLibrary)) return S_OK;
   if (value.size() > 0xFFFF || TextBytes(name) > 0xFFFF) return E_INVALIDARG;
-  m_extended.push_back(Record{0, 0, name, type, value});
-  m_hasExtended = true;
+  bool found = false;
+  for (int i = 0; i < 5; ++i) {
+    if (SameName(name, kContentNames[i])) {
+      m_content[i] = text;
+      m_hasContent = m_dirtyContent = found = true;
+    }
+  }
+  auto update = [&](std::vector<Record>& records, bool& dirty, bool fileRecords) {
+    for (auto it = records.begin(); it != records.end();) {
+      if (!IsCopy(*it, name, fileRecords)) {
+        ++it;
+        continue;
+      }
+      dirty = true;
+      if (AsfTypeFromFile(it->type) != type) {
+        it = records.erase(it);
+        continue;
+      }
+      it->value = value;
+      // A BOOL is two bytes in the Metadata objects, four elsewhere.
+      if (fileRecords && it->type == kFileBool) it->value.resize(2);
+      found = true;
+      ++it;
+    }
+  };
+  update(m_extended, m_dirtyExtended, false);
+  update(m_metadata, m_dirtyMetadata, true);
+  update(m_library, m_dirtyLibrary, true);
+  if (!found) {
+    m_extended.push_back(Record{0, 0, name, AsfTypeToFile(type), value});
+    m_hasExtended = m_dirtyExtended = true;
+  }
   return S_OK;
+}
+
+void AsfEditor::RemoveAttribute(const std::u16string& name) {
+  for (int i = 0; i < 5; ++i) {
+    if (SameName(name, kContentNames[i]) && !m_content[i].empty()) {
+      m_content[i].clear();
+      m_dirtyContent = true;
+    }
+  }
+  auto drop = [&](std::vector<Record>& records, bool& dirty, bool fileRecords) {
+    const size_t before = records.size();
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [&](const Record& r) { return IsCopy(r, name, fileRecords); }),
+                  records.end());
+    if (records.size() != before) dirty = true;
+  };
+  drop(m_extended, m_dirtyExtended, false);
+  drop(m_metadata, m_dirtyMetadata, true);
+  drop(m_library, m_dirtyLibrary, true);
 }
 
 std::vector<BYTE> AsfEditor::BuildContentDescription() const {
   std::vector<BYTE> content;
-  for (const auto& s : m_content) PutLe(content, TextBytes(s), 2);
-  for (const auto& s : m_content) PutText(content, s);
+  for (const auto& field : m_content) PutLe(content, field.size(), 2);
+  for (const auto& field : m_content) content.insert(content.end(), field.begin(), field.end());
   return MakeObject(kContentGuid, content);
 }
 
@@ -363,21 +433,21 @@ HRESULT AsfEditor::Flush() {
   int filePropertiesIndex = -1;
   for (size_t i = 0; i < m_objects.size(); ++i) {
     const Object& o = m_objects[i];
-    if (IsGuid(o.guid, kContentGuid)) {
+    if (m_dirtyContent && IsGuid(o.guid, kContentGuid)) {
       objects.push_back(BuildContentDescription());
       wroteContent = true;
-    } else if (IsGuid(o.guid, kExtendedGuid)) {
+    } else if (m_dirtyExtended && IsGuid(o.guid, kExtendedGuid)) {
       objects.push_back(BuildExtendedContent());
       wroteExtended = true;
-    } else if (static_cast<int>(i) == m_extensionIndex) {
+    } else if ((m_dirtyMetadata || m_dirtyLibrary) && static_cast<int>(i) == m_extensionIndex) {
       objects.push_back(BuildHeaderExtension());
     } else {
       if (IsGuid(o.guid, kFilePropertiesGuid)) filePropertiesIndex = static_cast<int>(objects.size());
       objects.push_back(o.raw);
     }
   }
-  if (m_hasContent && !wroteContent) objects.push_back(BuildContentDescription());
-  if (m_hasExtended && !wroteExtended) objects.push_back(BuildExtendedContent());
+  if (m_dirtyContent && !wroteContent) objects.push_back(BuildContentDescription());
+  if (m_dirtyExtended && !wroteExtended) objects.push_back(BuildExtendedContent());
 
   std::vector<BYTE> header(kHeaderGuid, kHeaderGuid + 16);
   size_t total = 30;

@@ -19,8 +19,12 @@
 
 #include "QMZ_Media/QMZ_MediaKinds.h"
 #include "QMZ_Media/QMZ_MediaString.h"
+#include "id3_genres.h"
 #include "id3_header.h"
+#include "id3v2_editor.h"
 #include "id3v2_scan.h"
+#include "mp3_tag_write.h"
+#include "mpeg_vbr.h"
 #include "plat/debug.h"
 #include "plat/file.h"
 #include "plat/locations.h"
@@ -108,38 +112,6 @@ void ReplaceComment(ID3_Tag* tag, const std::string& text) {
   frame->GetField(ID3FN_DESCRIPTION)->Set("");
   SetFieldText(frame, ID3FN_TEXT, text);
   tag->AttachFrame(frame);
-}
-
-constexpr const char* kGenres[148] = {
-    "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop", "Jazz", "Metal",
-    "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno", "Industrial",
-    "Alternative", "Ska", "Death Metal", "Pranks", "Soundtrack", "Euro-Techno", "Ambient", "Trip-Hop",
-    "Vocal", "Jazz+Funk", "Fusion", "Trance", "Classical", "Instrumental", "Acid", "House", "Game",
-    "Sound Clip", "Gospel", "Noise", "AlternRock", "Bass", "Soul", "Punk", "Space", "Meditative",
-    "Instrumental Pop", "Instrumental Rock", "Ethnic", "Gothic", "Darkwave", "Techno-Industrial",
-    "Electronic", "Pop-Folk", "Eurodance", "Dream", "Southern Rock", "Comedy", "Cult", "Gangsta", "Top 40",
-    "Christian Rap", "Pop/Funk", "Jungle", "Native American", "Cabaret", "New Wave", "Psychadelic", "Rave",
-    "Showtunes", "Trailer", "Lo-Fi", "Tribal", "Acid Punk", "Acid Jazz", "Polka", "Retro", "Musical",
-    "Rock & Roll", "Hard Rock", "Folk", "Folk-Rock", "National Folk", "Swing", "Fast Fusion", "Bebob",
-    "Latin", "Revival", "Celtic", "Bluegrass", "Avantgarde", "Gothic Rock", "Progressive Rock",
-    "Psychedelic Rock", "Symphonic Rock", "Slow Rock", "Big Band", "Chorus", "Easy Listening", "Acoustic",
-    "Humour", "Speech", "Chanson", "Opera", "Chamber Music", "Sonata", "Symphony", "Booty Bass", "Primus",
-    "Porn Groove", "Satire", "Slow Jam", "Club", "Tango", "Samba", "Folklore", "Ballad", "Power Ballad",
-    "Rhythmic Soul", "Freestyle", "Duet", "Punk Rock", "Drum Solo", "A capella", "Euro-House",
-    "Dance Hall", "Goa", "Drum & Bass", "Club-House", "Hardcore", "Terror", "Indie", "Britpop", "Negerpunk",
-    "Polsk Punk", "Beat", "Christian Gangsta Rap", "Heavy Metal", "Black Metal", "Crossover",
-    "Contemporary Christian", "Christian Rock", "Merengue", "Salsa", "Thrash Metal", "Anime", "JPop",
-    "Synthpop"};
-
-// A genre text as shown: "(17)" and "(17)Rock" give the name of ID3v1 genre
-// 17, "(RX)" gives "RX", any other text stays.
-std::string DecodeGenre(const std::string& text) {
-  size_t open = text.find('('), close = text.find(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return text;
-  std::string inner = text.substr(open + 1, close - open - 1);
-  if (!IsDigitString(inner)) return inner;
-  long number = inner.size() > 6 ? 1000 : std::atol(inner.c_str());
-  return number >= 0 && number < 148 ? kGenres[number] : std::string();
 }
 
 // A copy of the file without its ID3v2 tag, for id3lib to read the stream
@@ -237,6 +209,20 @@ HRESULT QMZ_MediaMP3::ReadTag(ID3_Tag* tag, const Id3v2Scan* scan) {
       case MP3CHANNELMODE_SINGLE_CHANNEL: m_strChannel = "single channel"; break;
       default: m_strChannel.clear(); break;
     }
+    // id3lib misses the Xing header behind a large ID3v2 tag and then takes
+    // the file for one of constant bit rate: the length the first frame
+    // announces is read here, wherever the tag ends.
+    if (const auto length = ReadMpegStreamLength(m_strFilePath, scan->size); length && length->Seconds() > 0) {
+      const double seconds = length->Seconds();
+      m_nDuration = seconds > 2147483647.0 ? 2147483647 : static_cast<int>(seconds);
+      if (length->variable) {
+        std::uint64_t bytes = length->bytes;
+        if (bytes == 0)
+          if (auto size = plat::FileSize(m_strFilePath); size && *size > scan->size) bytes = *size - scan->size;
+        const double average = double(bytes) * 8 / seconds;
+        if (average > 0 && average < 2147483647.0) m_nBitRate = static_cast<int>(average);
+      }
+    }
   }
   // The file's whole size (64-bit), not id3lib's 32-bit count.
   if (auto size = plat::FileSize(m_strFilePath)) m_ulFileSize = static_cast<unsigned long>(*size);
@@ -251,7 +237,12 @@ HRESULT QMZ_MediaMP3::ReadTag(ID3_Tag* tag, const Id3v2Scan* scan) {
     return true;
   };
   std::string value;
-  if (text("TRCK", ID3FID_TRACKNUM, &value)) m_nTrackNumber = std::atoi(value.c_str());
+  // "3/12": track 3 of 12.
+  if (text("TRCK", ID3FID_TRACKNUM, &value)) {
+    m_nTrackNumber = std::atoi(value.c_str());
+    const size_t slash = value.find('/');
+    m_nTrackMaxNumber = slash == std::string::npos ? 0 : std::atoi(value.c_str() + slash + 1);
+  }
   text("TIT2", ID3FID_TITLE, &m_strTitle);
   text("TPE1", ID3FID_LEADARTIST, &m_strArtist);
   text("TALB", ID3FID_ALBUM, &m_strAlbum);
@@ -262,13 +253,13 @@ HRESULT QMZ_MediaMP3::ReadTag(ID3_Tag* tag, const Id3v2Scan* scan) {
   text("TENC", ID3FID_ENCODEDBY, &m_strEncodedBy);
   if (auto it = scan->texts.find("COMM"); it != scan->texts.end()) m_strComment = it->second;
   else if (const ID3_Frame* comment = FindComment(tag)) m_strComment = FieldText(comment, ID3FN_TEXT);
-  if (text("TCON", ID3FID_CONTENTTYPE, &value)) m_strGenre = DecodeGenre(value);
+  if (text("TCON", ID3FID_CONTENTTYPE, &value)) m_strGenre = DecodeId3Genre(value);
   return hr;
 }
 
 std::string QMZ_MediaMP3::get_ID3Genre(ID3_Tag* tag) {
   if (!tag || !HasFrame(tag, ID3FID_CONTENTTYPE)) return std::string();
-  return DecodeGenre(FrameText(tag, ID3FID_CONTENTTYPE));
+  return DecodeId3Genre(FrameText(tag, ID3FID_CONTENTTYPE));
 }
 
 void QMZ_MediaMP3::set_ID3String(ID3_Tag* tag, long frameId, const char* text, bool replace) {
@@ -307,34 +298,15 @@ HRESULT QMZ_MediaMP3::UpdateTag(ID3_Tag* tag) {
 
 HRESULT QMZ_MediaMP3::Update() {
   if (!get_Editable()) return E_FAIL;
-  // id3lib does not say why a write failed: find out first whether the file
-  // can be written at all.
   if (HRESULT writable = CheckWritable(m_strFilePath); writable < 0) return writable;
-  // A tag that id3lib cannot take safely is left alone rather than rewritten
-  // from the part of it that could be read.
-  if (const Id3v2Scan scan = ScanId3v2(m_strFilePath); scan.present && !scan.safe) {
-    plat::LogF(plat::LogLevel::Warn, "media", "%s: damaged or unsupported ID3v2 tag, not rewritten", m_strFilePath.c_str());
-    return E_FAIL;
-  }
-  struct stat before {};
-  if (::stat(m_strFilePath.c_str(), &before) != 0) return plat::HResultFromErrno(errno);
-  // id3lib rewrites a file in place when the new tag fits: it works on a copy
-  // beside the file, which then replaces the file in one rename, so that a
-  // failed write never leaves a half-written song behind.
-  auto temp = plat::UniqueTempFile(plat::Parent(m_strFilePath).empty() ? "." : plat::Parent(m_strFilePath),
-                                   "." + plat::FileName(m_strFilePath) + ".tag");
-  if (!temp) return ErrorHr(temp.error());
-  plat::TempFileGuard guard(*temp);
-  if (auto st = plat::CopyFile(m_strFilePath, *temp, false); !st) return ErrorHr(st.error());
-  HRESULT hr;
-  {
-    ID3_Tag tag;
-    tag.Link(temp->c_str(), static_cast<flags_t>(ID3TT_ALL));
-    hr = UpdateTag(&tag);
-  }
-  if (hr >= 0 && ::chmod(temp->c_str(), before.st_mode & 07777) != 0) hr = plat::HResultFromErrno(errno);
-  if (hr >= 0 && ::rename(temp->c_str(), m_strFilePath.c_str()) != 0) hr = plat::HResultFromErrno(errno);
-  if (hr >= 0) guard.Keep();
+  // The tags go through an editor of our own: id3lib does not read version
+  // 2.4 and rewrites every tag as 2.3 from the frames it understands.
+  Id3v2Editor editor;
+  if (HRESULT hr = editor.Open(m_strFilePath); hr < 0) return hr;
+  // Only what differs from the file as it is now is written.
+  QMZ_MediaMP3 stored(m_strFilePath.c_str(), true);
+  PutChangedTags(editor, *this, stored);
+  const HRESULT hr = editor.Save();
   if (hr < 0) plat::LogF(plat::LogLevel::Warn, "media", "%s: the ID3 tag could not be written", m_strFilePath.c_str());
   return hr;
 }

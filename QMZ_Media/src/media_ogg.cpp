@@ -11,6 +11,7 @@
 #include "QMZ_Media/QMZ_MediaKinds.h"
 #include "QMZ_Media/QMZ_MediaString.h"
 #include "id3_header.h"
+#include "ogg_comments.h"
 #include "ogg_vcedit.h"
 #include "plat/debug.h"
 #include "plat/file.h"
@@ -101,9 +102,17 @@ HRESULT QMZ_MediaOGG::ReadHeaderInfo() {
 }
 
 namespace {
-// The mapped comment keys, in the order they are written.
+// The mapped comment keys.
 constexpr const char* kKeys[11] = {"TITLE",       "ARTIST",   "ALBUM",     "GENRE", "COMMENT",  "DATE",
                                    "TRACKNUMBER", "COMPOSER", "COPYRIGHT", "URL",   "ENCODEDBY"};
+// The keys writers use for the number of tracks; the first is written.
+constexpr const char* kTotalKeys[2] = {"TRACKTOTAL", "TOTALTRACKS"};
+
+bool IsTrackTotalKey(std::string_view key) {
+  for (const char* k : kTotalKeys)
+    if (plat::EqualsNoCaseAscii(key, k)) return true;
+  return false;
+}
 }  // namespace
 
 HRESULT QMZ_MediaOGG::Ogg_Tag_Read_File_Tag() {
@@ -127,13 +136,17 @@ HRESULT QMZ_MediaOGG::Ogg_Tag_Read_File_Tag() {
     for (int k = 0; k < 11 && !key.empty(); ++k)
       if (plat::EqualsNoCaseAscii(key, kKeys[k])) mapped = k;
     if (mapped < 0) {
-      // Kept whole, as the file holds it, and written back unchanged.
+      // Kept whole, as the file holds it.
       m_extra.push_back(comment);
+      if (IsTrackTotalKey(key) && !value.empty()) m_nTrackMaxNumber = std::atoi(value.c_str());
       continue;
     }
     if (value.empty()) continue;
     if (mapped == 6) {
+      // "3/12": track 3 of 12.
       m_nTrackNumber = std::atoi(value.c_str());
+      if (const size_t slash = value.find('/'); slash != std::string::npos)
+        m_nTrackMaxNumber = std::atoi(value.c_str() + slash + 1);
       continue;
     }
     char* text = nullptr;
@@ -175,18 +188,32 @@ HRESULT QMZ_MediaOGG::Ogg_Tag_Write_File_Tag() {
     return E_FAIL;
   }
 
-  std::vector<std::string> comments;
-  const std::string* fields[] = {&m_strTitle,   &m_strArtist, &m_strAlbum, &m_strGenre,
-                                 &m_strComment, &m_strYear,   nullptr,     &m_strComposer,
-                                 &m_strCopyright, &m_strURL,  &m_strEncodedBy};
-  for (int k = 0; k < 11; ++k) {
-    const std::string value = fields[k] ? *fields[k] : std::to_string(m_nTrackNumber);
+  // Only the fields that differ from the file as it is now are written;
+  // every other comment stays as the file holds it. An emptied field takes
+  // its comment away.
+  QMZ_MediaOGG stored(m_strFilePath.c_str(), true);
+  std::vector<OggFieldChange> changes;
+  auto change = [&](std::vector<std::string> keys, const std::string& value) {
     char* utf8 = nullptr;
-    if (AnsiToUtf8(value.c_str(), &utf8) < 0) continue;  // text that cannot be written is left out
-    comments.push_back(std::string(kKeys[k]) + "=" + utf8);
+    if (AnsiToUtf8(value.c_str(), &utf8) < 0) return;  // text that cannot be written is left as it was
+    changes.push_back(OggFieldChange{std::move(keys), utf8});
     delete[] utf8;
+  };
+  const std::string QMZ_MediaOGG::*fields[] = {&QMZ_MediaOGG::m_strTitle,     &QMZ_MediaOGG::m_strArtist,
+                                               &QMZ_MediaOGG::m_strAlbum,     &QMZ_MediaOGG::m_strGenre,
+                                               &QMZ_MediaOGG::m_strComment,   &QMZ_MediaOGG::m_strYear,
+                                               nullptr,                       &QMZ_MediaOGG::m_strComposer,
+                                               &QMZ_MediaOGG::m_strCopyright, &QMZ_MediaOGG::m_strURL,
+                                               &QMZ_MediaOGG::m_strEncodedBy};
+  for (int k = 0; k < 11; ++k)
+    if (fields[k] && this->*fields[k] != stored.*fields[k]) change({kKeys[k]}, this->*fields[k]);
+  if (m_nTrackNumber != stored.m_nTrackNumber || m_nTrackMaxNumber != stored.m_nTrackMaxNumber) {
+    // The number alone; the total beside it, in place of any older one.
+    change({kKeys[6]}, m_nTrackNumber > 0 ? std::to_string(m_nTrackNumber) : std::string());
+    change({kTotalKeys[0], kTotalKeys[1]}, m_nTrackMaxNumber > 0 ? std::to_string(m_nTrackMaxNumber) : std::string());
   }
-  comments.insert(comments.end(), m_extra.begin(), m_extra.end());
+  if (changes.empty()) return S_OK;
+  const std::vector<std::string> comments = RewriteOggComments(state.Comments(), changes);
 
   // The new file is written beside the old one and renamed over it.
   plat::AtomicFile out;

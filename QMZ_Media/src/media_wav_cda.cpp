@@ -1,7 +1,10 @@
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <optional>
 
 #include "QMZ_Media/QMZ_MediaKinds.h"
 #include "plat/types.h"
@@ -36,6 +39,24 @@ bool SkipToChunk(FILE* f, ChunkHeader* chunk, const char id[4]) {
     long long skip = static_cast<long long>(chunk->size) + (chunk->size & 1u);
     if (fseeko(f, static_cast<off_t>(skip), SEEK_CUR) != 0) return false;
   }
+}
+
+enum class WavSampleFormat { kPcm, kFloat };
+
+// Integer PCM (format tag 1) or IEEE floating point (3), either directly or
+// as the sub-format of an extensible block (tag 0xFFFE, whose identifier
+// ends like every standard sub-format's); nothing for other formats.
+std::optional<WavSampleFormat> SampleFormat(const unsigned char* fmt, size_t size) {
+  static const unsigned char kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                   0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  WORD tag = Le16(fmt);
+  if (tag == 0xFFFE) {
+    if (size < 40 || std::memcmp(fmt + 26, kSubFormatTail, sizeof kSubFormatTail) != 0) return std::nullopt;
+    tag = Le16(fmt + 24);
+  }
+  if (tag == 1) return WavSampleFormat::kPcm;
+  if (tag == 3) return WavSampleFormat::kFloat;
+  return std::nullopt;
 }
 
 HRESULT ReadFailure(FILE* f) { return std::ferror(f) ? plat::HResultFromErrno(errno ? errno : EIO) : E_FAIL; }
@@ -79,25 +100,40 @@ HRESULT QMZ_MediaWAV::ReadWAVHeaderInfo() {
 
   ChunkHeader chunk{};
   if (!SkipToChunk(f, &chunk, "fmt ") || chunk.size < 16) return E_FAIL;
-  // Only the first 16 bytes of the format block are used; the rest is skipped.
-  unsigned char fmt[16];
-  if (std::fread(fmt, 1, 16, f) != 16) return ReadFailure(f);
-  if (Le16(fmt) != 1) return E_FAIL;
+  // The format block; an extensible one names its real format in the first
+  // two bytes of its sub-format identifier, at offset 24.
+  unsigned char fmt[40] = {};
+  const size_t take = chunk.size < sizeof fmt ? chunk.size : sizeof fmt;
+  if (std::fread(fmt, 1, take, f) != take) return ReadFailure(f);
+  const std::optional<WavSampleFormat> format = SampleFormat(fmt, take);
+  if (!format) return E_FAIL;
   const WORD channels = Le16(fmt + 2);
   const DWORD samplesPerSec = Le32(fmt + 4);
-  const DWORD avgBytesPerSec = Le32(fmt + 8);
-  long long rest = static_cast<long long>(chunk.size - 16) + (chunk.size & 1u);
+  DWORD avgBytesPerSec = Le32(fmt + 8);
+  if (avgBytesPerSec == 0) avgBytesPerSec = samplesPerSec * Le16(fmt + 12);  // rate x block alignment
+  long long rest = static_cast<long long>(chunk.size - take) + (chunk.size & 1u);
   if (fseeko(f, static_cast<off_t>(rest), SEEK_CUR) != 0) return E_FAIL;
 
   const unsigned long long bits = static_cast<unsigned long long>(avgBytesPerSec) * 8u;
   m_nBitRate = bits > 0x7FFFFFFFull ? 0x7FFFFFFF : static_cast<int>(bits);
   m_nSampleRate = samplesPerSec > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(samplesPerSec);
   m_strChannel = channels == 1 ? "mono" : "stereo";
-  m_strAudioCodec = "PCM WafeForm";
+  m_strAudioCodec = *format == WavSampleFormat::kFloat ? "IEEE Float WafeForm" : "PCM WafeForm";
 
   if (!SkipToChunk(f, &chunk, "data")) return E_FAIL;
-  m_ulFileSize = chunk.size;
-  m_nDuration = avgBytesPerSec ? static_cast<int>(chunk.size / avgBytesPerSec) : 0;
+  // The whole file's size; the audio is what the data chunk declares, as far
+  // as the file holds it (a writer that could not seek back leaves the size
+  // at 0 or at its largest value).
+  const off_t dataStart = ftello(f);
+  if (fseeko(f, 0, SEEK_END) != 0) return ReadFailure(f);
+  const off_t end = ftello(f);
+  if (dataStart < 0 || end < dataStart) return E_FAIL;
+  m_ulFileSize = static_cast<unsigned long>(end);
+  const std::uint64_t held = static_cast<std::uint64_t>(end - dataStart);
+  std::uint64_t data = chunk.size;
+  if (data == 0 || data > held) data = held;
+  const std::uint64_t seconds = avgBytesPerSec ? data / avgBytesPerSec : 0;
+  m_nDuration = seconds > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(seconds);
   return S_OK;
 }
 

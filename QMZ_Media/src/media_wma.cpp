@@ -26,6 +26,16 @@ std::uint64_t LeValue(const BYTE* v, DWORD length, int bytes) {
   return out;
 }
 
+std::string ChannelText(WORD channels) {
+  switch (channels) {
+    case 1: return "mono";
+    case 2: return "stereo";
+    case 6: return "5.1 channel";
+    case 8: return "7.1 channel";
+    default: return std::string();
+  }
+}
+
 std::vector<BYTE> LeBytes(std::uint64_t v, int bytes) {
   std::vector<BYTE> out;
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<BYTE>(v >> (8 * i)));
@@ -61,11 +71,21 @@ HRESULT QMZ_MediaWMA::ReadTag(const char* path) {
     hr = SetWMACodecInfo(e.name, e.description, type);
     if (hr < 0) return hr;
   }
+  // The codec entry's description gives the sample rate and the channels
+  // when the encoder wrote them there; others (ffmpeg's among them) leave it
+  // empty, and the audio stream's own format says.
+  if (const auto& audio = editor.AudioFormat()) {
+    if (m_nSampleRate == 0 && audio->sample_rate <= 0x7FFFFFFFu) m_nSampleRate = static_cast<int>(audio->sample_rate);
+    if (m_strChannel.empty()) m_strChannel = ChannelText(audio->channels);
+  }
   for (const AsfAttribute& a : editor.Attributes()) {
     hr = ReadWMAInfoParam(a.name, static_cast<WMT_ATTR_DATATYPE>(a.type), a.value.data(),
                           static_cast<DWORD>(a.value.size()));
     if (hr < 0) return hr;
   }
+  // The header's own count goes stale when a tagger grows the header
+  // without mending it: the file's size is what the file says.
+  if (auto size = plat::FileSize(path)) m_ulFileSize = static_cast<unsigned long>(*size);
   return S_OK;
 }
 
@@ -219,12 +239,20 @@ HRESULT QMZ_MediaWMA::UpdateTag(const char* path) {
   AsfEditor editor;
   HRESULT hr = editor.Open(path);
   if (hr < 0) return hr;
+  // Only what differs from the file as it is now is written; every other
+  // attribute stays as the file holds it.
+  QMZ_MediaWMA stored(path, true);
 
   // Sets one attribute from a text, converted to the type the file keeps it in.
   auto set = [&](const char16_t* name, WMT_ATTR_DATATYPE wanted, const std::string& text) -> HRESULT {
     WORD type = static_cast<WORD>(wanted);
     HRESULT found = editor.GetAttributeType(name, &type);
     if (found < 0 && found != ASF_E_NOTFOUND) return found;
+    if (text.empty()) {
+      // An emptied field takes its attribute away; a missing one adds nothing.
+      if (found >= 0) editor.RemoveAttribute(name);
+      return S_OK;
+    }
     std::vector<BYTE> value;
     switch (type) {
       case WMT_TYPE_DWORD:
@@ -249,30 +277,34 @@ HRESULT QMZ_MediaWMA::UpdateTag(const char* path) {
   };
 
   const std::string track = std::to_string(m_nTrackNumber);  // the whole number
+  const bool trackChanged = m_nTrackNumber >= 1 && m_nTrackNumber != stored.m_nTrackNumber;
   struct Item {
     const char16_t* name;
     WMT_ATTR_DATATYPE type;
     const std::string* text;
+    bool changed;
   } const items[] = {
-      {u"Title", WMT_TYPE_STRING, &m_strTitle},
-      {u"Author", WMT_TYPE_STRING, &m_strArtist},
-      {u"WM/AlbumTitle", WMT_TYPE_STRING, &m_strAlbum},
-      {u"WM/Genre", WMT_TYPE_STRING, &m_strGenre},
-      {u"WM/Year", WMT_TYPE_STRING, &m_strYear},
-      {u"Description", WMT_TYPE_STRING, &m_strComment},
-      {u"WM/Composer", WMT_TYPE_STRING, &m_strComposer},
-      {u"WM/TrackNumber", WMT_TYPE_DWORD, m_nTrackNumber >= 1 ? &track : nullptr},
-      {u"WM/Track", WMT_TYPE_STRING, m_nTrackNumber >= 1 ? &track : nullptr},
-      {u"Copyright", WMT_TYPE_STRING, &m_strCopyright},
-      {u"URL", WMT_TYPE_STRING, &m_strURL},
-      {u"WM/EncodedBy", WMT_TYPE_STRING, &m_strEncodedBy},
+      {u"Title", WMT_TYPE_STRING, &m_strTitle, m_strTitle != stored.m_strTitle},
+      {u"Author", WMT_TYPE_STRING, &m_strArtist, m_strArtist != stored.m_strArtist},
+      {u"WM/AlbumTitle", WMT_TYPE_STRING, &m_strAlbum, m_strAlbum != stored.m_strAlbum},
+      {u"WM/Genre", WMT_TYPE_STRING, &m_strGenre, m_strGenre != stored.m_strGenre},
+      {u"WM/Year", WMT_TYPE_STRING, &m_strYear, m_strYear != stored.m_strYear},
+      {u"Description", WMT_TYPE_STRING, &m_strComment, m_strComment != stored.m_strComment},
+      {u"WM/Composer", WMT_TYPE_STRING, &m_strComposer, m_strComposer != stored.m_strComposer},
+      {u"WM/TrackNumber", WMT_TYPE_DWORD, &track, trackChanged},
+      {u"WM/Track", WMT_TYPE_STRING, &track, trackChanged},
+      {u"Copyright", WMT_TYPE_STRING, &m_strCopyright, m_strCopyright != stored.m_strCopyright},
+      {u"URL", WMT_TYPE_STRING, &m_strURL, m_strURL != stored.m_strURL},
+      {u"WM/EncodedBy", WMT_TYPE_STRING, &m_strEncodedBy, m_strEncodedBy != stored.m_strEncodedBy},
   };
+  bool changed = false;
   for (const Item& item : items) {
-    if (!item.text) continue;
+    if (!item.changed) continue;
     hr = set(item.name, item.type, *item.text);
     if (hr < 0) return hr;  // nothing is written: the file keeps its old attributes
+    changed = true;
   }
-  return editor.Flush();
+  return changed ? editor.Flush() : S_OK;
 }
 
 QMZ_Media* QMZ_MediaWMA::get_Clone(bool reread, HRESULT* hr) {

@@ -196,4 +196,12 @@ bool QMZ_OGG_VCEdit::Write(const std::vector<std::string>& comments, plat::Atomi
   return true;
 }
 
+std::vector<std::string> QMZ_OGG_VCEdit::Comments() const {
+  std::vector<std::string> out;
+  for (int i = 0; m_vorbisInit && i < m_comment.comments; ++i)
+    if (m_comment.user_comments[i] && m_comment.comment_lengths[i] >= 0)
+      out.emplace_back(m_comment.user_comments[i], static_cast<size_t>(m_comment.comment_lengths[i]));
+  return out;
+}
+
 }  // namespace QMZ::Media

@@ -32,6 +32,8 @@ class QMZ_OGG_VCEdit {
   bool Write(const std::vector<std::string>& comments, plat::AtomicFile& out);
 
   const std::string& Vendor() const { return m_vendor; }
+  // The comments the stream holds now, in order, as stored (UTF-8 "KEY=value").
+  std::vector<std::string> Comments() const;
   const std::string& LastError() const { return m_error; }
 
  private:

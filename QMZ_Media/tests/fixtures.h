@@ -78,7 +78,7 @@ Bytes Wav(const WavSpec& spec);
 // ---- ASF ------------------------------------------------------------------------------
 struct AsfAttr {
   std::u16string name;
-  int type;  // 0 DWORD, 1 STRING, 2 BINARY, 3 BOOL, 4 QWORD, 5 WORD
+  int type;  // as the file stores it: 0 text, 1 bytes, 2 BOOL, 3 DWORD, 4 QWORD, 5 WORD, 6 GUID
   Bytes value;
 };
 Bytes AsfString(const std::u16string& s);

@@ -11,6 +11,8 @@
 #include "QMZ_Media/QMZ_Lyrics.h"
 #include "QMZ_Media/QMZ_MediaKinds.h"
 #include "fixtures.h"
+#include "outside.h"
+#include "qmz_outside_tools.h"
 
 using namespace QMZ::Media;
 using fixtures::Bytes;
@@ -32,8 +34,8 @@ std::vector<Seed> Seeds() {
   fixtures::AsfSpec asf;
   asf.playDuration = 50000000;
   asf.title = u"t";
-  asf.extended = {{u"WM/AlbumTitle", 1, fixtures::AsfString(u"al")}, {u"WM/TrackNumber", 0, Bytes{3, 0, 0, 0}}};
-  asf.library = {{u"URL", 1, fixtures::AsfString(u"u")}};
+  asf.extended = {{u"WM/AlbumTitle", 0, fixtures::AsfString(u"al")}, {u"WM/TrackNumber", 3, Bytes{3, 0, 0, 0}}};
+  asf.library = {{u"URL", 0, fixtures::AsfString(u"u")}};
   asf.codecs = {{2, u"c", u"128 kbps, 44 kHz, stereo"}};
   fixtures::WavSpec wav;
   wav.listFirst = true;
@@ -75,16 +77,15 @@ void Exercise(const std::string& path, bool update, QMZ::Lyrics::QMZ_Lyrics* lyr
   }
 }
 
-}  // namespace
 
-TEST(MediaFuzz, TruncatedAndCorruptedFixtures) {
+void Fuzz(const std::vector<Seed>& seeds) {
   fixtures::TempDir dir;
   std::unique_ptr<QMZ::Lyrics::QMZ_Lyrics> lyrics(QMZ::Lyrics::QMZ_Lyrics::Instance(QMZ_LYRICSTYPE_LDB));
   // QMZ_FUZZ_ROUNDS asks for a longer run by hand; the default keeps CI short.
   const char* rounds = std::getenv("QMZ_FUZZ_ROUNDS");
   const int corruptions = rounds ? std::max(1, std::atoi(rounds)) : 150;
   std::mt19937 random(20261217);
-  for (const Seed& seed : Seeds()) {
+  for (const Seed& seed : seeds) {
     SCOPED_TRACE(seed.ext);
     const std::string path = dir.Path(std::string("f.") + seed.ext);
     const size_t n = seed.bytes.size();
@@ -109,4 +110,40 @@ TEST(MediaFuzz, TruncatedAndCorruptedFixtures) {
       Exercise(path, round % 5 == 0, lyrics.get());
     }
   }
+}
+
+}  // namespace
+
+TEST(MediaFuzz, TruncatedAndCorruptedFixtures) { Fuzz(Seeds()); }
+
+// Seeds written by other programs: ID3v2.4 and 2.3 tags with lyrics, a
+// picture and an ID3v1 tag (mutagen), Windows Media with attributes of every
+// type in each attribute object (ffmpeg, mutagen), extensible and
+// floating-point WAVE (ffmpeg) and Ogg Vorbis (oggenc, mutagen).
+TEST(MediaFuzz, TruncatedAndCorruptedFilesOfOtherPrograms) {
+  ASSERT_TRUE(outside::ToolsPresent());
+  fixtures::TempDir dir;
+  const std::string cover = dir.Path("cover.jpg");
+  const qmz_test::CommandOutput made = qmz_test::RunCommand(
+      "ffmpeg -v error -y -f lavfi -i testsrc=size=16x16:d=1 -frames:v 1 " + qmz_test::ShellQuote(cover));
+  ASSERT_EQ(made.status, 0) << made.err;
+  struct Recipe {
+    const char* ext;
+    const char* audio;
+    const char* tag;
+  } const recipes[] = {
+      {"mp3", "mp3-vbr", "id3-mutagen-24"}, {"mp3", "mp3-cbr", "id3-small-3-0-v1"},
+      {"wma", "wma", "asf-mutagen"},        {"wav", "wav-s24le-6-8000", nullptr},
+      {"wav", "wav-f32le-1-8000", nullptr}, {"ogg", "ogg", "vorbis-mutagen"},
+  };
+  std::vector<Seed> seeds;
+  for (const Recipe& r : recipes) {
+    const std::string path = dir.Path(std::string("seed.") + r.ext);
+    ASSERT_TRUE(outside::Fixture({"audio", r.audio, path, "0.3"}));
+    if (r.tag) {
+      ASSERT_TRUE(outside::Fixture({"tag", r.tag, path, cover}));
+    }
+    seeds.push_back(Seed{r.ext, fixtures::ReadFile(path)});
+  }
+  Fuzz(seeds);
 }

@@ -194,10 +194,12 @@ TEST(MediaMP3, UpdateRoundTripKeepsOtherFrames) {
 TEST(MediaMP3, DamagedId3v2TagIsReadAroundAndNeverRewritten) {
   fixtures::TempDir dir;
   const std::string path = dir.Path("damaged.mp3");
-  // A compressed frame whose stored length is nonsense, then the audio and an ID3v1 tag.
+  // A compressed frame that claims to run past the end of the tag, then the
+  // audio and an ID3v1 tag.
   fixtures::Id3Frame compressed{"TIT2", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3}};
   Bytes tag = fixtures::Id3v2Tag({fixtures::TextFrame("TPE1", "v2 artist"), compressed});
   tag[10 + 20 + 9] = 0x80;  // the second frame's compression flag (its header starts at byte 30)
+  tag[10 + 20 + 6] = 0x01;  // and its size
   Bytes file = tag;
   fixtures::Append(file, fixtures::MpegFrames(40));
   fixtures::Append(file, fixtures::Id3v1Tag("v1 title", "v1 artist", 4, 17));
@@ -230,8 +232,9 @@ TEST(MediaMP3, UpdateOfWriteProtectedFileFails) {
 TEST(MediaMP3, Id3v2SizeAndLyricsBuffer) {
   fixtures::TempDir dir;
   // Size bytes 00 00 02 01: 257 bytes of tag.
-  Bytes file = {'I', 'D', '3', 3, 0, 0, 0, 0, 2, 1};
-  file.insert(file.end(), 257, 0);
+  Bytes file(10 + 257, 0);
+  const std::uint8_t header[10] = {'I', 'D', '3', 3, 0, 0, 0, 0, 2, 1};
+  std::copy(header, header + 10, file.begin());
   fixtures::Append(file, fixtures::MpegFrames(5));
   const std::string path = dir.Path("size.mp3");
   fixtures::WriteFile(path, file);

@@ -88,16 +88,13 @@ TEST(MediaOGG, UpdateRoundTripKeepsAudioAndUnmappedComments) {
     ASSERT_EQ(item->set_TrackNumber(1234, 0), S_OK);
     ASSERT_EQ(item->Update(), S_OK) << item->get_LastError();
   }
+  // The changed fields in place of their old comments, new ones after the
+  // others; no empty comment for a field that has no value.
   const auto comments = fixtures::OggComments(path);
-  ASSERT_EQ(comments.size(), 13u);
-  EXPECT_EQ(comments[0], "TITLE=새 제목");
-  EXPECT_EQ(comments[1], "ARTIST=Keep");
-  EXPECT_EQ(comments[2], "ALBUM=" + std::string(70000, 'a'));
-  EXPECT_EQ(comments[3], "GENRE=");  // every mapped comment is written
-  EXPECT_EQ(comments[6], "TRACKNUMBER=1234");
-  EXPECT_EQ(comments[9], "URL=http://x/?a=b");
-  EXPECT_EQ(comments[11], "REPLAYGAIN_TRACK_GAIN=-3.10 dB");
-  EXPECT_EQ(comments[12], "odd comment");
+  const std::vector<std::string> expected = {"TITLE=새 제목", "ARTIST=Keep", "REPLAYGAIN_TRACK_GAIN=-3.10 dB",
+                                             "odd comment", "URL=http://x/?a=b", "ALBUM=" + std::string(70000, 'a'),
+                                             "TRACKNUMBER=1234"};
+  EXPECT_EQ(comments, expected);
   EXPECT_EQ(fixtures::OggDecodedFrames(path), frames);
 
   auto again = Open(path);

@@ -16,10 +16,12 @@ TEST(MediaWAV, ReadsHeaders) {
     int bitRate;
     int duration;
     const char* channel;
+    const char* codec;
   };
   fixtures::WavSpec minute;
   minute.dataBytes = 10584000;
-  minute.declaredOnly = true;
+  fixtures::WavSpec cut = minute;  // the data chunk claims a minute the file does not hold
+  cut.declaredOnly = true;
   fixtures::WavSpec list;
   list.listFirst = true;
   fixtures::WavSpec odd;
@@ -30,18 +32,24 @@ TEST(MediaWAV, ReadsHeaders) {
   six.channels = 6;
   fixtures::WavSpec floating;
   floating.format = 3;
+  floating.bits = 32;
+  fixtures::WavSpec adpcm;
+  adpcm.format = 2;
   const Case cases[] = {
-      {"minute", minute, true, 1411200, 60, "stereo"},
-      {"list first", list, true, 1411200, 1, "stereo"},
-      {"odd chunk with pad byte", odd, true, 1411200, 1, "stereo"},
-      {"mono", mono, true, 705600, 2, "mono"},
-      {"six channels", six, true, 4233600, 0, "stereo"},
-      {"floating point", floating, false, 0, 0, ""},
+      {"minute", minute, true, 1411200, 60, "stereo", "PCM WafeForm"},
+      {"cut short", cut, true, 1411200, 0, "stereo", "PCM WafeForm"},
+      {"list first", list, true, 1411200, 1, "stereo", "PCM WafeForm"},
+      {"odd chunk with pad byte", odd, true, 1411200, 1, "stereo", "PCM WafeForm"},
+      {"mono", mono, true, 705600, 2, "mono", "PCM WafeForm"},
+      {"six channels", six, true, 4233600, 0, "stereo", "PCM WafeForm"},
+      {"floating point", floating, true, 2822400, 0, "stereo", "IEEE Float WafeForm"},
+      {"compressed", adpcm, false, 0, 0, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Path("a.wav");
-    fixtures::WriteFile(path, fixtures::Wav(c.spec));
+    const fixtures::Bytes bytes = fixtures::Wav(c.spec);
+    fixtures::WriteFile(path, bytes);
     HRESULT hr = 1;
     std::unique_ptr<QMZ_Media> item(QMZ_Media::Instance(path.c_str(), true, &hr));
     ASSERT_TRUE(item);
@@ -54,8 +62,8 @@ TEST(MediaWAV, ReadsHeaders) {
     EXPECT_EQ(item->get_Duration(), c.duration);
     EXPECT_EQ(item->get_Channel(), c.channel);
     EXPECT_EQ(item->get_SampleRate(), 44100);
-    EXPECT_EQ(item->get_FileSize(), c.spec.dataBytes);
-    EXPECT_EQ(item->get_AudioCodec(), "PCM WafeForm");
+    EXPECT_EQ(item->get_FileSize(), bytes.size());  // the whole file
+    EXPECT_EQ(item->get_AudioCodec(), c.codec);
   }
 }
 

@@ -29,16 +29,16 @@ fixtures::AsfSpec Spec() {
   s.copyright = u"(c) W";
   s.description = u"Described";
   s.extended = {
-      {u"WM/AlbumTitle", 1, AsfString(u"Wma Album")},
-      {u"WM/Genre", 1, AsfString(u"Pop")},
-      {u"WM/Year", 0, Dword(1998)},
-      {u"WM/TrackNumber", 0, Dword(5)},
-      {u"WM/Composer", 1, AsfString(u"Wma Composer")},
-      {u"WM/EncodedBy", 1, AsfString(u"Wma Enc")},
-      {u"WM/Unrelated", 1, AsfString(u"keep me")},
-      {u"WM/Picture", 2, Bytes(300, 0xAB)},
+      {u"WM/AlbumTitle", 0, AsfString(u"Wma Album")},
+      {u"WM/Genre", 0, AsfString(u"Pop")},
+      {u"WM/Year", 3, Dword(1998)},
+      {u"WM/TrackNumber", 3, Dword(5)},
+      {u"WM/Composer", 0, AsfString(u"Wma Composer")},
+      {u"WM/EncodedBy", 0, AsfString(u"Wma Enc")},
+      {u"WM/Unrelated", 0, AsfString(u"keep me")},
+      {u"WM/Picture", 1, Bytes(300, 0xAB)},
   };
-  s.library = {{u"URL", 1, AsfString(u"http://lib/url")}, {u"WM/Mood", 1, AsfString(u"calm")}};
+  s.library = {{u"URL", 0, AsfString(u"http://lib/url")}, {u"WM/Mood", 0, AsfString(u"calm")}};
   s.codecs = {{2, u"Windows Media Audio 9", u"128 kbps, 44 kHz, stereo 1-pass CBR"}, {1, u"Video Codec X", u""}};
   return s;
 }

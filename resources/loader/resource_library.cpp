@@ -1,6 +1,7 @@
 // Resource libraries: reading the text sources of a library folder, the
 // table of loaded libraries and the resource chain.
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,7 @@ struct Library : HINSTANCE__ {
   std::map<UINT, std::unique_ptr<RawResource>> html;
   std::map<UINT, std::unique_ptr<RawResource>> bitmaps;  // path in bytes
   std::map<UINT, std::string> icons;                     // id -> path
+  std::map<UINT, std::pair<std::string, POINT>> cursors;  // id -> path, hot spot
 };
 
 struct State {
@@ -101,6 +103,13 @@ Status ReadFolder(const std::string& folder, Library* lib) {
   auto bmps = ListFolder(Join(folder, "bitmaps"), "*.bmp");
   if (bmps) {
     for (const FileInfo& f : *bmps) {
+      if (f.name.rfind("cursor_", 0) == 0) {
+        unsigned id = 0;
+        int hx = 0, hy = 0;
+        if (std::sscanf(f.name.c_str(), "cursor_%u_%d_%d.bmp", &id, &hx, &hy) == 3 && id <= 0xFFFF)
+          lib->cursors[id] = {f.path, POINT{hx, hy}};
+        continue;
+      }
       bool icon = f.name.rfind("icon_", 0) == 0;
       const char* digits = f.name.c_str() + (icon ? 5 : 0);
       char* end = nullptr;
@@ -129,6 +138,7 @@ bool Holds(const Library& l, const char* name, const char* type) {
     if (type == RT_ACCELERATOR) return l.src.accels.count(id) != 0;
     if (type == RT_HTML) return l.html.count(id) != 0;
     if (type == RT_GROUP_ICON) return l.icons.count(id) != 0;
+    if (type == RT_GROUP_CURSOR || type == RT_CURSOR) return l.cursors.count(id) != 0;
     return false;
   }
   if (std::string_view(type) == "RGN") return l.regions.count(id) != 0;
@@ -332,6 +342,21 @@ HBITMAP LoadIconBitmap(HINSTANCE h, UINT id) {
   return gdi::LoadBmpFile(path);
 }
 
+HBITMAP LoadCursorBitmap(HINSTANCE h, UINT id, POINT* hot) {
+  std::string path;
+  {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mu);
+    Library* l = Lookup(h);
+    if (!l) return nullptr;
+    auto it = l->cursors.find(id);
+    if (it == l->cursors.end()) return nullptr;
+    path = it->second.first;
+    if (hot) *hot = it->second.second;
+  }
+  return gdi::LoadBmpFile(path);
+}
+
 HRSRC FindResource(HINSTANCE h, const char* name, const char* type) {
   if (!IS_INTRESOURCE(name) || !type) return nullptr;
   State& s = state();
@@ -393,6 +418,7 @@ ResourceIds ListResources(HINSTANCE h) {
   for (auto& [id, _] : l->src.strings) ids.strings.push_back(id);
   for (auto& [id, _] : l->bitmaps) ids.bitmaps.push_back(id);
   for (auto& [id, _] : l->icons) ids.icons.push_back(id);
+  for (auto& [id, _] : l->cursors) ids.cursors.push_back(id);
   for (auto& [id, _] : l->regions) ids.regions.push_back(id);
   for (auto& [id, _] : l->html) ids.html.push_back(id);
   for (auto& [id, _] : l->src.menus) ids.menus.push_back(id);

@@ -119,6 +119,12 @@ TEST(LanguageLibrary, EnglishHoldsEveryIdTheSuiteAsksFor) {
         HBITMAP bm = plat::LoadIconBitmap(h, id);
         EXPECT_NE(bm, nullptr);
         DeleteObject(bm);
+      } else if (kind == "cursor") {
+        POINT hot{-1, -1};
+        HBITMAP bm = plat::LoadCursorBitmap(h, id, &hot);
+        EXPECT_NE(bm, nullptr);
+        EXPECT_GE(hot.x, 0);
+        DeleteObject(bm);
       } else if (kind == "region") {
         EXPECT_NE(plat::FindResource(h, name, "RGN"), nullptr);
       } else if (kind == "html") {

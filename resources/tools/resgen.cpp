@@ -7,6 +7,7 @@
 //   bitmap <id> <w> <h>                    one picture ...
 //   strip <id> <cell w> <cell h> <cells> <h|v>   ... or a strip of state cells
 //   icon <id> <w> <h>                      an icon picture
+//   cursor <id> <w> <h> <hot x> <hot y>    a cursor picture and its hot spot
 //     fill <c>
 //     rect <x> <y> <w> <h> <c>             filled rectangle
 //     frame <x> <y> <w> <h> <c>            one-pixel outline
@@ -20,7 +21,8 @@
 // A colour is #RRGGBB, a name, or per-state choices "a|b|c|d|e": in a
 // strip, cell k takes choice k (the last one when there are fewer); in a
 // plain picture the first. Coordinates in a strip are within the cell.
-// Each picture is written as <output>/<id>.bmp (icons as icon_<id>.bmp).
+// Each picture is written as <output>/<id>.bmp (icons as icon_<id>.bmp,
+// cursors as cursor_<id>_<hot x>_<hot y>.bmp, magenta transparent).
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -243,6 +245,16 @@ int main(int argc, char** argv) {
       pics.push_back(Picture{});
       cur = &pics.back();
       cur->file = (w[0] == "icon" ? "icon_" : "") + std::to_string(v[0]) + ".bmp";
+      cur->cell_w = static_cast<int>(v[1]);
+      cur->cell_h = static_cast<int>(v[2]);
+    } else if (w[0] == "cursor") {
+      long long hot[2];
+      if (cur || w.size() != 6 || !nums(1, 3) || !plat::res::ParseNumber(w[4], &hot[0]) ||
+          !plat::res::ParseNumber(w[5], &hot[1]) || hot[0] < 0 || hot[1] < 0 || hot[0] >= v[1] || hot[1] >= v[2])
+        return fail("expected 'cursor <id> <w> <h> <hot x> <hot y>' with the hot spot inside the picture");
+      pics.push_back(Picture{});
+      cur = &pics.back();
+      cur->file = "cursor_" + std::to_string(v[0]) + "_" + std::to_string(hot[0]) + "_" + std::to_string(hot[1]) + ".bmp";
       cur->cell_w = static_cast<int>(v[1]);
       cur->cell_h = static_cast<int>(v[2]);
     } else if (w[0] == "strip") {

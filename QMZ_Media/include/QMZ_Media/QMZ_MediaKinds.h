@@ -24,7 +24,11 @@ class QMZ_MEDIA_API QMZ_MediaMP3 : public QMZ_Media {
   QMZ_MediaMP3& operator=(const QMZ_MediaMP3& other) = default;
   ~QMZ_MediaMP3() override;
   HRESULT Read() override;
-  // Writes the tags into the file; E_FAIL when the file cannot be written.
+  // Writes the tag fields that differ from what the file holds into its ID3v2
+  // tag (and its ID3v1 tag, when it has one), keeping every other frame and
+  // the tag's version. E_FAIL, with the file left as it was, when the tag is
+  // damaged or uses what the editor does not write; the HRESULT of the
+  // system error when the file cannot be written.
   HRESULT Update() override;
   QMZ_Media* get_Clone(bool reread, HRESULT* hr) override;
   // The head of the file (ID3v2 tag and 256 bytes more) for the lyrics
@@ -39,6 +43,9 @@ class QMZ_MEDIA_API QMZ_MediaMP3 : public QMZ_Media {
   QMZ_MediaMP3(const QMZ_MediaMP3& other) = default;
   void Init();
   HRESULT ReadTag(ID3_Tag* tag);
+  // Puts the item's fields into an id3lib tag. Update does not use it: it
+  // writes through the item's own ID3 editor, which keeps version 2.4 tags
+  // and every frame it does not change.
   HRESULT UpdateTag(ID3_Tag* tag);
   void set_ID3String(ID3_Tag* tag, long frameId, const char* text, bool replace);
   std::string get_ID3Genre(ID3_Tag* tag);
@@ -70,6 +77,9 @@ class QMZ_MEDIA_API QMZ_MediaWMA : public QMZ_Media {
   QMZ_MediaWMA& operator=(const QMZ_MediaWMA& other) = default;
   ~QMZ_MediaWMA() override;
   HRESULT Read() override;
+  // Writes the tag fields that differ from what the file holds; every other
+  // attribute stays as the file holds it. An emptied field takes its
+  // attribute away; a missing attribute is added only with a value.
   HRESULT Update() override;
   QMZ_Media* get_Clone(bool reread, HRESULT* hr) override;
 
@@ -119,8 +129,11 @@ class QMZ_MEDIA_API QMZ_MediaOGG : public QMZ_Media {
   QMZ_Media* get_Clone(bool reread, HRESULT* hr) override;
   // Reads the comments; 1 on success, E_FAIL when the file is no Ogg Vorbis file.
   HRESULT Ogg_Tag_Read_File_Tag();
-  // Rewrites the file's comment header with the item's tags and the comments
-  // the item does not map, keeping everything else of the file.
+  // Rewrites the file's comment header: the fields that differ from what the
+  // file holds replace their comments (an empty field takes its comment
+  // away; the track number goes with TRACKTOTAL), every other comment and
+  // everything else of the file stays. 0 without a rewrite when nothing
+  // differs.
   HRESULT Ogg_Tag_Write_File_Tag();
   // The comments of the file that the item does not map, whole ("KEY=value").
   const std::vector<std::string>& get_ExtraComments() const { return m_extra; }

@@ -346,7 +346,12 @@ TEST_F(HttpDownFileTest, StopWhileConnectingReadingAndReporting) {
   Reply stalled = Body(body_);
   stalled.stall_after = 3000;
   server_.Serve("/stall", stalled);
-  server_.Serve("/f", Body(body_));
+  // Paced, so that the worker cannot finish the whole body, however busy the
+  // machine, before the stop posted behind its reports is handled.
+  Reply paced = Body(body_);
+  paced.slow_bytes = 2000;
+  paced.slow_ms = 20;
+  server_.Serve("/paced", paced);
   constexpr UINT kStopNow = WM_USER + 100;
   struct Case {
     const char* name;
@@ -359,7 +364,7 @@ TEST_F(HttpDownFileTest, StopWhileConnectingReadingAndReporting) {
       {"reading", server_.Url("/stall")},
       // The stop comes from a posted message handled while the worker is
       // blocked in its next report to this very thread.
-      {"reporting", server_.Url("/f")},
+      {"reporting", server_.Url("/paced")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -71,7 +71,7 @@ constexpr Named kOrientation[] = {
     {8, "Rotated 90 left"},
 };
 
-constexpr Named kResolutionUnit[] = {{2, "Inches"}, {3, "Centimeters"}};
+constexpr Named kResolutionUnit[] = {{1, "None"}, {2, "Inches"}, {3, "Centimeters"}};
 
 constexpr Named kMetering[] = {
     {0, "Unknown"}, {1, "Average"}, {2, "Center Weighted Average"}, {3, "Spot"},

@@ -20,6 +20,10 @@ namespace {
 constexpr std::uint16_t kTypeShort = 3;
 constexpr std::uint16_t kTypeLong = 4;
 constexpr std::uint16_t kTypeRational = 5;
+// The APP1 segment the tool builds for a file without EXIF, without its
+// thumbnail: length field, "Exif" header, TIFF header, IFD0 with its two
+// rationals, IFD1 with its two rationals.
+constexpr std::uint64_t kBuiltHeadLength = 2 + 6 + 184;
 // EXIF: an IFD1 thumbnail in JPEG form is marked with compression 6.
 constexpr std::uint16_t kCompressionJpeg = 6;
 
@@ -219,34 +223,35 @@ plat::Status TPQZExif::BuildExifWithThumbnail(std::string_view file_name, const 
   const std::uint64_t first_dqt = walk_.first_dqt;
   if (first_dqt == 0) return LayoutError(file_name, "no quantisation table before the first scan");
   const std::uint64_t n = thumb.size();
-  if (n + 204 > kMaxSegmentLength)
+  if (n + kBuiltHeadLength > kMaxSegmentLength)
     return LayoutError(file_name, "a thumbnail of " + std::to_string(n) + " bytes does not fit in an EXIF segment");
   walk_.order = ByteOrder::Intel;
   pqz::MemoryStream o;
   const std::uint8_t soi_app1[4] = {0xFF, 0xD8, 0xFF, 0xE1};
   o.Write(soi_app1, 4);
-  WriteBE16(o, static_cast<std::uint16_t>(n + 204));
+  WriteBE16(o, static_cast<std::uint16_t>(n + kBuiltHeadLength));
   o.Write(std::string_view("Exif\0\0II\x2A\0\x08\0\0\0", 14));
-  // IFD0 at TIFF offset 8; its rationals at 86 and 94; IFD1 at 102.
-  Put16(o, o.position(), 6);
+  // IFD0 at TIFF offset 8; its rationals at 74 and 82; IFD1 at 90. IFD0
+  // names no Exif IFD: a pointer to none (offset 0) is an invalid directory
+  // to every reader.
+  Put16(o, o.position(), 5);
   PutEntry(o, 274, kTypeShort, 1);
-  PutEntry(o, 282, kTypeRational, 86);
-  PutEntry(o, 283, kTypeRational, 94);
+  PutEntry(o, 282, kTypeRational, 74);
+  PutEntry(o, 283, kTypeRational, 82);
   PutEntry(o, 296, kTypeShort, 1);
   PutEntry(o, 531, kTypeShort, 1);
-  PutEntry(o, 34665, kTypeLong, 0);
-  Put32(o, o.position(), 102);
+  Put32(o, o.position(), 90);
   for (int i = 0; i < 2; ++i) {
     Put32(o, o.position(), 72);
     Put32(o, o.position(), 1);
   }
-  // IFD1 at 102; its rationals at 180 and 188; the thumbnail at 196.
+  // IFD1 at 90; its rationals at 168 and 176; the thumbnail at 184.
   Put16(o, o.position(), 6);
   PutEntry(o, 259, kTypeShort, kCompressionJpeg);
-  PutEntry(o, 282, kTypeRational, 180);
-  PutEntry(o, 283, kTypeRational, 188);
+  PutEntry(o, 282, kTypeRational, 168);
+  PutEntry(o, 283, kTypeRational, 176);
   PutEntry(o, 296, kTypeShort, 1);
-  PutEntry(o, 513, kTypeLong, 196);
+  PutEntry(o, 513, kTypeLong, 184);
   PutEntry(o, 514, kTypeLong, static_cast<std::uint32_t>(n));
   Put32(o, o.position(), 0);
   for (int i = 0; i < 2; ++i) {

@@ -142,7 +142,10 @@ Bytes TiffBuilder::Build() const {
 Bytes Segment(std::uint8_t marker, const Bytes& payload) {
   const std::size_t len = payload.size() + 2;
   if (len > 0xFFFF) throw std::length_error("segment too long for a test fixture");
-  Bytes s = {0xFF, marker, static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len)};
+  Bytes s;
+  s.reserve(len + 2);
+  for (std::uint8_t b : {std::uint8_t{0xFF}, marker, static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len)})
+    s.push_back(b);
   s.insert(s.end(), payload.begin(), payload.end());
   return s;
 }

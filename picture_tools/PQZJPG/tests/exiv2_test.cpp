@@ -3,7 +3,6 @@
 // written by the tool. Skipped when exiv2 is not installed.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -11,37 +10,23 @@
 #include "PQZJPG/PQZJPG.h"
 #include "picture_tools/jpeg_image.h"
 #include "plat/path.h"
+#include "qmz_outside_tools.h"
 #include "tests/fixtures.h"
 
 using namespace testjpg;
 
 namespace {
 
-struct Output {
-  int status = -1;
-  std::string text;
-};
+using qmz_test::RunCommand;
 
-// Runs a shell command with a time limit and returns its standard output.
-Output RunCommand(const std::string& command) {
-  Output out;
-  FILE* p = ::popen(("timeout 60 " + command + " 2>/dev/null").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.text.append(buf, n);
-  out.status = ::pclose(p);
-  return out;
-}
+bool HaveExiv2() { return qmz_test::HaveProgram("exiv2"); }
 
-bool HaveExiv2() { return RunCommand("exiv2 --version").status == 0; }
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string Quote(const std::string& s) { return qmz_test::ShellQuote(s); }
 
 // Exif key -> plain value, as exiv2 prints them.
 std::map<std::string, std::string> ExifValues(const std::string& path) {
   std::map<std::string, std::string> values;
-  std::istringstream lines(RunCommand("exiv2 -q -PEkv " + Quote(path)).text);
+  std::istringstream lines(RunCommand("exiv2 -q -PEkv " + Quote(path)).out);
   std::string line;
   while (std::getline(lines, line)) {
     const auto space = line.find(' ');
@@ -110,7 +95,7 @@ TEST_F(Exiv2, CommentAndDeletedThumbnail) {
   const std::string path = dir.File("c.jpg");
   WriteAll(path, MakeJpeg(BasePicture(), {ExifSegment(FullExif(Order::Motorola, true).Build())}));
   WriteFileComment(path.c_str(), "A comment, written here");
-  EXPECT_EQ(RunCommand("exiv2 -q -pc " + Quote(path)).text, "A comment, written here\n");
+  EXPECT_EQ(RunCommand("exiv2 -q -pc " + Quote(path)).out, "A comment, written here\n");
   EXPECT_EQ(ExifValues(path)["Exif.Thumbnail.JPEGInterchangeFormatLength"], std::to_string(ThumbPicture().size()));
   ASSERT_EQ(DeleteThumb(path.c_str()), 0);
   auto v = ExifValues(path);

@@ -126,7 +126,10 @@ TEST(Hostile, MalformedSegments) {
   const Bytes exif = ExifSegment(FullExif(Order::Intel, true).Build());
   const Bytes& base = BasePicture();
   auto with_head = [&](Bytes head) {
-    Bytes f = {0xFF, 0xD8};
+    Bytes f;
+    f.reserve(head.size() + 2);
+    f.push_back(0xFF);
+    f.push_back(0xD8);
     f.insert(f.end(), head.begin(), head.end());
     return f;
   };

@@ -178,7 +178,7 @@ TEST(ValueTexts, EdgeValues) {
       {274, 9, ""},  {274, 5, "Rotated 90 left, mirrored"}, {37385, 2, ""},
       {37385, 95, "Flash fired, auto mode, return light detected, red-eye reduction mode"},
       {37383, 6, "Partial"}, {37383, 255, ""}, {41986, 2, "Auto bracket"}, {41987, 2, ""},
-      {296, 1, ""},
+      {296, 1, "None"}, {296, 4, ""},
   };
   TempDir dir;
   for (const Case& c : cases) {

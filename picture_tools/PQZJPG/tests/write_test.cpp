@@ -117,9 +117,9 @@ TEST(WriteThumb, FileWithoutExifGetsANewHead) {
   const Bytes after = ReadAll(path);
   ASSERT_GT(after.size(), 12u);
   EXPECT_EQ(Bytes(after.begin(), after.begin() + 4), (Bytes{0xFF, 0xD8, 0xFF, 0xE1}));
-  EXPECT_EQ(BE(after, 4), 5204);
+  EXPECT_EQ(BE(after, 4), 5192);
   EXPECT_EQ(Bytes(after.begin() + 6, after.begin() + 12), (Bytes{'E', 'x', 'i', 'f', 0, 0}));
-  EXPECT_EQ(Bytes(after.begin() + 208, after.begin() + 208 + 5000), thumb);
+  EXPECT_EQ(Bytes(after.begin() + 196, after.begin() + 196 + 5000), thumb);
   for (const SegmentInfo& s : ListSegments(after)) EXPECT_NE(s.marker, 0xE0) << "the old APP0 is gone";
   EXPECT_TRUE(Contains(after, Segment(0xFE, "note")));
   EXPECT_TRUE(Contains(after, IccSegment()));
@@ -129,7 +129,7 @@ TEST(WriteThumb, FileWithoutExifGetsANewHead) {
 
   TPQZExif exif;
   ASSERT_EQ(exif.LoadFile(path), 0);
-  EXPECT_EQ(exif.thumbnail_offset(), 196u);
+  EXPECT_EQ(exif.thumbnail_offset(), 184u);
   EXPECT_EQ(exif.thumbnail_length(), 5000u);
   EXPECT_EQ(exif.OrientationText(), "Normal");
   std::unique_ptr<pqz::JpegImage> back(ReadThumb(path.c_str()));
@@ -147,32 +147,31 @@ TEST(WriteThumb, BuiltBlocksByteForByte) {
   WriteAll(plain, BasePicture());
   ASSERT_EQ(WriteThumb(plain.c_str(), Picture(thumb).get()), 0);
   const Bytes head = {
-      0xFF, 0xD8, 0xFF, 0xE1, 0x14, 0x54, 'E', 'x', 'i', 'f', 0, 0,  // APP1 of 5,204 bytes
+      0xFF, 0xD8, 0xFF, 0xE1, 0x14, 0x48, 'E', 'x', 'i', 'f', 0, 0,  // APP1 of 5,192 bytes
       'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00,                 // [0] TIFF header
-      0x06, 0x00,                                                   // [8] IFD0: 6 entries
+      0x05, 0x00,                                                   // [8] IFD0: 5 entries, no Exif IFD
       0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // orientation 1
-      0x1A, 0x01, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0x56, 0x00, 0x00, 0x00,  // X resolution at 86
-      0x1B, 0x01, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0x5E, 0x00, 0x00, 0x00,  // Y resolution at 94
+      0x1A, 0x01, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0x4A, 0x00, 0x00, 0x00,  // X resolution at 74
+      0x1B, 0x01, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0x52, 0x00, 0x00, 0x00,  // Y resolution at 82
       0x28, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // resolution unit 1
       0x13, 0x02, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // YCbCr positioning 1
-      0x69, 0x87, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // Exif IFD pointer 0
-      0x66, 0x00, 0x00, 0x00,                                                  // next IFD at 102
-      0x48, 0, 0, 0, 0x01, 0, 0, 0, 0x48, 0, 0, 0, 0x01, 0, 0, 0,              // [86] 72/1, [94] 72/1
-      0x06, 0x00,                                                              // [102] IFD1: 6 entries
+      0x5A, 0x00, 0x00, 0x00,                                                  // next IFD at 90
+      0x48, 0, 0, 0, 0x01, 0, 0, 0, 0x48, 0, 0, 0, 0x01, 0, 0, 0,              // [74] 72/1, [82] 72/1
+      0x06, 0x00,                                                              // [90] IFD1: 6 entries
       0x03, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00,  // compression: JPEG
-      0x1A, 0x01, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0xB4, 0x00, 0x00, 0x00,  // X resolution at 180
-      0x1B, 0x01, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0xBC, 0x00, 0x00, 0x00,  // Y resolution at 188
+      0x1A, 0x01, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0xA8, 0x00, 0x00, 0x00,  // X resolution at 168
+      0x1B, 0x01, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0xB0, 0x00, 0x00, 0x00,  // Y resolution at 176
       0x28, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // resolution unit 1
-      0x01, 0x02, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0xC4, 0x00, 0x00, 0x00,  // thumbnail at 196
+      0x01, 0x02, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0xB8, 0x00, 0x00, 0x00,  // thumbnail at 184
       0x02, 0x02, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x88, 0x13, 0x00, 0x00,  // of 5,000 bytes
       0x00, 0x00, 0x00, 0x00,                                                  // no next IFD
-      0x48, 0, 0, 0, 0x01, 0, 0, 0, 0x48, 0, 0, 0, 0x01, 0, 0, 0,              // [180] 72/1, [188] 72/1
+      0x48, 0, 0, 0, 0x01, 0, 0, 0, 0x48, 0, 0, 0, 0x01, 0, 0, 0,              // [168] 72/1, [176] 72/1
   };
   const Bytes after = ReadAll(plain);
-  ASSERT_EQ(head.size(), 208u);
+  ASSERT_EQ(head.size(), 196u);
   ASSERT_GE(after.size(), head.size() + thumb.size());
-  EXPECT_EQ(Bytes(after.begin(), after.begin() + 208), head);
-  EXPECT_EQ(Bytes(after.begin() + 208, after.begin() + 208 + 5000), thumb);
+  EXPECT_EQ(Bytes(after.begin(), after.begin() + 196), head);
+  EXPECT_EQ(Bytes(after.begin() + 196, after.begin() + 196 + 5000), thumb);
 
   const std::string mm = dir.File("mm.jpg");
   WriteAll(mm, MakeJpeg(BasePicture(), {ExifSegment(FullExif(Order::Motorola, false).Build())}));
@@ -239,11 +238,11 @@ TEST(WriteThumb, RefusalsLeaveTheFile) {
   // Thumbnails that would push the segment past its 16-bit length.
   const Bytes huge = ThumbOfSize(65400);
   EXPECT_EQ(WriteThumb(exif_path.c_str(), Picture(huge).get()), 5);
-  EXPECT_EQ(WriteThumb(plain_path.c_str(), Picture(ThumbOfSize(65535 - 203)).get()), 5);
+  EXPECT_EQ(WriteThumb(plain_path.c_str(), Picture(ThumbOfSize(65535 - 191)).get()), 5);
   EXPECT_EQ(ReadAll(exif_path), exif_file);
   EXPECT_EQ(ReadAll(plain_path), BasePicture());
   // The largest that fits.
-  EXPECT_EQ(WriteThumb(plain_path.c_str(), Picture(ThumbOfSize(65535 - 204)).get()), 0);
+  EXPECT_EQ(WriteThumb(plain_path.c_str(), Picture(ThumbOfSize(65535 - 192)).get()), 0);
 
   EXPECT_EQ(WriteThumb(exif_path.c_str(), nullptr), 5);
   const Bytes thumb = ThumbOfSize(1000);

@@ -76,6 +76,7 @@ struct Shown {
 class Sdl final : public Backend {
  public:
   ~Sdl() override {
+    if (custom_) SDL_FreeCursor(custom_);
     for (auto& [id, s] : shown_)
       if (s.window) SDL_DestroyWindow(s.window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -191,6 +192,52 @@ class Sdl final : public Backend {
     SDL_Cursor*& made = cursors_[c];
     if (!made) made = SDL_CreateSystemCursor(c);
     if (made) SDL_SetCursor(made);
+    if (custom_) {
+      SDL_FreeCursor(custom_);
+      custom_ = nullptr;
+    }
+  }
+
+  bool SetCursorImage(HBITMAP bitmap, POINT hot) override {
+    gdi::PixelView v;
+    if (!gdi::GetPixels(bitmap, &v) || v.bits_per_pixel != 32 || v.width <= 0 || v.height <= 0) return false;
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, v.width, v.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surf) return false;
+    for (int y = 0; y < v.height; ++y) {
+      const std::uint8_t* in = v.row(y);
+      auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surf->pixels) + y * surf->pitch);
+      for (int x = 0; x < v.width; ++x) {
+        std::uint32_t b = in[x * 4], g = in[x * 4 + 1], r = in[x * 4 + 2];
+        bool key = r == 0xFF && g == 0 && b == 0xFF;
+        out[x] = key ? 0 : (0xFF000000u | (r << 16) | (g << 8) | b);
+      }
+    }
+    SDL_Cursor* c = SDL_CreateColorCursor(surf, hot.x, hot.y);
+    SDL_FreeSurface(surf);
+    if (!c) return false;
+    SDL_SetCursor(c);
+    if (custom_) SDL_FreeCursor(custom_);
+    custom_ = c;
+    return true;
+  }
+
+  void SetTextInputRect(SurfaceId, const RECT& r) override {
+    SDL_Rect sr{r.left, r.top, std::max<LONG>(1, r.right - r.left), std::max<LONG>(1, r.bottom - r.top)};
+    SDL_SetTextInputRect(&sr);
+  }
+
+  bool SetClipboardText(const std::string& text) override { return SDL_SetClipboardText(text.c_str()) == 0; }
+
+  bool GetClipboardText(std::string* out) override {
+    if (!SDL_HasClipboardText()) {
+      out->clear();
+      return true;
+    }
+    char* t = SDL_GetClipboardText();
+    if (!t) return false;
+    out->assign(t);
+    SDL_free(t);
+    return true;
   }
 
   int Pump(Sink& sink) override {
@@ -323,6 +370,7 @@ class Sdl final : public Backend {
   std::map<SurfaceId, Shown> shown_;
   std::map<Uint32, SurfaceId> by_window_;
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
+  SDL_Cursor* custom_ = nullptr;
 };
 
 }  // namespace

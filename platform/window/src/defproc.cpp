@@ -1,8 +1,11 @@
 // The default window procedure.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #include "plat/gdi.h"
 #include "plat/thread.h"
+#include "plat/winsys.h"
+#include "scrollbar.h"
 #include "state.h"
 
 namespace plat::win {
@@ -68,10 +71,11 @@ void MoveLoop(HWND hwnd, POINT start) {
 }
 
 // The plain frame of the standard styles: a grey border, the caption in
-// dark blue with the title in white.
-void PaintDefaultFrame(HWND hwnd) {
+// dark blue with the title in white, and the native scroll bars. Draws on
+// dc (window coordinates) or, without one, on the window's own DC.
+void PaintDefaultFrame(HWND hwnd, HDC given = nullptr) {
   RECT wr, client;
-  DWORD style;
+  DWORD style, ex;
   std::string title;
   {
     std::lock_guard lk(S().mu);
@@ -80,18 +84,23 @@ void PaintDefaultFrame(HWND hwnd) {
     wr = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     client = w->client;
     style = w->style;
+    ex = w->ex_style;
     title = w->text;
   }
   if (client.left == 0 && client.top == 0 && client.right == wr.right && client.bottom == wr.bottom) return;
-  HDC dc = GetWindowDC(hwnd);
+  HDC dc = given ? given : GetWindowDC(hwnd);
   if (!dc) return;
+  int saved = SaveDC(dc);
   ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
   HBRUSH face = CreateSolidBrush(RGB(212, 208, 200));
   FillRect(dc, &wr, face);
   DeleteObject(face);
-  HBRUSH edge = CreateSolidBrush(RGB(128, 128, 128));
-  FrameRect(dc, &wr, edge);
-  DeleteObject(edge);
+  if (BorderWidth(style, ex) > 0) {
+    HBRUSH edge = CreateSolidBrush(RGB(128, 128, 128));
+    FrameRect(dc, &wr, edge);
+    DeleteObject(edge);
+  }
+  NcPaintScrollBars(hwnd, dc);
   if ((style & WS_CAPTION) == WS_CAPTION) {
     RECT cap{client.left, client.top - kCaptionHeight, client.right, client.top};
     HBRUSH bar = CreateSolidBrush(RGB(10, 36, 106));
@@ -103,7 +112,40 @@ void PaintDefaultFrame(HWND hwnd) {
     text.left += 4;
     DrawText(dc, title, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
   }
-  ReleaseDC(hwnd, dc);
+  RestoreDC(dc, saved);
+  if (!given) ReleaseDC(hwnd, dc);
+}
+
+// WM_PRINT: the window (and, when asked, its children) drawn on dc.
+void PrintWindow(HWND hwnd, HDC dc, LPARAM flags) {
+  if ((flags & PRF_CHECKVISIBLE) && !IsWindowVisible(hwnd)) return;
+  RECT client{};
+  {
+    std::lock_guard lk(S().mu);
+    Window* w = FindLocal(hwnd);
+    if (!w) return;
+    client = w->client;
+  }
+  if (flags & PRF_NONCLIENT) PaintDefaultFrame(hwnd, dc);
+  POINT old;
+  OffsetViewportOrgEx(dc, client.left, client.top, &old);
+  if (flags & PRF_ERASEBKGND) SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  if (flags & PRF_CLIENT) SendMessage(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), flags);
+  if (flags & PRF_CHILDREN) {
+    std::vector<HWND> kids;
+    for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) kids.push_back(c);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      if (!IsWindowVisible(*it)) continue;
+      RECT r;
+      GetWindowRect(*it, &r);
+      MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+      POINT o2;
+      OffsetViewportOrgEx(dc, r.left, r.top, &o2);
+      SendMessage(*it, WM_PRINT, reinterpret_cast<WPARAM>(dc), flags | PRF_NONCLIENT);
+      SetViewportOrgEx(dc, o2.x, o2.y, nullptr);
+    }
+  }
+  SetViewportOrgEx(dc, old.x, old.y, nullptr);
 }
 
 LRESULT HitTest(HWND hwnd, POINT screen) {
@@ -123,6 +165,7 @@ LRESULT HitTest(HWND hwnd, POINT screen) {
   auto in = [](const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; };
   if (!in(wr, screen)) return HTNOWHERE;
   if (in(client, screen)) return HTCLIENT;
+  if (LRESULT bar = NcHitScrollBars(hwnd, screen); bar != HTNOWHERE) return bar;
   int b = BorderWidth(style, ex);
   if (style & WS_THICKFRAME) {
     bool l = screen.x < wr.left + b, r = screen.x >= wr.right - b;
@@ -147,6 +190,19 @@ LRESULT HitTest(HWND hwnd, POINT screen) {
 namespace plat {
 using namespace plat::win;
 
+BOOL AdjustWindowRectEx(RECT* rc, DWORD style, BOOL, DWORD ex) {
+  if (!rc) return FALSE;
+  int b = BorderWidth(style, ex);
+  rc->left -= b;
+  rc->right += b;
+  rc->top -= b;
+  rc->bottom += b;
+  if ((style & WS_CAPTION) == WS_CAPTION) rc->top -= kCaptionHeight;
+  return TRUE;
+}
+
+BOOL AdjustWindowRect(RECT* rc, DWORD style, BOOL menu) { return AdjustWindowRectEx(rc, style, menu, 0); }
+
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCCREATE:
@@ -168,6 +224,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       r->top += b;
       r->bottom -= b;
       if ((style & WS_CAPTION) == WS_CAPTION) r->top += kCaptionHeight;
+      NcCalcScrollBars(style, r);
       if (r->right < r->left) r->right = r->left;
       if (r->bottom < r->top) r->bottom = r->top;
       return 0;
@@ -289,8 +346,28 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return parent ? SendMessage(parent, msg, wp, lp) : 0;
     }
     case WM_NCLBUTTONDOWN:
-      if (wp == static_cast<WPARAM>(HTCAPTION)) SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lp);
+    case WM_NCLBUTTONDBLCLK:
+      if (wp == static_cast<WPARAM>(HTCAPTION) && msg == WM_NCLBUTTONDOWN)
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lp);
+      if (wp == static_cast<WPARAM>(HTVSCROLL) || wp == static_cast<WPARAM>(HTHSCROLL))
+        TrackBarPress(hwnd, wp == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : SB_HORZ,
+                      POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
       return 0;
+    case WM_PRINT:
+      PrintWindow(hwnd, reinterpret_cast<HDC>(wp), lp);
+      return 0;
+    case WM_RBUTTONUP: {
+      // A right click asks for a context menu, at the pointer.
+      POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      ClientToScreen(hwnd, &p);
+      SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+      return 0;
+    }
+    case WM_CONTEXTMENU: {
+      HWND parent = GetAncestor(hwnd, GA_PARENT);
+      if (parent) SendMessage(parent, msg, wp, lp);
+      return 0;
+    }
     case WM_SYSCOMMAND:
       switch (wp & 0xFFF0) {
         case SC_MOVE: {

@@ -8,6 +8,7 @@
 #include "plat/gdi_surface.h"
 #include "plat/thread.h"
 #include "plat/window_input.h"
+#include "plat/winsys.h"
 #include "state.h"
 
 namespace plat::win {
@@ -23,6 +24,10 @@ struct Display {
   std::uint64_t next_pump = 0;
   HCURSOR cursor = nullptr;  // the shape the back end shows
   std::set<HWND> raise;
+  // The caret of the focus window for the input method; changed: to hand on.
+  HWND ime_hwnd = nullptr;
+  RECT ime_rect{};
+  bool ime_changed = false;
 };
 
 // Guarded by S().mu.
@@ -74,7 +79,24 @@ void Flush() {
   d.changed.clear();
   if (S().cursor_shape != d.cursor) {
     d.cursor = S().cursor_shape;
-    d.backend->SetCursor(static_cast<int>(reinterpret_cast<std::uintptr_t>(d.cursor)));
+    auto number = reinterpret_cast<std::uintptr_t>(d.cursor);
+    HBITMAP image = nullptr;
+    POINT hot{};
+    if (number > 0xFFFF && CursorImage(d.cursor, &image, &hot)) {
+      if (!d.backend->SetCursorImage(image, hot)) d.backend->SetCursor(0);
+    } else {
+      d.backend->SetCursor(static_cast<int>(number));
+    }
+  }
+  if (d.ime_changed) {
+    d.ime_changed = false;
+    Window* w = FindLocal(d.ime_hwnd);
+    HWND root = w ? RootOf(w) : nullptr;
+    if (Window* r = FindLocal(root); r && d.known.count(root)) {
+      RECT local{d.ime_rect.left - r->rect.left, d.ime_rect.top - r->rect.top, d.ime_rect.right - r->rect.left,
+                 d.ime_rect.bottom - r->rect.top};
+      d.backend->SetTextInputRect(Id(root), local);
+    }
   }
   for (auto& [h, rc] : d.dirty) {
     Window* w = FindLocal(h);
@@ -236,6 +258,35 @@ void CursorChanged() {
   if (here) Flush();
 }
 
+void TextInputAt(HWND hwnd, const RECT& screen) {
+  bool here;
+  {
+    std::lock_guard lk(S().mu);
+    Display& d = D();
+    d.ime_hwnd = hwnd;
+    d.ime_rect = screen;
+    d.ime_changed = hwnd != nullptr;
+    if (!d.backend || !hwnd) return;
+    here = d.thread == GetCurrentThreadId();
+    WakeDisplay();
+  }
+  if (here) Flush();
+}
+
+bool DisplayClipboardSet(const std::string& text) {
+  std::lock_guard lk(S().mu);
+  Display& d = D();
+  if (!d.backend || d.thread != GetCurrentThreadId()) return false;
+  return d.backend->SetClipboardText(text);
+}
+
+bool DisplayClipboardGet(std::string* text) {
+  std::lock_guard lk(S().mu);
+  Display& d = D();
+  if (!d.backend || d.thread != GetCurrentThreadId()) return false;
+  return d.backend->GetClipboardText(text);
+}
+
 void RaiseOnDisplay(HWND hwnd) {
   bool here;
   {
@@ -252,6 +303,15 @@ void RaiseOnDisplay(HWND hwnd) {
 }  // namespace plat::win
 
 namespace plat {
+
+BOOL GetImeWindowRect(HWND* hwnd, RECT* screen) {
+  std::lock_guard lk(win::S().mu);
+  win::Display& d = win::D();
+  if (!d.ime_hwnd) return FALSE;
+  if (hwnd) *hwnd = d.ime_hwnd;
+  if (screen) *screen = d.ime_rect;
+  return TRUE;
+}
 
 std::string DisplayBackendName() {
   std::lock_guard lk(win::S().mu);

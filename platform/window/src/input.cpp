@@ -32,7 +32,9 @@ LPARAM PackPoint(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cas
 // Posts a message to a window's own queue. Caller holds S().mu.
 void PostLocked(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
   if (!w || !w->queue) return;
-  PostToQueue(*w->queue, MSG{w->h, msg, wp, lp, GetTickCount(), S().cursor});
+  auto keys = std::make_shared<KeySnapshot>();
+  std::copy(std::begin(S().keys), std::end(S().keys), keys->begin());
+  PostToQueue(*w->queue, MSG{w->h, msg, wp, lp, GetTickCount(), S().cursor}, false, std::move(keys));
 }
 
 // The window under the mouse changed or the mouse moved: WM_MOUSELEAVE for
@@ -63,6 +65,7 @@ HWND KeyTargetLocked() {
 }
 
 void MouseEvent(UINT kind, POINT screen) {
+  screen = ClampToCursorClip(screen);
   State& s = S();
   HWND target, under;
   bool captured;
@@ -413,22 +416,20 @@ BOOL GetCursorPos(POINT* pt) {
 }
 
 BOOL SetCursorPos(int x, int y) {
+  POINT p = ClampToCursorClip(POINT{x, y});
   std::lock_guard lk(S().mu);
-  S().cursor = POINT{x, y};
+  S().cursor = p;
   return TRUE;
 }
 
 HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name) {
-  if (inst || !IS_INTRESOURCE(name)) {
+  if (!IS_INTRESOURCE(name)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
   }
   auto id = reinterpret_cast<ULONG_PTR>(name);
   bool known = (id >= 32512 && id <= 32516) || (id >= 32642 && id <= 32650 && id != 32647);
-  if (!known) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return nullptr;
-  }
+  if (inst || !known) return LoadResourceCursor(inst, name);
   // A standard cursor's handle is its number.
   return reinterpret_cast<HCURSOR>(id);
 }
@@ -451,12 +452,22 @@ HCURSOR GetCursor() {
 
 short GetKeyState(int vk) {
   if (vk < 0 || vk > 255) return 0;
+  // While an input message is handled, the keys as they were when it was
+  // made; otherwise as the input delivered so far left them.
+  if (auto now = CurrentQueue()->keys_now) {
+    BYTE k = (*now)[static_cast<std::size_t>(vk)];
+    return static_cast<short>(((k & 0x80) ? 0x8000 : 0) | (k & 1));
+  }
   std::lock_guard lk(S().mu);
   BYTE k = S().keys[vk];
   return static_cast<short>(((k & 0x80) ? 0x8000 : 0) | (k & 1));
 }
 
-short GetAsyncKeyState(int vk) { return GetKeyState(vk) & static_cast<short>(0x8000); }
+short GetAsyncKeyState(int vk) {
+  if (vk < 0 || vk > 255) return 0;
+  std::lock_guard lk(S().mu);
+  return (S().keys[vk] & 0x80) ? static_cast<short>(0x8000) : 0;
+}
 
 UINT GetDoubleClickTime() { return kDoubleClickMs; }
 
@@ -535,7 +546,10 @@ void Text(std::string_view utf8) {
     if (w) PostLocked(w, WM_IME_ENDCOMPOSITION, 0, 0);
   }
   if (!w) return;
-  for (char32_t c : cps) PostLocked(w, WM_CHAR, static_cast<WPARAM>(c), 1);
+  // Typed with the left Alt key (and no Ctrl) the text is a menu or dialog
+  // mnemonic, as WM_SYSCHAR; AltGr characters stay text.
+  bool alt = (S().keys[VK_LMENU] & 0x80) && !(S().keys[VK_CONTROL] & 0x80);
+  for (char32_t c : cps) PostLocked(w, alt ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(c), alt ? (1 | (1 << 29)) : 1);
 }
 
 void Composition(std::string_view utf8) {

@@ -5,6 +5,7 @@
 #include <map>
 #include "plat/gdi.h"
 #include "plat/gdi_surface.h"
+#include "plat/winsys.h"
 #include "state.h"
 
 namespace plat::win {
@@ -127,18 +128,6 @@ void ReleaseDcInternal(HDC dc) {
   if (!Empty(info.bounds)) SurfaceDirty(info.root, info.bounds);
 }
 
-COLORREF SysColor(int index) {
-  switch (index) {
-    case 5: return RGB(255, 255, 255);   // window
-    case 15: return RGB(240, 240, 240);  // button face
-    case 8: return RGB(0, 0, 0);         // window text
-    case 1: return RGB(0, 0, 0);         // desktop
-    case 4: return RGB(240, 240, 240);   // menu
-    case 12: return RGB(171, 171, 171);  // app workspace
-  }
-  return RGB(212, 208, 200);
-}
-
 }  // namespace
 
 void EnsureSurface(Window* w) {
@@ -172,21 +161,24 @@ LRESULT EraseBackground(HWND hwnd, HDC dc) {
   auto value = reinterpret_cast<std::uintptr_t>(brush);
   if (value <= 64) {
     // A system colour index + 1, as classes may give it.
-    HBRUSH b = CreateSolidBrush(SysColor(static_cast<int>(value) - 1));
-    FillRect(dc, &rc, b);
-    DeleteObject(b);
+    FillRect(dc, &rc, GetSysColorBrush(static_cast<int>(value) - 1));
   } else {
     FillRect(dc, &rc, brush);
   }
   return 1;
 }
 
-LRESULT DefaultControlColor(UINT, HDC dc) {
+LRESULT DefaultControlColor(UINT msg, HDC dc) {
+  // Edits and list boxes sit on the window colour; the rest of a dialog on
+  // the face colour.
+  int bk = COLOR_3DFACE;
+  if (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX) bk = COLOR_WINDOW;
+  if (msg == WM_CTLCOLORSCROLLBAR) bk = COLOR_SCROLLBAR;
   if (dc) {
-    SetTextColor(dc, RGB(0, 0, 0));
-    SetBkColor(dc, RGB(255, 255, 255));
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(bk == COLOR_SCROLLBAR ? COLOR_WINDOW : bk));
   }
-  return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(bk));
 }
 
 void DropSurfaceLocked(Window* w) {
@@ -211,6 +203,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     return nullptr;
   }
   if (frame) SendMessage(hwnd, WM_NCPAINT, 1, 0);
+  CaretBeforePaint(hwnd);
   HDC dc = MakeDc(hwnd, true, &rects);
   if (!dc) return nullptr;
   ps->hdc = dc;
@@ -225,24 +218,26 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   return dc;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   if (!ps || !ps->hdc) return FALSE;
   ReleaseDcInternal(ps->hdc);
+  CaretAfterPaint(hwnd);
   return TRUE;
 }
 
 HDC GetDC(HWND hwnd) {
-  if (!hwnd) return CreateScreenDC();
+  if (!hwnd || hwnd == GetDesktopWindow()) return MakeDesktopDc();
   return MakeDc(hwnd, true, nullptr);
 }
 
 HDC GetWindowDC(HWND hwnd) {
-  if (!hwnd) return CreateScreenDC();
+  if (!hwnd || hwnd == GetDesktopWindow()) return MakeDesktopDc();
   return MakeDc(hwnd, false, nullptr);
 }
 
 int ReleaseDC(HWND, HDC dc) {
   if (!dc) return 0;
+  if (ReleaseDesktopDc(dc)) return 1;
   {
     std::lock_guard lk(S().mu);
     if (!Dcs().count(dc)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include "plat/thread.h"
+#include "plat/winsys.h"
 #include "state.h"
 
 namespace plat::win {
@@ -80,6 +81,7 @@ bool TakeMessage(Queue& q, MSG* out, HWND filter, UINT min, UINT max, bool remov
       if (remove) {
         q.last_taken = it->m;
         q.last_taken_remote = it->from_other_process;
+        q.keys_now = it->keys;
         q.posted.erase(it);
       }
       return true;
@@ -173,6 +175,7 @@ bool HandleSentMessages(Queue& q) {
     any = true;
     q.in_send++;
     if (sm->from_other_process) q.from_other_process++;
+    CallWndProcHooks(sm->hwnd, sm->msg, sm->wp, sm->lp);
     LRESULT r = CallLocal(sm->hwnd, sm->msg, sm->wp, sm->lp);
     if (sm->from_other_process) q.from_other_process--;
     q.in_send--;
@@ -180,7 +183,7 @@ bool HandleSentMessages(Queue& q) {
   }
 }
 
-bool PostToQueue(Queue& q, const MSG& m, bool from_other_process) {
+bool PostToQueue(Queue& q, const MSG& m, bool from_other_process, std::shared_ptr<const KeySnapshot> keys) {
   std::lock_guard lk(q.m);
   if (!q.alive) {
     SetLastError(ERROR_INVALID_THREAD_ID);
@@ -197,11 +200,12 @@ bool PostToQueue(Queue& q, const MSG& m, bool from_other_process) {
     if (last.m.message == m.message && last.m.hwnd == m.hwnd && last.m.wParam == m.wParam &&
         !last.from_other_process) {
       last.m = m;
+      last.keys = std::move(keys);
       q.Wake();
       return true;
     }
   }
-  q.posted.push_back(Queue::Posted{m, from_other_process});
+  q.posted.push_back(Queue::Posted{m, from_other_process, std::move(keys)});
   q.Wake();
   return true;
 }
@@ -293,6 +297,14 @@ bool SendInternal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD m
   }
   if (copy.remote) return remote::Send(copy, msg, wp, lp, ms, result);
   if (copy.tid == GetCurrentThreadId()) {
+    if (AnyHooks()) {
+      CallWndProcHooks(hwnd, msg, wp, lp);
+      // A hook may have subclassed the window: the procedure is read again.
+      std::lock_guard lk(S().mu);
+      Window* w = FindLocal(hwnd);
+      if (!w) return false;
+      copy.proc = w->proc;
+    }
     *result = copy.proc(hwnd, msg, wp, lp);
     return true;
   }
@@ -312,8 +324,25 @@ using namespace plat::win;
 
 namespace {
 
+bool IsMouseMessage(UINT m) {
+  return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONUP) ||
+         m == WM_MOUSEHWHEEL;
+}
+
+// WH_MOUSE sees a mouse message as it is taken from the queue; a hook that
+// answers non-zero discards it.
+bool MouseHookAllows(const MSG& m) {
+  if (!IsMouseMessage(m.message)) return true;
+  bool nc = m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONUP;
+  MOUSEHOOKSTRUCT mh{m.pt, m.hwnd, nc ? static_cast<UINT>(m.wParam) : static_cast<UINT>(HTCLIENT), 0};
+  LRESULT r = 0;
+  if (!CallHooks(WH_MOUSE, HC_ACTION, m.message, reinterpret_cast<LPARAM>(&mh), &r)) return true;
+  return r == 0;
+}
+
 bool NextMessage(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool wait) {
   auto q = CurrentQueue();
+  if (remove) q->keys_now.reset();
   for (;;) {
     HandleSentMessages(*q);
     std::uint64_t poll_due = PollInput(*q);
@@ -324,10 +353,12 @@ bool NextMessage(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool wa
     }
     std::uint64_t timer_due = 0;
     if (TakeMessage(*q, out, filter, min, max, remove, &timer_due)) {
+      if (remove && AnyHooks() && !MouseHookAllows(*out)) continue;
       if (remove) {
         q->last_time = out->time;
         q->last_pos = PackPos(out->pt);
       }
+      if (AnyHooks()) CallHooks(WH_GETMESSAGE, HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE, reinterpret_cast<LPARAM>(out), nullptr);
       return true;
     }
     if (!wait) return false;
@@ -458,7 +489,7 @@ BOOL TranslateMessage(const MSG* msg) {
   auto q = CurrentQueue();
   // The character comes next, ahead of anything posted later.
   std::lock_guard lk(q->m);
-  q->posted.push_front(Queue::Posted{c, false});
+  q->posted.push_front(Queue::Posted{c, false, {}});
   q->Wake();
   return TRUE;
 }

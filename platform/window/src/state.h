@@ -5,6 +5,7 @@
 // with either lock held.
 #pragma once
 #include <sys/types.h>
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -26,6 +27,11 @@ struct Class {
 };
 
 struct Queue;
+struct ScrollBars;
+
+// The state of every key when an input message was made; GetKeyState
+// answers from it while that message is being handled.
+using KeySnapshot = std::array<BYTE, 256>;
 
 // A message sent from another thread (or process), waiting for its answer.
 struct SentMessage {
@@ -60,6 +66,7 @@ struct Queue {
   struct Posted {
     MSG m;
     bool from_other_process = false;
+    std::shared_ptr<const KeySnapshot> keys;  // input messages only
   };
   std::deque<Posted> posted;
   std::deque<std::shared_ptr<SentMessage>> sent_in;
@@ -71,6 +78,9 @@ struct Queue {
   DWORD last_time = 0;
   DWORD last_pos = 0;
   int in_send = 0;  // depth of handlers of cross-thread sends
+  // The key state of the input message taken last, until the next look at
+  // the queue (GetKeyState answers from it).
+  std::shared_ptr<const KeySnapshot> keys_now;
   int from_other_process = 0;  // depth of handlers of messages of other processes
   // The last message taken from the posted list, and whether it came from
   // another process (DispatchMessage tells its handler).
@@ -118,6 +128,8 @@ struct Window {
   bool has_region = false;
   // Top-level windows: the pixels of the window and its children.
   HBITMAP surface = nullptr;
+  // Native scroll bars (scrollbar_nc.cpp); null until first used.
+  std::shared_ptr<ScrollBars> scroll;
   // A window of another process.
   bool remote = false;
   pid_t pid = 0;
@@ -191,7 +203,8 @@ HWND RootOf(const Window* w);
 bool HandleSentMessages(Queue& q);
 
 // Posts into a queue. Answers false when the queue is gone or full.
-bool PostToQueue(Queue& q, const MSG& m, bool from_other_process = false);
+bool PostToQueue(Queue& q, const MSG& m, bool from_other_process = false,
+                 std::shared_ptr<const KeySnapshot> keys = nullptr);
 
 // Cross-process transport (remote.cpp).
 namespace remote {
@@ -246,6 +259,54 @@ std::uint64_t PumpDisplay(DWORD tid);
 void RaiseOnDisplay(HWND hwnd);
 // The cursor shape changed (State::cursor_shape).
 void CursorChanged();
+// The picture of a cursor of a resource library (cursor.cpp); false for a
+// standard cursor or an unknown handle. The bitmap stays the cursor's.
+bool CursorImage(HCURSOR cursor, HBITMAP* image, POINT* hot);
+// A cursor of a resource library (inst, or the resource chain when null).
+HCURSOR LoadResourceCursor(HINSTANCE inst, LPCSTR name);
+// The display's clipboard, when the calling thread is the display thread
+// and the back end has one (display_glue.cpp).
+bool DisplayClipboardSet(const std::string& text);
+bool DisplayClipboardGet(std::string* text);
+
+// Window hooks (hooks.cpp). CallHooks calls the first hook of the kind
+// that applies to the calling thread; false when there is none.
+bool AnyHooks();
+bool CallHooks(int id, int code, WPARAM wp, LPARAM lp, LRESULT* result);
+// WH_CALLWNDPROC for a message about to reach hwnd's procedure.
+void CallWndProcHooks(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+// The standard controls' and system window classes, registered once
+// (controls.cpp); called before any class is looked up.
+void EnsureSystemClasses();
+ATOM RegisterSystemClass(const WNDCLASSEX& wc);
+
+// The caret (caret.cpp): painting takes it off the window while it paints
+// and puts it back afterwards; a window going away takes its caret along.
+void CaretBeforePaint(HWND hwnd);
+void CaretAfterPaint(HWND hwnd);
+void CaretWindowGone(HWND hwnd);
+// The input method's window goes to screen (the caret's rectangle) of
+// hwnd; nullptr: no caret (display_glue.cpp keeps it for GetImeWindowRect).
+void TextInputAt(HWND hwnd, const RECT& screen);
+
+// The desktop DC (desktop.cpp): a DC on the screen as the windows show it.
+HDC MakeDesktopDc();
+// Puts what was drawn on a desktop DC into the windows; false when dc is
+// not one.
+bool ReleaseDesktopDc(HDC dc);
+// Every top-level window of this process, bottom of the z-order first, with
+// its screen rectangle, surface and region. Caller holds S().mu.
+struct ShownWindow {
+  HWND h;
+  RECT screen;
+  HBITMAP surface;
+  const std::vector<RECT>* region;  // window coordinates; nullptr: rectangular
+};
+std::vector<ShownWindow> ShownWindowsLocked();
+
+// The pointer clip (input.cpp): the point moved inside the clip rectangle.
+POINT ClampToCursorClip(POINT screen);
 
 // Painting hooks (paint.cpp).
 LRESULT EraseBackground(HWND hwnd, HDC dc);

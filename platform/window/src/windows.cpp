@@ -6,6 +6,7 @@
 #include <optional>
 #include <unistd.h>
 #include "plat/thread.h"
+#include "plat/winsys.h"
 #include "state.h"
 
 namespace plat::win {
@@ -249,10 +250,26 @@ HWND WindowFromPointLocked(POINT screen) {
 
 }  // namespace plat::win
 
+namespace plat::win {
+namespace {
+ATOM RegisterClassImpl(const WNDCLASSEX* wc);
+}
+ATOM RegisterSystemClass(const WNDCLASSEX& wc) { return RegisterClassImpl(&wc); }
+}  // namespace plat::win
+
 namespace plat {
 using namespace plat::win;
 
 ATOM RegisterClassEx(const WNDCLASSEX* wc) {
+  EnsureSystemClasses();
+  return RegisterClassImpl(wc);
+}
+
+}  // namespace plat
+
+namespace plat::win {
+namespace {
+ATOM RegisterClassImpl(const WNDCLASSEX* wc) {
   if (!wc || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName) || !*wc->lpszClassName ||
       !wc->lpfnWndProc || wc->cbWndExtra < 0 || wc->cbClsExtra < 0 || wc->cbWndExtra > 40000) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -274,6 +291,11 @@ ATOM RegisterClassEx(const WNDCLASSEX* wc) {
   s.classes[key] = c;
   return c->atom;
 }
+}  // namespace
+}  // namespace plat::win
+
+namespace plat {
+using namespace plat::win;
 
 ATOM RegisterClass(const WNDCLASS* wc) {
   if (!wc) {
@@ -312,6 +334,7 @@ BOOL UnregisterClass(LPCSTR name, HINSTANCE) {
 }
 
 BOOL GetClassInfoEx(HINSTANCE, LPCSTR name, WNDCLASSEX* out) {
+  EnsureSystemClasses();
   std::lock_guard lk(S().mu);
   auto c = FindClass(name);
   if (!c || !out) {
@@ -393,6 +416,7 @@ ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
 
 HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y,
                     int cx, int cy, HWND parent, HMENU menu_or_id, HINSTANCE inst, LPVOID param) {
+  EnsureSystemClasses();
   auto q = CurrentQueue();
   State& s = S();
   HWND h = nullptr;
@@ -452,7 +476,10 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
     Window* raw = w.get();
     s.windows[reinterpret_cast<std::uintptr_t>(h)] = std::move(w);
     cls->windows++;
-    InsertZ(child ? pw->children : s.toplevel, raw, HWND_TOP);
+    // A new child goes below its siblings, so that their order from the top
+    // is the order they were made in (the tab order of dialog controls); a
+    // new top-level window goes on top.
+    InsertZ(child ? pw->children : s.toplevel, raw, child ? HWND_BOTTOM : HWND_TOP);
   }
   CREATESTRUCT cs{};
   cs.lpCreateParams = param;
@@ -468,6 +495,18 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
   cs.lpszClass = class_name;
   cs.dwExStyle = ex_style;
   LPARAM lp = reinterpret_cast<LPARAM>(&cs);
+  if (AnyHooks()) {
+    // WH_CBT sees the window before its first message (a framework
+    // subclasses it there); a non-zero answer refuses the window.
+    CBT_CREATEWND cbt{&cs, child ? HWND_BOTTOM : HWND_TOP};
+    LRESULT refuse = 0;
+    if (CallHooks(WH_CBT, HCBT_CREATEWND, reinterpret_cast<WPARAM>(h), reinterpret_cast<LPARAM>(&cbt), &refuse) && refuse) {
+      std::lock_guard lk(s.mu);
+      if (Window* w = FindLocal(h)) RemoveLocked(w);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+  }
   if (!Send(h, WM_NCCREATE, 0, lp)) {
     std::lock_guard lk(s.mu);
     if (Window* w = FindLocal(h)) RemoveLocked(w);
@@ -552,6 +591,7 @@ BOOL DestroyWindow(HWND hwnd) {
       if (Window* p = FindLocal(parent)) InvalidateInternal(p, &area, true);  // area: parent's client coordinates
     }
   }
+  CaretWindowGone(hwnd);
   SendDestroy(hwnd);
   SendNcDestroy(hwnd);
   {
@@ -563,6 +603,7 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
+  if (hwnd && hwnd == GetDesktopWindow()) return TRUE;
   Window copy;
   {
     std::lock_guard lk(S().mu);
@@ -848,6 +889,11 @@ std::string GetWindowTextString(HWND hwnd) {
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rc) {
+  if (hwnd == GetDesktopWindow() && rc) {
+    SIZE sz = DisplayScreenSize();
+    *rc = RECT{0, 0, sz.cx, sz.cy};
+    return TRUE;
+  }
   std::lock_guard lk(S().mu);
   Window* w = FindLocal(hwnd);
   if (!w || !rc) {
@@ -860,6 +906,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rc) {
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rc) {
+  if (hwnd == GetDesktopWindow()) return GetWindowRect(hwnd, rc);
   std::lock_guard lk(S().mu);
   Window* w = FindLocal(hwnd);
   if (!w || !rc) {
@@ -871,6 +918,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rc) {
 }
 
 BOOL ClientToScreen(HWND hwnd, POINT* pt) {
+  if (hwnd == GetDesktopWindow()) return pt ? TRUE : FALSE;
   std::lock_guard lk(S().mu);
   Window* w = FindLocal(hwnd);
   if (!w || !pt) return FALSE;
@@ -881,6 +929,7 @@ BOOL ClientToScreen(HWND hwnd, POINT* pt) {
 }
 
 BOOL ScreenToClient(HWND hwnd, POINT* pt) {
+  if (hwnd == GetDesktopWindow()) return pt ? TRUE : FALSE;
   std::lock_guard lk(S().mu);
   Window* w = FindLocal(hwnd);
   if (!w || !pt) return FALSE;
@@ -891,6 +940,9 @@ BOOL ScreenToClient(HWND hwnd, POINT* pt) {
 }
 
 int MapWindowPoints(HWND from, HWND to, POINT* pts, UINT count) {
+  // The desktop window's client coordinates are the screen's.
+  if (from == GetDesktopWindow()) from = nullptr;
+  if (to == GetDesktopWindow()) to = nullptr;
   std::lock_guard lk(S().mu);
   POINT a{}, b{};
   if (from) {
@@ -1065,6 +1117,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
+  if (hwnd && hwnd == GetDesktopWindow()) return TRUE;
   std::lock_guard lk(S().mu);
   Window* w = FindLocal(hwnd);
   if (!w) return FALSE;

@@ -86,9 +86,11 @@ TEST(Paint, ChildrenPaintAfterTheirParentAndClippingStylesHold) {
   // The frame has a border: children live in its client area.
   HWND top = Make(&parent.h, WS_POPUP | WS_BORDER | WS_VISIBLE, 0, 0, 102, 102);
   HWND c = Make(&child.h, WS_CHILD | WS_VISIBLE, 10, 10, 40, 40, top, 1);
-  // A sibling made later lies on top and overlaps the child; the child clips it out.
+  // A sibling brought on top overlaps the child; the child clips it out. (A
+  // sibling made later goes below the earlier ones, as dialog controls do.)
   SetWindowLongPtr(c, GWL_STYLE, WS_CHILD | WS_CLIPSIBLINGS);
   HWND s = Make(&sibling.h, WS_CHILD | WS_VISIBLE, 30, 30, 40, 40, top, 2);
+  BringWindowToTop(s);
   ASSERT_TRUE(PumpUntil(NothingToPaint));
   // Surface coordinates: the client area starts at (1,1).
   EXPECT_EQ(At(top, 0, 0), RGB(128, 128, 128));  // the border: the default frame (WM_NCPAINT)

@@ -84,14 +84,16 @@ TEST(Window, RelationsIdsAndZOrder) {
   EXPECT_EQ(GetDlgCtrlID(a), 101);
   EXPECT_EQ(GetDlgItem(top, 7), nullptr);  // not a direct child
 
-  // The newest child is on top; BringWindowToTop reorders.
+  // Children keep the order they were made in, the first on top (the
+  // tab order of a dialog's controls); BringWindowToTop reorders.
+  EXPECT_EQ(GetWindow(top, GW_CHILD), a);
+  EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+  EXPECT_TRUE(BringWindowToTop(b));
   EXPECT_EQ(GetWindow(top, GW_CHILD), b);
   EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a);
-  EXPECT_TRUE(BringWindowToTop(a));
+  EXPECT_TRUE(SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
   EXPECT_EQ(GetWindow(top, GW_CHILD), a);
-  EXPECT_TRUE(SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
-  EXPECT_EQ(GetWindow(top, GW_CHILD), b);
-  EXPECT_EQ(GetWindow(b, GW_HWNDLAST), a);
+  EXPECT_EQ(GetWindow(a, GW_HWNDLAST), b);
 
   std::vector<HWND> seen;
   EnumChildWindows(
@@ -101,7 +103,7 @@ TEST(Window, RelationsIdsAndZOrder) {
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&seen));
-  EXPECT_EQ(seen, (std::vector<HWND>{b, grand, a}));
+  EXPECT_EQ(seen, (std::vector<HWND>{a, b, grand}));
 
   // Moving a child under another parent, and out to the top level and back.
   EXPECT_EQ(SetParent(grand, a), b);
@@ -302,8 +304,8 @@ TEST(Window, FindWindowInThisProcessAndFromPoint) {
   HWND child = Make(&h, WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, a, 3);
   HWND hidden = Make(&h, WS_CHILD, 50, 50, 20, 20, a, 4);
   EXPECT_EQ(FindWindow("qmztestwindow", "Alpha"), a);
-  EXPECT_EQ(FindWindowEx(a, nullptr, "QmzTestWindow", nullptr), hidden);
-  EXPECT_EQ(FindWindowEx(a, hidden, "QmzTestWindow", nullptr), child);
+  EXPECT_EQ(FindWindowEx(a, nullptr, "QmzTestWindow", nullptr), child);
+  EXPECT_EQ(FindWindowEx(a, child, "QmzTestWindow", nullptr), hidden);
   EXPECT_EQ(WindowFromPoint(POINT{15, 15}), child);
   EXPECT_EQ(WindowFromPoint(POINT{55, 55}), a);  // hidden children are passed over
   EXPECT_EQ(WindowFromPoint(POINT{500, 500}), nullptr);

@@ -44,6 +44,12 @@ using LANGID = WORD;
 #define MAX_PATH 260
 #endif
 
+// A number or a name in a resource or class name argument.
+inline LPCSTR MAKEINTRESOURCE(unsigned id) {
+  return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(static_cast<WORD>(id)));
+}
+inline bool IS_INTRESOURCE(LPCSTR p) { return (reinterpret_cast<std::uintptr_t>(p) >> 16) == 0; }
+
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);

@@ -6,8 +6,11 @@
 //
 // Contract of a back end:
 // - Mandatory: Name, Interactive, ScreenSize, Update, Destroy, Present, Pump.
-// - Optional (the default does nothing): Raise, SetCursor. A back end that cannot
-//   shape windows ignores SurfaceState::shape and shows rectangles.
+// - Optional (the default does nothing): Raise, SetCursor, SetCursorImage,
+//   SetTextInputRect, and the clipboard calls SetClipboardText and
+//   GetClipboardText (their defaults answer false: the window layer then
+//   keeps a clipboard of its own inside the process). A back end that
+//   cannot shape windows ignores SurfaceState::shape and shows rectangles.
 // - Threads: every call comes from one thread, the display thread (the
 //   thread that showed the first top-level window). Pump delivers events to
 //   the sink on that thread, from inside Pump.
@@ -90,6 +93,18 @@ class Backend {
   // Shows a standard cursor: the number of an IDC_* cursor (32512 the
   // arrow, 32649 the hand, ...); 0 or an unknown number: the arrow.
   virtual void SetCursor(int) {}
+  // Shows a cursor drawn from a 32-bit bitmap: pixels of the key colour
+  // magenta (#FF00FF) are transparent; hot is the point that clicks. The
+  // bitmap stays the caller's. False when the back end cannot (the window
+  // layer then shows the arrow).
+  virtual bool SetCursorImage(HBITMAP, POINT) { return false; }
+  // Where the input method shows what it is composing: a rectangle of the
+  // surface (the caret).
+  virtual void SetTextInputRect(SurfaceId, const RECT&) {}
+  // The desktop's clipboard: text as UTF-8, as another program put it
+  // there (the window layer checks it). False: not supported, or nothing.
+  virtual bool SetClipboardText(const std::string&) { return false; }
+  virtual bool GetClipboardText(std::string*) { return false; }
 };
 
 // Keeps surfaces only in memory and takes scripted input (plat/window_input.h).

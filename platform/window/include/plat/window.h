@@ -89,6 +89,10 @@ BOOL ScreenToClient(HWND hwnd, POINT* pt);
 // the screen).
 int MapWindowPoints(HWND from, HWND to, POINT* pts, UINT count);
 BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint);
+// The window rectangle whose client area is *rc for the style (frame and
+// caption; scroll bars not counted).
+BOOL AdjustWindowRectEx(RECT* rc, DWORD style, BOOL menu, DWORD ex_style);
+BOOL AdjustWindowRect(RECT* rc, DWORD style, BOOL menu);
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags);
 // Answers whether the window was visible before.
 BOOL ShowWindow(HWND hwnd, int cmd);
@@ -187,12 +191,17 @@ HWND GetCapture();
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme);
 BOOL GetCursorPos(POINT* pt);
 BOOL SetCursorPos(int x, int y);
-// The standard cursors (IDC_*); cursors of resource libraries are not
-// supported (nullptr). The display shows the one last set.
+// The standard cursors (IDC_*) with a null instance; any other id is a
+// cursor of a resource library (inst, or the resource chain when inst is
+// null; plat/resource.h). The display shows the one last set.
 HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
-// Key state as the input delivered so far left it (bit 15: down).
+// Key state (bit 15: down; bit 0: toggled). GetKeyState answers, while the
+// thread handles an input message it took from its queue (until it next
+// looks at the queue), the state as it was when that message was made, so
+// Shift+Tab is seen as such however late it is handled; otherwise, as
+// GetAsyncKeyState always does, as the input delivered so far left it.
 short GetKeyState(int vk);
 short GetAsyncKeyState(int vk);
 UINT GetDoubleClickTime();
@@ -273,6 +282,8 @@ using plat::ClientToScreen;
 using plat::ScreenToClient;
 using plat::MapWindowPoints;
 using plat::MoveWindow;
+using plat::AdjustWindowRectEx;
+using plat::AdjustWindowRect;
 using plat::SetWindowPos;
 using plat::ShowWindow;
 using plat::IsWindowVisible;

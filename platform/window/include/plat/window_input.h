@@ -20,7 +20,8 @@ void Wheel(POINT screen, int delta);
 // A virtual key going down or up (VK_*; letters and digits are their ASCII
 // capitals and digits).
 void Key(UINT vk, bool down);
-// Text the user typed or composed, as UTF-8: one WM_CHAR per code point.
+// Text the user typed or composed, as UTF-8: one WM_CHAR per code point
+// (WM_SYSCHAR while the left Alt key alone is held: a mnemonic).
 // A composition in progress ends with it.
 void Text(std::string_view utf8);
 // The text an input method is composing (a Hangul syllable being typed),

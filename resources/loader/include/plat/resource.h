@@ -13,7 +13,8 @@
 //                            (dialog units, as dialog templates keep them)
 //   regions.txt              "<id> <l> <t> <r> <b>; <l> <t> <r> <b>; ..." or "<id> empty"
 //   html/<id>.html           HTML pages
-//   bitmaps/<id>.bmp         bitmaps; bitmaps/icon_<id>.bmp icons
+//   bitmaps/<id>.bmp         bitmaps; bitmaps/icon_<id>.bmp icons;
+//                            bitmaps/cursor_<id>_<hot x>_<hot y>.bmp cursors
 //   base/                    optional: the same sources of a base library,
 //                            read first, so the library's own entries override them
 // Lines starting with '#' are comments. A malformed line makes the load fail
@@ -29,17 +30,15 @@
 #include "plat/gdi_types.h"
 #include "plat/result.h"
 
-// Resource names and types are numbers carried in pointers, or texts.
-inline const char* MAKEINTRESOURCE(unsigned id) {
-  return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(static_cast<WORD>(id)));
-}
-inline bool IS_INTRESOURCE(const char* p) { return (reinterpret_cast<std::uintptr_t>(p) >> 16) == 0; }
+// Resource names and types are numbers carried in pointers (MAKEINTRESOURCE), or texts.
 
+inline const char* const RT_CURSOR = reinterpret_cast<const char*>(1);
 inline const char* const RT_BITMAP = reinterpret_cast<const char*>(2);
 inline const char* const RT_MENU = reinterpret_cast<const char*>(4);
 inline const char* const RT_DIALOG = reinterpret_cast<const char*>(5);
 inline const char* const RT_STRING = reinterpret_cast<const char*>(6);
 inline const char* const RT_ACCELERATOR = reinterpret_cast<const char*>(9);
+inline const char* const RT_GROUP_CURSOR = reinterpret_cast<const char*>(12);
 inline const char* const RT_GROUP_ICON = reinterpret_cast<const char*>(14);
 inline const char* const RT_HTML = reinterpret_cast<const char*>(23);
 
@@ -127,6 +126,9 @@ int LoadString(HINSTANCE lib, UINT id, std::string* out);
 // A bitmap the caller owns; null when the library has no such bitmap.
 HBITMAP LoadBitmap(HINSTANCE lib, const char* name);
 HBITMAP LoadIconBitmap(HINSTANCE lib, UINT id);
+// A cursor's picture (32 bits, magenta transparent) and its hot spot; null
+// when the library has no such cursor.
+HBITMAP LoadCursorBitmap(HINSTANCE lib, UINT id, POINT* hot);
 
 // Raw resources: "RGN" (an RGNDATA block), RT_HTML (the page's bytes), and
 // RT_BITMAP (a BMP file's bytes without meaning beyond its presence).
@@ -141,7 +143,7 @@ const std::vector<Accelerator>* FindAcceleratorTable(HINSTANCE lib, UINT id);
 
 // Every id the library holds, per kind (for checks of completeness).
 struct ResourceIds {
-  std::vector<UINT> strings, bitmaps, icons, regions, html, menus, dialogs, accelerators;
+  std::vector<UINT> strings, bitmaps, icons, cursors, regions, html, menus, dialogs, accelerators;
 };
 ResourceIds ListResources(HINSTANCE lib);
 
