@@ -23,7 +23,9 @@
 //
 // Threads: every public call on the user-interface thread. The images are
 // the worker's while it runs (the caller sits in the popup's modal loop),
-// the user-interface thread's otherwise; no locks.
+// the user-interface thread's otherwise; no locks. The worker reaches the
+// player only through a clone of the connected device made before it
+// starts, so a player unplugged meanwhile costs it nothing but failures.
 #pragma once
 #include <atomic>
 #include <memory>
@@ -128,6 +130,13 @@ class QMZ_DeviceLibrarySync {
   std::string m_strLocalCompanion, m_strLocalDatabase, m_strPlayerCompanion, m_strPlayerDatabase;
   std::string m_strPlayerFolder;
   QMZ_DeviceLibraryProgress* m_pPopup = nullptr;  // valid during a run
+  // What the worker knows of the player, taken before it starts.
+  struct RunPlayer {
+    std::unique_ptr<QMZ::Device::QMZ_Device> device;  // a clone of the connected device
+    std::string folder;                               // the pane's current folder on the player
+    std::vector<std::string> transferred;             // what its last transfer sent
+  };
+  RunPlayer m_Run;
   WorkerMode m_nMode = kModeAddPending;
   bool m_bWorkDone = false;  // the worker's, read after it has been joined
   std::unique_ptr<QMZ_DeviceLibraryFile> m_pWorking;

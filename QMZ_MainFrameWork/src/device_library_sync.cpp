@@ -263,10 +263,23 @@ bool QMZ_DeviceLibrarySync::RunWorker(WorkerMode mode) {
   m_nMode = mode;
   m_nCancelled = 0;
   m_bWorkDone = false;
+  QMZ_Device* device = Connected();
+  m_Run = RunPlayer();
+  m_Run.device.reset(device ? device->CreateClone() : nullptr);
+  if (!m_Run.device) {
+    Fail("the player cannot be reached");
+    return false;
+  }
+  if (QMZ_Folder* current = device->GetFolder()) {
+    m_Run.folder = current->GetName();
+    m_Run.transferred = current->GetTransferred();
+  }
+  if (m_Run.folder.empty()) m_Run.folder = "\\";
   QMZ_DeviceLibraryProgress popup(ResText(mode == kModeAddPending ? kStrSongDbUpdating : kStrSongDbRescanTitle));
   plat::Thread worker;
   if (!worker.Create([this] { return WorkerMain(); }, true)) {
     Fail("cannot start the song database worker");
+    m_Run = RunPlayer();
     return false;
   }
   m_pPopup = &popup;
@@ -274,6 +287,7 @@ bool QMZ_DeviceLibrarySync::RunWorker(WorkerMode mode) {
   RunLibraryPopup(m_hOwner, popup);
   worker.Join();
   m_pPopup = nullptr;
+  m_Run = RunPlayer();
   return m_bWorkDone && !m_nCancelled;
 }
 

@@ -80,7 +80,7 @@ void QMZ_DeviceLibrarySync::ReadSongTags(const std::string& filePath, const std:
   QMZ_DeviceSongRecord record;
   record.strPath = filePath;
   bool tagged = false;
-  QMZ_Device* device = Connected();
+  QMZ_Device* device = m_Run.device.get();
   if (device && device->GetDeviceType() == QMZ::Device::QMZ_DEVICE_TYPE_DRIVE) {
     if (auto* kit = dynamic_cast<QMZ::Device::QMZ_NDM_Device*>(device)) {
       QMZ::Device::QMZ_META_DATA data {};
@@ -117,19 +117,15 @@ void QMZ_DeviceLibrarySync::ReadSongTags(const std::string& filePath, const std:
 }
 
 void QMZ_DeviceLibrarySync::AddPendingWork() {
-  QMZ_Device* device = Connected();
-  if (!device) return;
-  QMZ_Folder* current = device->GetFolder();
-  const std::string folder = current ? current->GetName() : "\\";
+  QMZ_Device* device = m_Run.device.get();
+  const std::string& folder = m_Run.folder;
   const DWORD kind = device->GetDeviceAttr();
   const char drive = device->GetDrive();
   const bool through_drive = HasDriveKind(kind) && drive;
   // Without a drive: what the transfer says it sent, and what is there now.
-  std::set<std::string> transferred;
+  std::set<std::string> transferred(m_Run.transferred.begin(), m_Run.transferred.end());
   std::set<std::string> present;  // names in lower case
   if (!through_drive) {
-    if (current)
-      for (const auto& p : current->GetTransferred()) transferred.insert(p);
     std::unique_ptr<QMZ_Device> clone(device->CreateClone());
     if (clone && clone->SetFolder(folder.c_str())) {
       clone->GetFolder()->Update();
@@ -162,8 +158,7 @@ void QMZ_DeviceLibrarySync::AddPendingWork() {
 }
 
 bool QMZ_DeviceLibrarySync::WalkPlayerFolder(const std::string& folderPath, int* count) {
-  QMZ_Device* device = Connected();
-  std::unique_ptr<QMZ_Device> clone(device ? device->CreateClone() : nullptr);
+  std::unique_ptr<QMZ_Device> clone(m_Run.device->CreateClone());
   if (!clone || !clone->SetFolder(folderPath.c_str())) {
     // A folder that cannot be read is passed over; the root cannot be.
     if (folderPath == "\\") Fail("the player's folders cannot be read");
