@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "QMZ_DeviceDatabase.h"
@@ -295,9 +296,10 @@ TEST_F(SyncTest, RescanSkipsRecordingsAndDataFolders) {
   }
 }
 
-// A popup for the tests: a message-only window that follows the model's
-// refreshes and cancels once the count reads `cancel_at`.
-INT_PTR CancellingPopup(QMZ_DeviceLibraryProgress& model, const std::string& cancel_at, std::vector<std::string>* seen) {
+// A popup for the tests: a message-only window that takes the model's
+// refreshes and hands each state to the test, which may cancel.
+INT_PTR TestPopup(QMZ_DeviceLibraryProgress& model,
+                  const std::function<void(const QMZ_DeviceLibraryProgress::State&)>& refreshed) {
   static bool registered = false;
   if (!registered) {
     WNDCLASS wc {};
@@ -312,23 +314,51 @@ INT_PTR CancellingPopup(QMZ_DeviceLibraryProgress& model, const std::string& can
     plat::RegisterClass(&wc);
     registered = true;
   }
+  refreshed(model.Snapshot());  // as the popup opens
   HWND hwnd = plat::CreateWindowEx(0, "SyncTestPopup", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   model.Attach(hwnd);
   const auto start = plat::GetTickCount64();
   while (!plat::GetProp(hwnd, "closed") && plat::GetTickCount64() - start < 60000) {
     MSG msg;
     while (plat::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == QMZ::Main::WM_QMZ_B7LIBRARY_REFRESH) {
-        const auto state = model.Snapshot();
-        if (seen->empty() || seen->back() != state.count) seen->push_back(state.count);
-        if (state.count == cancel_at) model.Cancel();
-      }
+      if (msg.message == QMZ::Main::WM_QMZ_B7LIBRARY_REFRESH) refreshed(model.Snapshot());
       plat::DispatchMessage(&msg);
     }
     plat::Sleep(2);
   }
   plat::DestroyWindow(hwnd);
   return 1;
+}
+
+TEST_F(SyncTest, ThePopupShowsTheWork) {
+  const Model& m = kModels[2];
+  Connect(m);
+  std::vector<QMZ_DeviceLibraryProgress::State> states;
+  QMZ::Main::SetLibraryPopupRunner([&](HWND, QMZ_DeviceLibraryProgress& model) {
+    return TestPopup(model, [&](const QMZ_DeviceLibraryProgress::State& s) { states.push_back(s); });
+  });
+  ASSERT_EQ(Send("MUSIC", {PcSong("a.mp3", {"A", "B", "C", "D"}), PcSong("b.mp3", {"E", "F", "G", "H"})}), 1)
+      << sync_->GetLastErrorText();
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.front().title, Res(1203));
+  EXPECT_EQ(states.back().item, Res(1200));
+  EXPECT_EQ(states.back().count, Res(1247) + ": 2 / 2");
+  EXPECT_EQ(states.back().percent, "100 %");
+  EXPECT_EQ(states.back().position, 100);
+  bool halfway = false;
+  for (const auto& s : states) halfway |= s.count == Res(1247) + ": 1 / 2" && s.percent == "50 %" && s.position == 50;
+  EXPECT_TRUE(halfway);
+
+  states.clear();
+  ASSERT_EQ(sync_->Rebuild(), 1) << sync_->GetLastErrorText();
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.front().title, Res(1202));
+  EXPECT_EQ(states.back().title, Res(1201));
+  EXPECT_EQ(states.back().width, 410);
+  EXPECT_EQ(states.back().height, 180);
+  EXPECT_EQ(states.back().count, "2 songs");
+  EXPECT_EQ(states.back().item, "b.mp3");
+  EXPECT_EQ(states.back().position, 100);
 }
 
 TEST_F(SyncTest, ACancelledRescanChangesNothing) {
@@ -346,7 +376,10 @@ TEST_F(SyncTest, ACancelledRescanChangesNothing) {
 
     std::vector<std::string> seen;
     QMZ::Main::SetLibraryPopupRunner([&](HWND, QMZ_DeviceLibraryProgress& model) {
-      return CancellingPopup(model, "3 songs", &seen);
+      return TestPopup(model, [&](const QMZ_DeviceLibraryProgress::State& state) {
+        if (seen.empty() || seen.back() != state.count) seen.push_back(state.count);
+        if (state.count == "3 songs") model.Cancel();
+      });
     });
     EXPECT_EQ(sync_->Rebuild(), 1);
     QMZ::Main::SetLibraryPopupRunner(nullptr);
