@@ -557,7 +557,11 @@ int DrawText(HDC h, std::string_view text, RECT* rect, UINT fmt) {
   FontImpl& f = ImplOf(*dc);
   std::lock_guard<std::mutex> lock(f.mu);
   std::u32string u = Decode(text);
-  if (!(fmt & DT_NOPREFIX)) u = StripPrefixes(u);
+  if (!(fmt & DT_NOPREFIX)) {
+    u = StripPrefixes(u);
+    if (fmt & DT_HIDEPREFIX)
+      for (char32_t& c : u) c &= ~kMnemonicBit;
+  }
   const int line_h = f.ascent + f.descent;
   const int width = rect->right - rect->left;
   bool single = fmt & DT_SINGLELINE;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "VT_PMP_Play_sdk_r/Mp4vDecoderControl.h"
+#include "mp4v/Mp4vDecoderControl.h"
 #include "fixtures/mp3_fixture.h"
 #include "fixtures/pv_writer.h"
 #include "fixtures/video_fixture.h"

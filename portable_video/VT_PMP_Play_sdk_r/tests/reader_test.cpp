@@ -450,10 +450,9 @@ TEST_F(PortableVideoReader, ReadsAnMp4FileMuxedByLibavformat) {
 
 namespace {
 
-// With the MPEG-4 decoder built in, GetVideo's pictures are the decoder's own
-// output for the same calls, byte for byte.
+// GetVideo's pictures are the decoder's own output for the same calls, byte
+// for byte.
 TEST(PortableVideoReaderPictures, EqualTheDecodersDirectOutput) {
-  if (!pvread::VideoDecoderBuiltIn()) GTEST_SKIP() << "the library was built without the MPEG-4 decoder";
   const pvtest::Media& m = pvtest::SharedMedia();
   const size_t picture = 176 * 144 * 3;
   std::vector<std::vector<unsigned char>> from_reader, direct;

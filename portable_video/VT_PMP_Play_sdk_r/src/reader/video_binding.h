@@ -13,8 +13,7 @@ using VideoControl = int32_t (*)(void* handle, int32_t option, void* parameters,
 VideoControl CurrentVideoControl();
 // Replaces it; null restores the built-in one. Call while no reader is open.
 void SetVideoControl(VideoControl control);
-// The built-in entry point, and whether it is the real decoder.
+// The built-in entry point: the linked MPEG-4 decoder.
 VideoControl BuiltInVideoControl();
-bool VideoDecoderBuiltIn();
 
 }  // namespace pvread

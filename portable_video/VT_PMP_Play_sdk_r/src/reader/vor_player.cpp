@@ -7,7 +7,7 @@
 #include <new>
 
 #include "VT_PMP_Play_sdk_r/Mp3Decoder.h"
-#include "VT_PMP_Play_sdk_r/Mp4vDecoderControl.h"
+#include "mp4v/Mp4vDecoderControl.h"
 #include "plat/debug.h"
 #include "reader/file_reader.h"
 #include "reader/mp4_walk.h"
