@@ -192,6 +192,9 @@ TEST_F(TextTest, PrefixedCharacterIsUnderlined) {
   }
   EXPECT_GT(escaped.right, escaped.left) << "'&&' draws one '&'";
   EXPECT_GT(raw.right, plain.right) << "with no prefix processing the '&' is drawn";
+  RECT hidden = ink("&Mode", DT_HIDEPREFIX);
+  EXPECT_EQ(hidden.bottom, plain.bottom) << "DT_HIDEPREFIX: no line";
+  EXPECT_EQ(hidden.right, plain.right) << "and no '&'";
 }
 
 }  // namespace

@@ -23,10 +23,9 @@ DWORD Type(DWORD style) { return style & BS_TYPEMASK; }
 bool IsCheck(DWORD t) { return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE; }
 bool IsRadio(DWORD t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
 
-void Redraw(HWND h) {
-  InvalidateRect(h, nullptr, FALSE);
-  UpdateWindow(h);
-}
+// Painted in turn with the parent (which paints first): a button drawn at
+// once could be painted over by a parent that still has to paint.
+void Redraw(HWND h) { InvalidateRect(h, nullptr, FALSE); }
 
 UINT TextFormat(DWORD style, bool single_default) {
   UINT fmt = 0;

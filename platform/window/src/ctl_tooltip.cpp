@@ -327,6 +327,10 @@ LRESULT TooltipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (PaintMessage(h, msg, wp, [&](HDC dc) { Paint(h, *d, dc); }, &painted)) return painted;
   auto* ti = reinterpret_cast<TOOLINFO*>(lp);
   switch (msg) {
+    case WM_CREATE:
+      // A tip never takes activation, whatever it was made with.
+      SetWindowLongPtr(h, GWL_EXSTYLE, GetWindowLongPtr(h, GWL_EXSTYLE) | WS_EX_NOACTIVATE);
+      return 0;
     case WM_NCHITTEST:
       return HTTRANSPARENT;
     case WM_MOUSEACTIVATE:

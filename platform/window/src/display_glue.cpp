@@ -147,9 +147,13 @@ class Sink final : public display::Sink {
           SetWindowPos(h, nullptr, 0, 0, e.x, e.y, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
       }
-      case K::Activated:
-        if (GetActiveWindow() != h) SetActiveWindow(h);
+      case K::Activated: {
+        // Windows that never take activation (menus, drop-down lists,
+        // tooltips) leave it where it is when the screen gives them focus.
+        auto ex = static_cast<DWORD>(GetWindowLongPtr(h, GWL_EXSTYLE));
+        if (!(ex & WS_EX_NOACTIVATE) && IsWindowEnabled(h) && GetActiveWindow() != h) SetActiveWindow(h);
         break;
+      }
       case K::Minimized:
         if (!IsIconic(h)) ShowWindow(h, SW_SHOWMINNOACTIVE);
         break;

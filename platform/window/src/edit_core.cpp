@@ -309,9 +309,9 @@ void EditCore::Paint(HDC dc) {
       if (a < b || (a == b && through_break && a >= l.start)) {
         int x1 = at.x + XOf(l, a) - LineStartX(l), x2 = at.x + XOf(l, b) - LineStartX(l);
         if (through_break) x2 += 4;
-        FillSolid(dc, RECT{x1, at.y, x2, at.y + l.height}, GetSysColor(focused_ ? COLOR_HIGHLIGHT : COLOR_3DFACE));
+        FillSolid(dc, RECT{x1, at.y, x2, at.y + l.height}, GetSysColor(COLOR_HIGHLIGHT));
         std::string sel = Shown(a, b);
-        SetTextColor(dc, focused_ ? GetSysColor(COLOR_HIGHLIGHTTEXT) : fore);
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
         TextOut(dc, x1, at.y, sel.data(), static_cast<int>(sel.size()));
       }
     }

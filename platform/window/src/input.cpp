@@ -80,12 +80,20 @@ void MouseEvent(UINT kind, POINT screen) {
   if (!target) return;
   LRESULT hit = HTCLIENT;
   if (!captured) {
-    hit = SendMessage(target, WM_NCHITTEST, 0, PackPoint(screen));
-    if (hit == HTTRANSPARENT) {
-      HWND p = GetAncestor(target, GA_PARENT);
-      if (!p) return;
-      target = p;
-      hit = HTCLIENT;
+    // A window that answers HTTRANSPARENT (a group box, a label) lets the
+    // input through to the window beneath it.
+    std::vector<HWND> skipped;
+    for (;;) {
+      hit = SendMessage(target, WM_NCHITTEST, 0, PackPoint(screen));
+      if (hit != HTTRANSPARENT) break;
+      skipped.push_back(target);
+      HWND next;
+      {
+        std::lock_guard lk(s.mu);
+        next = WindowFromPointLocked(screen, &skipped);
+      }
+      if (!next || std::find(skipped.begin(), skipped.end(), next) != skipped.end()) return;
+      target = next;
     }
     if (hit == HTNOWHERE) return;
   }

@@ -123,7 +123,6 @@ LRESULT NcHitScrollBars(HWND hwnd, POINT screen) {
 void RedrawBar(HWND hwnd, int bar) {
   if (bar == SB_CTL) {
     InvalidateRect(hwnd, nullptr, FALSE);
-    UpdateWindow(hwnd);
     return;
   }
   if (IsWindowVisible(hwnd)) SendMessage(hwnd, WM_NCPAINT, 1, 0);

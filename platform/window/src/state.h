@@ -223,8 +223,9 @@ HWND Proxy(pid_t pid, std::uint64_t handle);
 // Removes a window and its descendants from every table without calling
 // anything (their thread is gone). Caller holds S().mu.
 void RemoveWindowSilently(Window* w);
-// The deepest visible window at a screen point. Caller holds S().mu.
-HWND WindowFromPointLocked(POINT screen);
+// The deepest visible window at a screen point, passing over the windows
+// in skip (and what they hold). Caller holds S().mu.
+HWND WindowFromPointLocked(POINT screen, const std::vector<HWND>* skip = nullptr);
 // SendMessage and SendMessageTimeout; false on failure or time-out.
 bool SendInternal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD ms, LRESULT* result,
                   bool from_other_process = false);

@@ -224,12 +224,16 @@ bool InRegion(const Window* w, POINT screen) {
   return false;
 }
 
-HWND ChildAtLocked(Window* w, POINT screen) {
+bool Skipped(const std::vector<HWND>* skip, HWND h) {
+  return skip && std::find(skip->begin(), skip->end(), h) != skip->end();
+}
+
+HWND ChildAtLocked(Window* w, POINT screen, const std::vector<HWND>* skip) {
   for (HWND c : w->children) {
     Window* cw = Find(c);
-    if (!cw || !(cw->style & WS_VISIBLE) || !InRegion(cw, screen)) continue;
+    if (!cw || !(cw->style & WS_VISIBLE) || !InRegion(cw, screen) || Skipped(skip, c)) continue;
     if (cw->style & WS_DISABLED) return w->h;
-    return ChildAtLocked(cw, screen);
+    return ChildAtLocked(cw, screen, skip);
   }
   return w->h;
 }
@@ -238,12 +242,12 @@ HWND ChildAtLocked(Window* w, POINT screen) {
 
 void RemoveWindowSilently(Window* w) { RemoveLocked(w); }
 
-HWND WindowFromPointLocked(POINT screen) {
+HWND WindowFromPointLocked(POINT screen, const std::vector<HWND>* skip) {
   State& s = S();
   for (HWND t : s.toplevel) {
     Window* w = Find(t);
-    if (!w || !(w->style & WS_VISIBLE) || !InRegion(w, screen)) continue;
-    return ChildAtLocked(w, screen);
+    if (!w || !(w->style & WS_VISIBLE) || !InRegion(w, screen) || Skipped(skip, t)) continue;
+    return ChildAtLocked(w, screen, skip);
   }
   return nullptr;
 }

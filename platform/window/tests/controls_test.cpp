@@ -1,7 +1,9 @@
 // The list box, combo box, scroll-bar control, progress bar, trackbar and
 // tooltips, driven by scripted input: notifications, state and pixels.
 #include <gtest/gtest.h>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 #include "plat/gdi_surface.h"
 #include "plat/window_input.h"
@@ -71,6 +73,152 @@ COLORREF Pixel(HWND w, int x, int y) {
   POINT origin{0, 0};
   ClientToScreen(top, &origin);
   return plat::gdi::BitmapPixel(GetWindowSurface(top), p.x + origin.x - wr.left, p.y + origin.y - wr.top);
+}
+
+// ---- hit testing ----
+
+TEST(Controls, GroupBoxesAndLabelsLetClicksThroughToWhatTheyCover) {
+  Host host;
+  // Made first, the group box and the label lie above what follows.
+  host.Child(WC_BUTTON, BS_GROUPBOX, 10, 10, 200, 100, "Options");
+  host.Child(WC_STATIC, SS_LEFT, 20, 30, 150, 40, "A label over the box");
+  HWND box = host.Child(WC_BUTTON, BS_AUTOCHECKBOX, 20, 40, 120, 20, "Check");
+  Click(box, 6, 10);
+  EXPECT_EQ(SendMessage(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+  // Where nothing is beneath them, the click reaches the parent.
+  host.h.Clear();
+  POINT p = ScreenOf(host.wnd, 150, 90);
+  plat::input::Click(p);
+  PumpPending();
+  EXPECT_EQ(host.h.Of(WM_LBUTTONDOWN).size(), 1u);
+}
+
+// ---- native scroll bars ----
+
+TEST(NativeScrollBars, ShowWithTheRangeAndStayWhenAskedDisabled) {
+  Handler h;
+  HWND w = Make(&h, WS_POPUP | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 100, 100, 200, 150);
+  RECT rc;
+  GetClientRect(w, &rc);
+  int full_w = rc.right;
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, 9, 20, 0, 0};
+  SetScrollInfo(w, SB_VERT, &si, TRUE);  // the page holds the whole range: no bar
+  si.nMax = 99;
+  SetScrollInfo(w, SB_HORZ, &si, TRUE);
+  EXPECT_FALSE(GetWindowLongPtr(w, GWL_STYLE) & WS_VSCROLL);
+  EXPECT_TRUE(GetWindowLongPtr(w, GWL_STYLE) & WS_HSCROLL);
+  GetClientRect(w, &rc);
+  EXPECT_EQ(rc.right, full_w + GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(rc.bottom, 150 - GetSystemMetrics(SM_CYHSCROLL));
+  // SIF_DISABLENOSCROLL keeps the bar, disabled.
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL;
+  si.nMax = 9;
+  SetScrollInfo(w, SB_VERT, &si, TRUE);
+  EXPECT_TRUE(GetWindowLongPtr(w, GWL_STYLE) & WS_VSCROLL);
+  h.Clear();
+  RECT wr;
+  GetWindowRect(w, &wr);
+  plat::input::Click(POINT{wr.right - 5, wr.top + 5});  // the up arrow of a disabled bar
+  PumpPending();
+  EXPECT_TRUE(h.Of(WM_VSCROLL).empty());
+  // Positions are clamped to the last page; GetScrollInfo says it all.
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMax = 99;
+  si.nPos = 500;
+  EXPECT_EQ(SetScrollInfo(w, SB_VERT, &si, TRUE), 80);
+  SCROLLINFO got{sizeof got, SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(w, SB_VERT, &got));
+  EXPECT_EQ(got.nPos, 80);
+  EXPECT_EQ(got.nPage, 20u);
+  EXPECT_TRUE(ShowScrollBar(w, SB_BOTH, FALSE));
+  GetClientRect(w, &rc);
+  EXPECT_EQ(rc.right, full_w + GetSystemMetrics(SM_CXVSCROLL));
+  DestroyWindow(w);
+  Handler h2;
+  HWND plain = Make(&h2, WS_POPUP, 0, 0, 50, 50);
+  EXPECT_FALSE(GetScrollInfo(plain, SB_VERT, &got));
+  DestroyWindow(plain);
+}
+
+TEST(NativeScrollBars, HeldArrowsRepeatAndTheThumbTracks) {
+  Handler h;
+  HWND w = Make(&h, WS_POPUP | WS_VISIBLE | WS_VSCROLL, 100, 100, 200, 200);
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 0, 0};
+  SetScrollInfo(w, SB_VERT, &si, TRUE);
+  RECT wr;
+  GetWindowRect(w, &wr);
+  POINT down_arrow{wr.right - 5, wr.bottom - 5};
+  std::atomic<bool> done{false};
+  std::thread hand([&] {
+    plat::input::MouseButton(0, true, down_arrow);
+    plat::Sleep(700);
+    plat::input::MouseButton(0, false, down_arrow);
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); }, 5000);
+  hand.join();
+  PumpPending();
+  int lines = 0;
+  bool ended = false;
+  for (const Logged& l : h.Of(WM_VSCROLL)) {
+    lines += LOWORD(l.wp) == SB_LINEDOWN;
+    ended |= LOWORD(l.wp) == SB_ENDSCROLL;
+  }
+  EXPECT_GE(lines, 3) << "held, the arrow repeats";
+  EXPECT_TRUE(ended);
+  // Dragging the thumb down half the track.
+  h.Clear();
+  int arrow = GetSystemMetrics(SM_CYVSCROLL);
+  POINT thumb{wr.right - 5, wr.top + arrow + 4};
+  POINT to{thumb.x, thumb.y + (200 - 2 * arrow) / 2};
+  done = false;
+  std::thread drag([&] {
+    plat::input::MouseButton(0, true, thumb);
+    plat::input::MouseMove(to);
+    plat::Sleep(50);
+    plat::input::MouseButton(0, false, to);
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); }, 5000);
+  drag.join();
+  PumpPending();
+  auto scrolls = h.Of(WM_VSCROLL);
+  ASSERT_GE(scrolls.size(), 3u);
+  EXPECT_EQ(LOWORD(scrolls[0].wp), SB_THUMBTRACK);
+  EXPECT_NEAR(HIWORD(scrolls[0].wp), 45, 6);
+  EXPECT_EQ(LOWORD(scrolls[scrolls.size() - 2].wp), SB_THUMBPOSITION);
+  EXPECT_EQ(LOWORD(scrolls.back().wp), SB_ENDSCROLL);
+  DestroyWindow(w);
+}
+
+LRESULT OwnBarsProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  // A subclass that paints the non-client area itself, as a skinned bar kit
+  // does: the native bar's place is its own.
+  if (msg == WM_NCPAINT) {
+    HDC dc = GetWindowDC(h);
+    RECT wr;
+    GetWindowRect(h, &wr);
+    RECT r{0, 0, wr.right - wr.left, wr.bottom - wr.top};
+    HBRUSH b = CreateSolidBrush(RGB(0, 128, 0));
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    ReleaseDC(h, dc);
+    return 0;
+  }
+  return CallWindowProc(reinterpret_cast<WNDPROC>(GetProp(h, "Base")), h, msg, wp, lp);
+}
+
+TEST(NativeScrollBars, ASubclassDrawsItsOwnBars) {
+  Handler h;
+  HWND w = Make(&h, WS_POPUP | WS_VISIBLE | WS_VSCROLL, 100, 100, 200, 200);
+  SetProp(w, "Base", reinterpret_cast<HANDLE>(GetWindowLongPtr(w, GWLP_WNDPROC)));
+  SetWindowLongPtr(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OwnBarsProc));
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, 99, 10, 0, 0};
+  SetScrollInfo(w, SB_VERT, &si, TRUE);
+  RedrawWindow(w, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  PumpPending();
+  EXPECT_EQ(plat::gdi::BitmapPixel(GetWindowSurface(w), 195, 100), RGB(0, 128, 0));
+  DestroyWindow(w);
 }
 
 // ---- list box ----

@@ -90,8 +90,15 @@ struct MenuRun {
     }
   }
   BOOL Track(HMENU menu, UINT flags, POINT at, HWND owner, const std::function<void(MenuRun&)>& script) {
-    std::thread hand([&] { script(*this); });
+    std::atomic<bool> finished{false};
+    std::thread hand([&] {
+      script(*this);
+      finished = true;
+    });
     BOOL r = TrackPopupMenu(menu, flags, at.x, at.y, 0, owner, nullptr);
+    // The script's input may still wait for this thread (hit tests are
+    // sent to the window under the pointer).
+    PumpUntil([&] { return finished.load(); }, 10000);
     hand.join();
     return r;
   }
@@ -363,6 +370,53 @@ TEST(Menu, APressOutsideClosesTheMenuAndReachesItsWindow) {
   DestroyMenu(m);
   DestroyWindow(below);
   DestroyWindow(owner);
+}
+
+// The main window's menu bar: while a drop-down is open, a thread mouse hook
+// that sees the pointer over another bar button presses and releases the
+// button there, which closes the drop-down and clicks that button.
+HHOOK g_bar_hook = nullptr;
+HWND g_bar = nullptr;
+std::atomic<bool> g_synthesised{false};
+
+LRESULT BarHook(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION && wp == WM_MOUSEMOVE && !g_synthesised) {
+    auto* mh = reinterpret_cast<MOUSEHOOKSTRUCT*>(lp);
+    POINT p = mh->pt;
+    ScreenToClient(g_bar, &p);
+    if (p.x >= 100 && p.x < 200 && p.y >= 0 && p.y < 20) {  // the second bar button
+      g_synthesised = true;
+      plat::mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+      plat::mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    }
+  }
+  return CallNextHookEx(g_bar_hook, code, wp, lp);
+}
+
+TEST(Menu, AMouseHookMovesFromOneBarDropDownToTheNext) {
+  Handler oh;
+  HWND bar = Make(&oh, WS_POPUP | WS_VISIBLE, 100, 100, 400, 200);
+  g_bar = bar;
+  g_synthesised = false;
+  g_bar_hook = SetWindowsHookEx(WH_MOUSE, BarHook, nullptr, plat::GetCurrentThreadId());
+  HMENU m = MakeMenu();
+  MenuRun run;
+  BOOL r = run.Track(m, TPM_LEFTBUTTON | TPM_RETURNCMD, POINT{100, 120}, bar, [&](MenuRun& t) {
+    RECT item;
+    t.Check(ItemRect(m, 0, &item), "the drop-down shows");
+    plat::input::MouseMove(POINT{100 + 150, 100 + 10});
+  });
+  UnhookWindowsHookEx(g_bar_hook);
+  EXPECT_EQ(run.failures.load(), 0) << run.log;
+  EXPECT_EQ(r, 0) << "the drop-down closed without a choice";
+  EXPECT_TRUE(g_synthesised.load());
+  PumpUntil([&] { return !oh.Of(WM_LBUTTONUP).empty(); }, 2000);
+  auto downs = oh.Of(WM_LBUTTONDOWN);
+  ASSERT_EQ(downs.size(), 1u) << "the press reached the bar";
+  EXPECT_EQ(GET_X_LPARAM(downs[0].lp), 150);
+  EXPECT_EQ(oh.Of(WM_LBUTTONUP).size(), 1u);
+  DestroyMenu(m);
+  DestroyWindow(bar);
 }
 
 // ---- hooks: the popup windows as a thread hook sees and subclasses them ----

@@ -1,11 +1,11 @@
 // Painting onto the top-level surface: clipping to the update region, to
 // children, siblings and window regions; default backgrounds; PNG output.
-#include <png.h>
 #include <cstdlib>
 #include <filesystem>
 #include "plat/gdi.h"
 #include "plat/gdi_surface.h"
 #include "plat/path.h"
+#include "png_util.h"
 #include "test_util.h"
 
 using namespace wintest;
@@ -157,19 +157,6 @@ TEST(Paint, DefaultPaintErasesWithTheClassBrush) {
   ASSERT_TRUE(PumpUntil(NothingToPaint));
   EXPECT_EQ(At(w, 15, 15), kGreen);
   DestroyWindow(w);
-}
-
-// Reads a PNG file into 8-bit RGB rows.
-bool ReadPng(const std::string& path, int* w, int* h, std::vector<unsigned char>* rgb) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-  img.format = PNG_FORMAT_RGB;
-  rgb->resize(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, rgb->data(), 0, nullptr)) return false;
-  *w = static_cast<int>(img.width);
-  *h = static_cast<int>(img.height);
-  return true;
 }
 
 TEST(Paint, AWindowRenderedHeadlessSavesAsPng) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "plat/gdi.h"
 #include "plat/gdi_surface.h"
 #include "plat/global_memory.h"
 #include "plat/resource.h"
@@ -271,6 +272,60 @@ TEST(System, ColoursMetricsAndTheResourceCursor) {
   EXPECT_EQ(GetCursor(), drag);
   SetCursor(old);
   plat::FreeResourceLibrary(*eng);
+}
+
+TEST(System, DrawStateDrawsBitmapsTextAndShapes) {
+  HBITMAP target = CreateBitmap(40, 20, 1, 32, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  PatBlt(dc, 0, 0, 40, 20, WHITENESS);
+  HBITMAP check = LoadOEMBitmap(OBM_CHECK);
+  ASSERT_TRUE(check);
+  BITMAP b{};
+  GetObject(check, sizeof b, &b);
+  EXPECT_EQ(b.bmBitsPixel, 1);
+  // A 1-bit bitmap takes the DC's colours: 1 bits the background, 0 bits the text.
+  const COLORREF k = RGB(200, 220, 250), ink = RGB(10, 20, 30);
+  SetBkColor(dc, k);
+  SetTextColor(dc, ink);
+  ASSERT_TRUE(DrawState(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(check), 0, 2, 2, 15, 16, DST_BITMAP | DSS_NORMAL));
+  auto at = [&](int x, int y) { return plat::gdi::BitmapPixel(target, x, y); };
+  EXPECT_EQ(at(2, 2), k);
+  int inked = 0;
+  for (int y = 2; y < 15; ++y)
+    for (int x = 2; x < 15; ++x) inked += at(x, y) == ink;
+  EXPECT_GT(inked, 10) << "the check mark";
+  EXPECT_EQ(at(20, 10), RGB(255, 255, 255)) << "nothing past the image";
+  // DSS_MONO paints the shape with the brush only.
+  PatBlt(dc, 0, 0, 40, 20, WHITENESS);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  DrawState(dc, red, nullptr, reinterpret_cast<LPARAM>(check), 0, 0, 0, 0, 0, DST_BITMAP | DSS_MONO);
+  int reds = 0, others = 0;
+  for (int y = 0; y < 13; ++y)
+    for (int x = 0; x < 13; ++x) {
+      COLORREF c = at(x, y);
+      reds += c == RGB(255, 0, 0);
+      others += c != RGB(255, 0, 0) && c != RGB(255, 255, 255);
+    }
+  EXPECT_GT(reds, 10);
+  EXPECT_EQ(others, 0);
+  // A callback draws at the given place.
+  PatBlt(dc, 0, 0, 40, 20, WHITENESS);
+  DrawState(dc, nullptr,
+            [](HDC d, LPARAM, WPARAM, int cx, int cy) -> BOOL {
+              RECT r{0, 0, cx, cy};
+              FillRect(d, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+              return TRUE;
+            },
+            0, 0, 30, 5, 4, 4, DST_COMPLEX);
+  EXPECT_EQ(at(31, 6), RGB(0, 0, 0));
+  EXPECT_EQ(at(29, 6), RGB(255, 255, 255));
+  EXPECT_EQ(at(35, 6), RGB(255, 255, 255));
+  DeleteObject(red);
+  DeleteObject(check);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(target);
 }
 
 }  // namespace

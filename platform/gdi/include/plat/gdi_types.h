@@ -261,6 +261,8 @@ constexpr UINT DT_NOPREFIX = 0x0800;
 constexpr UINT DT_END_ELLIPSIS = 0x8000;
 constexpr UINT DT_MODIFYSTRING = 0x10000;
 constexpr UINT DT_WORD_ELLIPSIS = 0x40000;
+// '&' prefixes are taken out without underlining their characters.
+constexpr UINT DT_HIDEPREFIX = 0x00100000;
 
 // Background modes.
 constexpr int TRANSPARENT = 1;

@@ -206,6 +206,20 @@ constexpr UINT DFCS_CHECKED = 0x0400;
 constexpr UINT DFCS_FLAT = 0x4000;
 constexpr UINT DFCS_HOT = 0x1000;
 
+// DrawState: what is drawn (DST_*) and how (DSS_*).
+constexpr UINT DST_COMPLEX = 0x0000;
+constexpr UINT DST_TEXT = 0x0001;
+constexpr UINT DST_PREFIXTEXT = 0x0002;
+constexpr UINT DST_BITMAP = 0x0004;
+constexpr UINT DSS_NORMAL = 0x0000;
+constexpr UINT DSS_DISABLED = 0x0020;
+constexpr UINT DSS_MONO = 0x0080;
+constexpr UINT DSS_HIDEPREFIX = 0x0200;
+constexpr UINT DSS_RIGHT = 0x8000;
+using DRAWSTATEPROC = BOOL (*)(HDC dc, LPARAM data, WPARAM wdata, int cx, int cy);
+// The system's own bitmaps (LoadOEMBitmap).
+constexpr UINT OBM_CHECK = 32760;
+
 // ---- hooks ------------------------------------------------------------------------
 struct HHOOK__;
 using HHOOK = HHOOK__*;
@@ -289,6 +303,16 @@ BOOL DrawFocusRect(HDC dc, const RECT* rc);
 BOOL DrawFrameControl(HDC dc, RECT* rc, UINT type, UINT state);
 // A rectangle of 1-pixel lines: top-left in tl, bottom-right in br.
 void Draw3dRect(HDC dc, const RECT& rc, COLORREF tl, COLORREF br);
+// Draws a bitmap (data: the HBITMAP; a 1-bit one in the DC's text and
+// background colours), a text (data: the UTF-8 text, wdata its length or 0)
+// or, DST_COMPLEX, whatever proc draws at (0, 0) of a DC moved to (x, y).
+// cx or cy 0: the image's own size. DSS_DISABLED embosses the image's
+// shape; DSS_MONO paints its shape with the brush.
+BOOL DrawState(HDC dc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM wdata, int x, int y, int cx, int cy,
+               UINT flags);
+// A new 1-bit copy of a system bitmap (OBM_CHECK: a check mark, 0 bits on
+// 1 bits); the caller deletes it. nullptr for an unknown one.
+HBITMAP LoadOEMBitmap(UINT id);
 
 HHOOK SetWindowsHookEx(int id, HOOKPROC proc, HINSTANCE inst, DWORD thread_id);
 BOOL UnhookWindowsHookEx(HHOOK hook);
@@ -351,10 +375,12 @@ using plat::DestroyCaret;
 using plat::DrawEdge;
 using plat::DrawFocusRect;
 using plat::DrawFrameControl;
+using plat::DrawState;
 using plat::EmptyClipboard;
 using plat::GetCaretBlinkTime;
 using plat::GetCaretPos;
 using plat::GetImeWindowRect;
+using plat::LoadOEMBitmap;
 using plat::GetClipboardData;
 using plat::GetClipboardOwner;
 using plat::GetClipCursor;

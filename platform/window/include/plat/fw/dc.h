@@ -87,6 +87,15 @@ class CDC {
   void Draw3dRect(int x, int y, int cx, int cy, COLORREF tl, COLORREF br);
   BOOL DrawEdge(LPRECT rc, UINT edge, UINT flags) { return ::DrawEdge(m_hDC, rc, edge, flags); }
   void DrawFocusRect(LPCRECT rc) { ::DrawFocusRect(m_hDC, rc); }
+  BOOL DrawState(CPoint pt, CSize size, HBITMAP bm, UINT flags, HBRUSH brush = nullptr) {
+    return ::DrawState(m_hDC, brush, nullptr, reinterpret_cast<LPARAM>(bm), 0, pt.x, pt.y, size.cx, size.cy,
+                       flags | DST_BITMAP);
+  }
+  BOOL DrawState(CPoint pt, CSize size, LPCSTR text, UINT flags, BOOL prefix = TRUE, int length = 0,
+                 HBRUSH brush = nullptr) {
+    return ::DrawState(m_hDC, brush, nullptr, reinterpret_cast<LPARAM>(text), static_cast<WPARAM>(length), pt.x, pt.y,
+                       size.cx, size.cy, flags | (prefix ? DST_PREFIXTEXT : DST_TEXT));
+  }
   BOOL DrawFrameControl(LPRECT rc, UINT type, UINT state) { return ::DrawFrameControl(m_hDC, rc, type, state); }
   CPoint MoveTo(int x, int y);
   CPoint MoveTo(POINT p) { return MoveTo(p.x, p.y); }
