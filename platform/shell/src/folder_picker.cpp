@@ -21,6 +21,8 @@ struct Browser {
   std::vector<Id> root;
   std::vector<Id> chosen;  // the selection
   bool ok_enabled = true;
+  bool initialized = false;  // BFFM_INITIALIZED was sent: selections are heard
+  int selections = 0;        // BFFM_SELCHANGED sent
   LPITEMIDLIST result = nullptr;
 };
 
@@ -42,6 +44,8 @@ void Selected(Browser& b, const std::vector<Id>& ids) {
   Item item;
   if (b.edit && Resolve(ids, &item)) SetWindowText(b.edit, item.name.c_str());
   UpdateOk(b);
+  if (!b.initialized) return;
+  ++b.selections;
   LPITEMIDLIST list = Encode(ids);
   Callback(b, BFFM_SELCHANGED, reinterpret_cast<LPARAM>(list));
   ILFree(list);
@@ -144,7 +148,11 @@ void Init(Browser& b, HWND dlg) {
   b.chosen = b.root;
   b.tree.SelectIds(b.root);
   UpdateOk(b);
+  // The callback hears BFFM_INITIALIZED first, then the selection (its own,
+  // when it chose one).
+  b.initialized = true;
   Callback(b, BFFM_INITIALIZED, 0);
+  if (b.selections == 0) Selected(b, std::vector<Id>(b.chosen));
 }
 
 INT_PTR Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
