@@ -23,7 +23,8 @@ INT_PTR Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
 // A modeless dialog at (x, y) on the screen, shown.
 HWND Create(int x, int y);
 // What the dialog heard: LVN_COLUMNCLICK (the last column), NM_CLICK on
-// the list (the last row), TVN_ITEMEXPANDED.
+// the list (the last row), TVN_ITEMEXPANDED (the dialog's own expanding of
+// Library and Music counts too).
 struct Heard {
   int column_clicks = 0, last_column = -1;
   int row_clicks = 0, last_row = -1;
