@@ -226,7 +226,6 @@ void PaintBars(State& s, HDC dc) {
       if (Notify(s, CDDS_ITEMPREPAINT, dc, p.rc, p.item, state, static_cast<UINT>(bar)) != CDRF_SKIPDEFAULT)
         DrawPlain(dc, p.rc, bar, p.item, state, flat);
     }
-    Notify(s, CDDS_POSTPAINT, dc, l.bar, HTSCROLL_NONE, 0, static_cast<UINT>(bar));
   }
   RECT corner;
   if (CornerRect(s, &corner) &&
