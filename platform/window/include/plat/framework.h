@@ -15,3 +15,5 @@
 #include "plat/fw/listctrl.h"
 #include "plat/fw/menu.h"
 #include "plat/fw/app.h"
+#include "plat/fw/collections.h"
+#include "plat/fw/scrollview.h"
