@@ -4,18 +4,13 @@
 #include <cstring>
 #include "QMZ_Skin/QMZ_SkinLoader.h"
 #include <cstdlib>
+#include "plat/listview.h"
 
 namespace QMZ::Controls {
 
 namespace detail {
 
 namespace {
-
-// The list-view messages a drag sends (until the list view's own header is in the tree).
-constexpr UINT LVM_GETITEMRECT = 0x1000 + 14;
-constexpr UINT LVM_SCROLL = 0x1000 + 20;
-constexpr int LVIR_BOUNDS = 0;
-constexpr const char* WC_LISTVIEW = "SysListView32";
 
 bool Empty(const char* path) { return !path || !*path; }
 

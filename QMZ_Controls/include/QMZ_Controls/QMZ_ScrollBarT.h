@@ -26,7 +26,6 @@
 #include "QMZ_Controls/QMZ_ScrollSkin.h"
 #include "plat/framework.h"
 
-class CListCtrl;
 class CTreeCtrl;
 
 namespace QMZ::Controls {
@@ -106,5 +105,20 @@ void QMZ_ScrollBarT<CRichEditCtrl>::OnVScroll(UINT code, UINT pos, CScrollBar* b
 template <>
 void QMZ_ScrollBarT<CRichEditCtrl>::OnHScroll(UINT code, UINT pos, CScrollBar* bar);
 extern template class QMZ_ScrollBarT<CRichEditCtrl>;
+
+// The list's own bookkeeping (rows vertically, pixels horizontally).
+template <>
+long QMZ_ScrollBarT<CListCtrl>::SetupScrollBars();
+template <>
+long QMZ_ScrollBarT<CListCtrl>::UpdateScrollBars();
+template <>
+BOOL QMZ_ScrollBarT<CListCtrl>::EnsureVisible(int item, BOOL partial_ok);
+template <>
+void QMZ_ScrollBarT<CListCtrl>::OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+template <>
+void QMZ_ScrollBarT<CListCtrl>::OnHScroll(UINT code, UINT pos, CScrollBar* bar);
+template <>
+BOOL QMZ_ScrollBarT<CListCtrl>::OnMouseWheel(UINT flags, short delta, CPoint p);
+extern template class QMZ_ScrollBarT<CListCtrl>;
 
 }  // namespace QMZ::Controls
