@@ -17,6 +17,10 @@ LRESULT TreeViewProc(HWND, UINT, WPARAM, LPARAM);
 // A header tells the list view that holds it that its items changed
 // (widths, order, insertions): sent only to a parent of the list view class.
 constexpr UINT kHeaderChanged = WM_USER + 0x3F8;
+// A tree view ends its label edit (posted: the edit is not destroyed while
+// it handles a message). wParam: end even when the edit has the focus;
+// lParam: cancel.
+constexpr UINT kTreeEndEdit = WM_USER + 0x3F9;
 
 // Fills nm's NMHDR (from, id, code) and sends WM_NOTIFY to from's parent;
 // 0 without a parent.

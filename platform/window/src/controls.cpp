@@ -36,6 +36,7 @@ const SystemClass kSystemClasses[] = {
     {WC_DIALOG, DialogClassProc, CS_DBLCLKS | CS_SAVEBITS, DLGWINDOWEXTRA, IDC_ARROW, 0},
     {WC_HEADER, HeaderProc, CS_DBLCLKS, kControlExtra, IDC_ARROW, 0},
     {WC_LISTVIEW, ListViewProc, CS_DBLCLKS, kControlExtra, IDC_ARROW, 0},
+    {WC_TREEVIEW, TreeViewProc, CS_DBLCLKS, kControlExtra, IDC_ARROW, 0},
 };
 
 }  // namespace

@@ -41,6 +41,10 @@ constexpr UINT INDEXTOOVERLAYMASK(UINT i) { return i << 8; }
 constexpr COLORREF CLR_NONE = 0xFFFFFFFFu;
 constexpr COLORREF CLR_HILIGHT = CLR_DEFAULT;  // the highlight colour, as a blend colour
 
+// Image indices of list and tree items: asked of the owner when drawn, or none.
+constexpr int I_IMAGECALLBACK = -1;
+constexpr int I_IMAGENONE = -2;
+
 struct IMAGEINFO {
   HBITMAP hbmImage;  // the list's picture row (owned by the list)
   HBITMAP hbmMask;   // nullptr: the masks live with the pictures

@@ -40,9 +40,6 @@ constexpr UINT ODT_HEADER = 100;
 constexpr UINT ODT_TAB = 101;
 constexpr UINT ODT_LISTVIEW = 102;
 
-constexpr int I_IMAGECALLBACK = -1;
-constexpr int I_IMAGENONE = -2;
-
 // ---- header ----------------------------------------------------------------------
 constexpr DWORD HDS_HORZ = 0x0000;
 constexpr DWORD HDS_BUTTONS = 0x0002;

@@ -153,6 +153,7 @@ constexpr UINT TV_FIRST = 0x1100;
 constexpr UINT TVM_INSERTITEM = TV_FIRST + 0;
 constexpr UINT TVM_DELETEITEM = TV_FIRST + 1;
 constexpr UINT TVM_EXPAND = TV_FIRST + 2;
+// wParam: the label only; lParam: a RECT whose first bytes hold the item on the way in.
 constexpr UINT TVM_GETITEMRECT = TV_FIRST + 4;
 constexpr UINT TVM_GETCOUNT = TV_FIRST + 5;
 constexpr UINT TVM_GETINDENT = TV_FIRST + 6;
