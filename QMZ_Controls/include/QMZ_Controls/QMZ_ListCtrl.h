@@ -273,8 +273,39 @@ class QMZ_ListCtrl : public QMZ_ScrollBarT<CListCtrl> {
   // The user's locale's case-blind comparison: <0, 0, >0.
   static int CompareTextNoCase(const char* a, const char* b);
 
- protected:
+  // ---- drawing ----
+  // Draws the row the request names (its background, then each cell).
+  void DrawItem(LPDRAWITEMSTRUCT dis) override;
+  void DrawItem(CDC* dc, LPDRAWITEMSTRUCT dis);
+  // The row's background: 8601 for even rows, 8600 for odd ones across the
+  // client width, 8602 over the bounds of a selected row.
+  void DrawSelectItem(int row, int selected, CDC* dc);
+  // Rows are 20 pixels high.
   afx_msg void MeasureItem(LPMEASUREITEMSTRUCT mis);
+  // Fetches the four skin colours 8600-8603 through the skin loader; 0.
+  long Init_Colors();
+  // Colours, the bars' skin, then every column's bitmaps again; 0.
+  long Reload() override;
+  long UpdateBtnState();
+  void DrawNum(int row, int column, int number, CDC* dc);
+  void DrawTextA(int row, int column, CString& text, CDC* dc);
+  void DrawTextBtn(int row, int column, _CELL_TEXT_BTN* v, CDC* dc);
+  void DrawTextDoubleBtn(int row, int column, _CELL_TEXT_DOUBLE_BTN* v, CDC* dc);
+  void DrawImage(int row, int column, _CELL_IMAGE* v, CDC* dc);
+  void DrawImageNum(int row, int column, _CELL_IMAGE_NUM* v, CDC* dc);
+  void DrawImageText(int row, int column, _CELL_IMAGE_TEXT* v, CDC* dc);
+  void DrawDoubleImage(int row, int column, _CELL_DOUBLE_IMAGE* v, CDC* dc);
+  void DrawCheckBox(int row, int column, _CELL_CHECKBOX* v, CDC* dc);
+  void DrawNumCheckBox(int row, int column, _CELL_NUMCHECKBOX* v, CDC* dc);
+  void DrawCheckBoxNum(int row, int column, _CELL_CHECKBOXNUM* v, CDC* dc);
+  void DrawBtn(int row, int column, _CELL_BUTTON* v, CDC* dc);
+  // Fills every odd visible row with 0xF7F7F7 (the list itself never does).
+  void DrawFill(CDC* dc);
+  // The row's bounds widened to the client width; 0 without them.
+  int GetItemEntireRect(int row, RECT* out);
+  COLORREF GetRowColor(int which) const { return which == 0 ? m_clrEven : which == 1 ? m_clrOdd : m_clrSelect; }
+
+ protected:
   afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
   afx_msg void OnLvnColumnclick(NMHDR* nm, LRESULT* result);
   DECLARE_MESSAGE_MAP()
@@ -284,6 +315,14 @@ class QMZ_ListCtrl : public QMZ_ScrollBarT<CListCtrl> {
   void Renumber();
   long BuildLayout(QMZ_LIST_TYPE type, const std::vector<QMZ_LIST_COLUMNTYPE>& columns);
   void FreeFieldAttrs();
+  long SetItemTextColor(int row, int column, CDC* dc);
+  bool RowSelected(int row) const;
+  CRect LabelRect(int row, int column) const;
+
+ private:
+  QMZ_LIST_BTN_STATUS GetButtonStatus(CRect button, int toggled, int disabled);
+
+ protected:
 
   int m_nSortType = SORT_NONE;
   int m_nSortColumn = -1;
