@@ -76,16 +76,72 @@ void QMZ_ListCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
 }
 
 bool QMZ_ListCtrl::RowSelected(int row) const {
+  if (row >= 0 && row == m_draw.row) return m_draw.selected;
   return m_hWnd && (GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+}
+
+CRect QMZ_ListCtrl::LabelRect(int row, int column) const {
+  if (row >= 0 && row == m_draw.row && m_draw.columns_valid && column >= 0 &&
+      column < static_cast<int>(m_draw.labels.size())) {
+    CRect r = m_draw.labels[static_cast<std::size_t>(column)];
+    r.OffsetRect(m_draw.bounds.left, m_draw.bounds.top);
+    return r;
+  }
+  CRect r;
+  const_cast<QMZ_ListCtrl*>(this)->GetSubItemRect(row, column, LVIR_LABEL, r);
+  return r;
+}
+
+const QMZ_ListCtrl::QMZ_ListCtrl_ColumnItem& QMZ_ListCtrl::ColumnEntry(int column) const {
+  return m_mapColType.at(GetColTypeFromColIndex(column));
+}
+
+LRESULT QMZ_ListCtrl::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
+  switch (message) {
+    case LVM_INSERTCOLUMN:
+    case LVM_DELETECOLUMN:
+    case LVM_SETCOLUMN:
+    case LVM_SETCOLUMNWIDTH:
+    case LVM_SETCOLUMNORDERARRAY:
+    case WM_NOTIFY:
+    case WM_SIZE:
+    case WM_SETFONT: m_draw.columns_valid = false; break;
+    default: break;
+  }
+  return QMZ_ScrollBarT<CListCtrl>::WindowProc(message, wp, lp);
 }
 
 void QMZ_ListCtrl::DrawItem(CDC* dc, LPDRAWITEMSTRUCT dis) {
   if (!dc || !dis) return;
   int row = static_cast<int>(dis->itemID);
+  m_draw.row = -1;
   int selected = RowSelected(row) ? 1 : 0;
+  CRect bounds;
+  if (m_hWnd && GetItemRect(row, &bounds, LVIR_BOUNDS)) {
+    // Column rectangles are measured once and reused while the columns
+    // (their total width included) stay as they are.
+    if (!m_draw.columns_valid || m_draw.width != bounds.Width() ||
+        static_cast<int>(m_draw.labels.size()) != m_nFieldCount) {
+      m_draw.labels.assign(static_cast<std::size_t>(m_nFieldCount), CRect());
+      for (int i = 0; i < m_nFieldCount; ++i) {
+        CRect r;
+        GetSubItemRect(row, i, LVIR_LABEL, r);
+        r.OffsetRect(-bounds.left, -bounds.top);
+        m_draw.labels[static_cast<std::size_t>(i)] = r;
+      }
+      m_draw.width = bounds.Width();
+      m_draw.columns_valid = true;
+    }
+    m_draw.bounds = bounds;
+    m_draw.selected = selected != 0;
+    m_draw.row = row;
+  }
   DrawSelectItem(row, selected, dc);
   _ITEM_FIELD* f = row < 0 ? nullptr : GetItemField(static_cast<UINT>(row));
-  if (!f) return;
+  if (!f) {
+    m_draw.row = -1;
+    return;
+  }
   int old_mode = dc->SetBkMode(TRANSPARENT);
   for (int i = 0; i < m_nFieldCount && i < f->cell_count; ++i) {
     _CELL& c = f->cells[i];
@@ -118,13 +174,15 @@ void QMZ_ListCtrl::DrawItem(CDC* dc, LPDRAWITEMSTRUCT dis) {
     }
   }
   dc->SetBkMode(old_mode);
+  m_draw.row = -1;
 }
 
 void QMZ_ListCtrl::DrawSelectItem(int row, int selected, CDC* dc) {
   if (!dc || !m_hWnd) return;
   CRect bounds, client;
   GetClientRect(&client);
-  if (GetItemRect(row, &bounds, LVIR_BOUNDS)) {
+  bool have = row == m_draw.row ? (bounds = m_draw.bounds, true) : GetItemRect(row, &bounds, LVIR_BOUNDS) != FALSE;
+  if (have) {
     dc->FillSolidRect(CRect(0, bounds.top, client.right, bounds.bottom), row % 2 == 0 ? m_clrEven : m_clrOdd);
     if (selected) dc->FillSolidRect(&bounds, m_clrSelect);
   }
@@ -167,11 +225,6 @@ long QMZ_ListCtrl::SetItemTextColor(int row, int column, CDC* dc) {
   return 0;
 }
 
-CRect QMZ_ListCtrl::LabelRect(int row, int column) const {
-  CRect r;
-  const_cast<QMZ_ListCtrl*>(this)->GetSubItemRect(row, column, LVIR_LABEL, r);
-  return r;
-}
 
 void QMZ_ListCtrl::DrawNum(int row, int column, int number, CDC* dc) {
   CRect r = LabelRect(row, column);
@@ -198,7 +251,7 @@ void QMZ_ListCtrl::DrawTextA(int row, int column, CString& text, CDC* dc) {
 }
 
 void QMZ_ListCtrl::DrawTextBtn(int row, int column, _CELL_TEXT_BTN* v, CDC* dc) {
-  auto item = GetColumnItem(column);
+  const auto& item = ColumnEntry(column);
   auto strips = StripsOf(&m_pFieldAttr[column], item);
   if (item.type != CELLTYPE_TEXT_BTN || strips.empty() || !strips[0].ok()) return;
   const Strip& s = strips[0];
@@ -223,7 +276,7 @@ void QMZ_ListCtrl::DrawTextBtn(int row, int column, _CELL_TEXT_BTN* v, CDC* dc) 
 }
 
 void QMZ_ListCtrl::DrawTextDoubleBtn(int row, int column, _CELL_TEXT_DOUBLE_BTN* v, CDC* dc) {
-  auto item = GetColumnItem(column);
+  const auto& item = ColumnEntry(column);
   auto strips = StripsOf(&m_pFieldAttr[column], item);
   if (item.type != CELLTYPE_TEXT_DOUBLE_BTN || strips.size() < 2 || !strips[0].ok() || !strips[1].ok()) return;
   const Strip &s1 = strips[0], &s2 = strips[1];
@@ -248,7 +301,7 @@ void QMZ_ListCtrl::DrawTextDoubleBtn(int row, int column, _CELL_TEXT_DOUBLE_BTN*
 }
 
 void QMZ_ListCtrl::DrawImage(int row, int column, _CELL_IMAGE* v, CDC* dc) {
-  auto item = GetColumnItem(column);
+  const auto& item = ColumnEntry(column);
   auto strips = StripsOf(&m_pFieldAttr[column], item);
   int s = v->status;
   if (item.type != CELLTYPE_IMAGE || s < 0 || strips.empty() || strips[0].count <= 0 || s >= strips[0].count) return;
@@ -271,7 +324,7 @@ void QMZ_ListCtrl::DrawImage(int row, int column, _CELL_IMAGE* v, CDC* dc) {
 }
 
 void QMZ_ListCtrl::DrawImageNum(int row, int column, _CELL_IMAGE_NUM* v, CDC* dc) {
-  auto item = GetColumnItem(column);
+  const auto& item = ColumnEntry(column);
   auto strips = StripsOf(&m_pFieldAttr[column], item);
   if (item.type != CELLTYPE_IMAGE_NUM || GetColTypeFromColIndex(column) != 4 || strips.empty() || !strips[0].ok())
     return;
@@ -289,7 +342,7 @@ void QMZ_ListCtrl::DrawImageNum(int row, int column, _CELL_IMAGE_NUM* v, CDC* dc
 }
 
 void QMZ_ListCtrl::DrawImageText(int row, int column, _CELL_IMAGE_TEXT* v, CDC* dc) {
-  auto item = GetColumnItem(column);
+  const auto& item = ColumnEntry(column);
   auto strips = StripsOf(&m_pFieldAttr[column], item);
   if (item.type != CELLTYPE_IMAGE_TEXT || GetColTypeFromColIndex(column) != 21 || strips.empty() || !strips[0].ok())
     return;
@@ -303,7 +356,7 @@ void QMZ_ListCtrl::DrawImageText(int row, int column, _CELL_IMAGE_TEXT* v, CDC* 
 }
 
 void QMZ_ListCtrl::DrawDoubleImage(int row, int column, _CELL_DOUBLE_IMAGE* v, CDC* dc) {
-  auto item = GetColumnItem(column);
+  const auto& item = ColumnEntry(column);
   auto strips = StripsOf(&m_pFieldAttr[column], item);
   if (item.type != CELLTYPE_DOUBLE_IMAGE || strips.size() < 2 || !strips[0].ok()) return;
   const Strip &s1 = strips[0], &s2 = strips[1];
@@ -319,7 +372,7 @@ static int BoxY(const CRect& label, int h, int count) {
 }
 
 void QMZ_ListCtrl::DrawCheckBox(int row, int column, _CELL_CHECKBOX* v, CDC* dc) {
-  auto item = GetColumnItem(column);
+  const auto& item = ColumnEntry(column);
   auto strips = StripsOf(&m_pFieldAttr[column], item);
   if (item.type != CELLTYPE_CHECKBOX || strips.empty() || !strips[0].ok()) return;
   const Strip& s = strips[0];
@@ -329,7 +382,7 @@ void QMZ_ListCtrl::DrawCheckBox(int row, int column, _CELL_CHECKBOX* v, CDC* dc)
 }
 
 void QMZ_ListCtrl::DrawNumCheckBox(int row, int column, _CELL_NUMCHECKBOX* v, CDC* dc) {
-  auto item = GetColumnItem(column);
+  const auto& item = ColumnEntry(column);
   auto strips = StripsOf(&m_pFieldAttr[column], item);
   if (item.type != CELLTYPE_NUMCHECKBOX || strips.empty() || !strips[0].ok()) return;
   const Strip& s = strips[0];
@@ -344,7 +397,7 @@ void QMZ_ListCtrl::DrawNumCheckBox(int row, int column, _CELL_NUMCHECKBOX* v, CD
 }
 
 void QMZ_ListCtrl::DrawCheckBoxNum(int row, int column, _CELL_CHECKBOXNUM* v, CDC* dc) {
-  auto item = GetColumnItem(column);
+  const auto& item = ColumnEntry(column);
   auto strips = StripsOf(&m_pFieldAttr[column], item);
   if (item.type != CELLTYPE_CHECKBOXNUM || strips.empty() || !strips[0].ok()) return;
   const Strip& s = strips[0];
@@ -359,7 +412,7 @@ void QMZ_ListCtrl::DrawCheckBoxNum(int row, int column, _CELL_CHECKBOXNUM* v, CD
 }
 
 void QMZ_ListCtrl::DrawBtn(int row, int column, _CELL_BUTTON* v, CDC* dc) {
-  auto item = GetColumnItem(column);
+  const auto& item = ColumnEntry(column);
   auto strips = StripsOf(&m_pFieldAttr[column], item);
   if (item.type != CELLTYPE_BUTTON || strips.empty() || !strips[0].bm || !strips[0].bm->GetSafeHandle()) return;
   Strip s = strips[0];

@@ -318,6 +318,24 @@ class QMZ_ListCtrl : public QMZ_ScrollBarT<CListCtrl> {
   long SetItemTextColor(int row, int column, CDC* dc);
   bool RowSelected(int row) const;
   CRect LabelRect(int row, int column) const;
+  // The table entry of a column of the current layout (no copy).
+  const QMZ_ListCtrl_ColumnItem& ColumnEntry(int column) const;
+  // Column changes (widths, order, insertion, the header's notices) drop
+  // the cached column rectangles.
+  LRESULT WindowProc(UINT message, WPARAM wp, LPARAM lp) override;
+
+  // While a row draws: its index, selection and bounds, and the label
+  // rectangles of the columns relative to the row's bounds (kept between
+  // rows while the columns stay as they are).
+  struct DrawCache {
+    int row = -1;
+    bool selected = false;
+    CRect bounds;
+    bool columns_valid = false;
+    int width = -1;
+    std::vector<CRect> labels;
+  };
+  DrawCache m_draw;
 
  private:
   QMZ_LIST_BTN_STATUS GetButtonStatus(CRect button, int toggled, int disabled);
