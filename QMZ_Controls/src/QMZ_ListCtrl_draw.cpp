@@ -63,6 +63,7 @@ long QMZ_ListCtrl::Init_Colors() {
 
 long QMZ_ListCtrl::Reload() {
   Init_Colors();
+  m_Header.Reload();
   QMZ_ScrollBarT<CListCtrl>::Reload();
   for (int i = 0; i < m_nFieldCount; ++i)
     for (QMZ_Bitmap* b : m_pFieldAttr[i].bitmaps) b->Reload();

@@ -357,6 +357,9 @@ void QMZ_ListCtrl::DeleteAllItem() {
   m_nCurPlayKey = static_cast<UINT>(-1);
   m_nSortColumn = -1;
   m_nSortType = SORT_NONE;
+  if (m_nFieldCount > 0 && m_vecLayout[m_nListType < QMZ_LIST_TYPE_COUNT ? m_nListType : 0].size() > 0 &&
+      m_nListType < QMZ_LIST_TYPE_COUNT && m_vecLayout[m_nListType][0] == 1)
+    m_Header.SetNoChecked(false);
   if (m_hWnd) {
     SetItemCount(0);
     SetupScrollBars();

@@ -19,6 +19,7 @@
 #include <map>
 #include <vector>
 #include "QMZ_Controls/QMZ_Bitmap.h"
+#include "QMZ_Controls/QMZ_HeaderCtrl.h"
 #include "QMZ_Controls/QMZ_ScrollBarT.h"
 #include "plat/framework.h"
 
@@ -273,6 +274,22 @@ class QMZ_ListCtrl : public QMZ_ScrollBarT<CListCtrl> {
   // The user's locale's case-blind comparison: <0, 0, >0.
   static int CompareTextNoCase(const char* a, const char* b);
 
+  // ---- the header ----
+  // Takes effect when the window is made: set it before Create.
+  long SetHeaderInfo(const QMZ_HeaderCtrl::_HEADERINFO& info) {
+    m_HeaderInfo = info;
+    return 0;
+  }
+  // Binds the skinned header to the list view's header window (at creation).
+  long Init_HeaderCtrl();
+  // The sort arrow of one column (1 up, 2 down, other: none); E_FAIL without a header.
+  long SetSortIcon(UINT column, int type);
+  // No arrows, the header's check box cleared.
+  long ResetState();
+  QMZ_HeaderCtrl& GetSkinHeader() { return m_Header; }
+  // Selects (or deselects) every row.
+  void SelectAll(bool select);
+
   // ---- drawing ----
   // Draws the row the request names (its background, then each cell).
   void DrawItem(LPDRAWITEMSTRUCT dis) override;
@@ -307,6 +324,7 @@ class QMZ_ListCtrl : public QMZ_ScrollBarT<CListCtrl> {
 
  protected:
   afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
+  afx_msg int OnCreate(LPCREATESTRUCT cs);
   afx_msg void OnLvnColumnclick(NMHDR* nm, LRESULT* result);
   DECLARE_MESSAGE_MAP()
 
@@ -360,6 +378,8 @@ class QMZ_ListCtrl : public QMZ_ScrollBarT<CListCtrl> {
   COLORREF m_clrEven = 0;
   COLORREF m_clrSelect = 0;
   COLORREF m_clrOther = 0;
+  QMZ_HeaderCtrl m_Header;
+  QMZ_HeaderCtrl::_HEADERINFO m_HeaderInfo;
 };
 
 }  // namespace QMZ::Controls
