@@ -229,6 +229,11 @@ bool Skipped(const std::vector<HWND>* skip, HWND h) {
 }
 
 HWND ChildAtLocked(Window* w, POINT screen, const std::vector<HWND>* skip) {
+  // Children show only inside their parent's client area: over the frame
+  // or the parent's own scroll bars the point belongs to the parent.
+  POINT o = WindowOrigin(w);
+  LONG x = screen.x - o.x, y = screen.y - o.y;
+  if (x < w->client.left || y < w->client.top || x >= w->client.right || y >= w->client.bottom) return w->h;
   for (HWND c : w->children) {
     Window* cw = Find(c);
     if (!cw || !(cw->style & WS_VISIBLE) || !InRegion(cw, screen) || Skipped(skip, c)) continue;
