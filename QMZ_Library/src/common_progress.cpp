@@ -31,6 +31,9 @@ constexpr UINT IDS_DELETING = 9203;
 constexpr UINT IDS_TRANSFER = 9211;
 constexpr UINT IDS_FILE_OF = 9241;
 constexpr UINT IDS_NO_FILE = 9282;
+// The progress bar's pictures.
+constexpr UINT kBarBackground = 23136;
+constexpr UINT kBarElement = 23124;
 // "The job could not be finished."
 constexpr UINT IDS_JOB_FAILED = 5256;
 
@@ -179,7 +182,7 @@ long QMZ_Dialog_CommonProgress::SetTitle(const char* title, bool repaint) {
   if (!title) return E_INVALIDARG;
   {
     std::lock_guard lock(m_csLock);
-    m_strTitle = title;
+    m_strTitleSet = title;
     m_bTitleChanged = true;
   }
   if (repaint) Update();
@@ -206,7 +209,7 @@ int QMZ_Dialog_CommonProgress::GetReady() {
 QMZ_Dialog_CommonProgress::State QMZ_Dialog_CommonProgress::GetState() {
   std::lock_guard lock(m_csLock);
   State s;
-  s.title = m_strTitle;
+  s.title = m_strTitleSet;
   s.message = m_strMessage;
   s.status = m_strStatus;
   s.button = m_strButtonTitle;
@@ -224,13 +227,18 @@ QMZ_Dialog_CommonProgress::State QMZ_Dialog_CommonProgress::GetState() {
 
 BOOL QMZ_Dialog_CommonProgress::OnInitDialog() {
   QMZ_CommonProgressBase::OnInitDialog();
+  ReplaceWithSkinButton(IDCANCEL);
   if (CWnd* placeholder = GetDlgItem(IDC_PROGRESS)) {
     CRect r;
     placeholder->GetWindowRect(&r);
     ScreenToClient(&r);
     placeholder->DestroyWindow();
-    m_Progress.Create(WS_CHILD | WS_VISIBLE | PBS_SMOOTH, r, this, IDC_PROGRESS);
+    // 51 elements of 8 x 9 pixels: a bar of 414 x 15.
+    m_Progress.SetBitmap_DLL(kBarBackground, kBarElement);
+    m_Progress.SetProgressCtrlInfo(8, 9, 51);
+    m_Progress.Create("", WS_CHILD | WS_VISIBLE, CRect(r.TopLeft(), m_Progress.GetProgresSize()), this, IDC_PROGRESS);
   }
+  if (QMZ::Controls::QMZ_Skin_Button* close = GetCloseButton(); close && close->m_hWnd) close->ShowWindow(SW_HIDE);
   SetText(IDCANCEL, ResString(IDS_CANCEL));
   {
     std::lock_guard lock(m_csLock);
@@ -245,6 +253,15 @@ BOOL QMZ_Dialog_CommonProgress::OnInitDialog() {
 void QMZ_Dialog_CommonProgress::SetText(int id, const std::string& text) {
   CWnd* item = GetDlgItem(id);
   if (!item) return;
+  // The skinned button draws a title of its own; its window text follows.
+  if (auto* skinned = dynamic_cast<QMZ::Controls::QMZ_Skin_Button*>(CWnd::FromHandlePermanent(item->m_hWnd))) {
+    char title[256] = {};
+    skinned->GetTitle(title, sizeof title);
+    if (text != title) {
+      skinned->SetTitle(text.c_str());
+      skinned->Invalidate(TRUE);
+    }
+  }
   CString shown;
   item->GetWindowText(shown);
   if (std::string(shown) != text) item->SetWindowText(text.c_str());
@@ -261,16 +278,13 @@ void QMZ_Dialog_CommonProgress::Refresh() {
     m_bTitleChanged = false;
   }
   s = GetState();
-  if (titleChanged) {
-    SetWindowText(s.title.c_str());
-    RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);  // the caption shows it
-  }
+  if (titleChanged) QMZ_CommonProgressBase::SetTitle(s.title.c_str(), true);
   SetText(IDC_MESSAGE, s.message);
   SetText(IDC_STATUS, s.status);
   if (m_Progress.m_hWnd) {
     int lo = 0, hi = 0;
     m_Progress.GetRange(lo, hi);
-    if (lo != 0 || hi != s.max) m_Progress.SetRange32(0, s.max);
+    if (lo != 0 || hi != s.max) m_Progress.SetRange(0, s.max);
     if (m_Progress.GetPos() != s.pos) m_Progress.SetPos(s.pos);
   }
   if (CWnd* button = GetDlgItem(IDCANCEL)) {
@@ -278,7 +292,7 @@ void QMZ_Dialog_CommonProgress::Refresh() {
     char shown[256] = {};
     button->GetWindowText(shown, sizeof shown);
     if (s.button != shown) {
-      button->SetWindowText(s.button.c_str());
+      SetText(IDCANCEL, s.button);
       Invalidate(TRUE);
     }
   }

@@ -61,9 +61,21 @@ unsigned Show(JobRun& run) {
   return result;
 }
 
-void Press(UINT vk) {
+// 0 clicks the dialog's button with the mouse; else presses the key.
+void Press(UINT vk, HWND dialog = nullptr) {
+  if (vk == 0 && dialog) {
+    RECT r{};
+    ::GetWindowRect(::GetDlgItem(dialog, IDCANCEL), &r);
+    plat::input::Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    return;
+  }
   plat::input::Key(vk, true);
   plat::input::Key(vk, false);
+}
+
+// The dialog's skinned bar, as it shows now.
+QMZ::Controls::QMZ_Skin_ProgressCtrl* Bar(HWND bar) {
+  return dynamic_cast<QMZ::Controls::QMZ_Skin_ProgressCtrl*>(CWnd::FromHandlePermanent(bar));
 }
 
 std::string ButtonText(HWND dialog) { return ::GetWindowTextString(::GetDlgItem(dialog, IDCANCEL)); }
@@ -129,9 +141,9 @@ TEST_F(CommonProgress, CancelWhileTheJobRuns) {
     UINT key;
   };
   const Case cases[] = {
-      {"auto-close, the button", 1, VK_SPACE},
+      {"auto-close, the button", 1, 0},
       {"auto-close, Esc", 1, VK_ESCAPE},
-      {"no auto-close, the button", 0, VK_SPACE},
+      {"no auto-close, the button", 0, 0},
       {"no auto-close, Esc", 0, VK_ESCAPE},
   };
   for (const Case& c : cases) {
@@ -155,13 +167,13 @@ TEST_F(CommonProgress, CancelWhileTheJobRuns) {
     run.script = [&](HWND dlg) {
       if (!WaitFor([&] { return ::IsWindowEnabled(::GetDlgItem(dlg, IDCANCEL)) != FALSE; })) failures++;
       ::SetFocus(::GetDlgItem(dlg, IDCANCEL));
-      Press(c.key);
+      Press(c.key, dlg);
       if (c.autoClose) return;
       if (!WaitFor([&] { return run.jobEnded.load(); })) failures++;
       plat::Sleep(100);
       if (!::IsWindow(dlg)) failures++;
       buttonAfterJob = ButtonText(dlg);
-      Press(c.key);
+      Press(c.key, dlg);
     };
     EXPECT_EQ(Show(run), 5u);
     EXPECT_EQ(failures.load(), 0);
@@ -180,7 +192,8 @@ TEST_F(CommonProgress, CancelWhileTheJobRuns) {
 TEST_F(CommonProgress, TheJobStoresAndOneRefreshShows) {
   JobRun run;
   std::atomic<int> failures{0};
-  std::string beforeUpdate, afterUpdate, status, title;
+  // (The title the frame draws shows in the golden images below.)
+  std::string beforeUpdate, afterUpdate, status;
   int pos = -1, lo = -1, hi = -1;
   std::atomic<int> refreshesWhileBusy{-1};
   run.job = [&](QMZ_Dialog_CommonProgress* d) -> unsigned {
@@ -214,10 +227,10 @@ TEST_F(CommonProgress, TheJobStoresAndOneRefreshShows) {
     if (!WaitFor([&] { return ::GetWindowTextString(::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_STATUS)) == "3 / 4"; }))
       failures++;
     HWND bar = ::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_PROGRESS);
-    pos = static_cast<int>(::SendMessage(bar, PBM_GETPOS, 0, 0));
-    lo = static_cast<int>(::SendMessage(bar, PBM_GETRANGE, TRUE, 0));
-    hi = static_cast<int>(::SendMessage(bar, PBM_GETRANGE, FALSE, 0));
-    title = ::GetWindowTextString(dlg);
+    if (auto* shown = Bar(bar)) {
+      pos = shown->GetPos();
+      shown->GetRange(lo, hi);
+    }
     d->SetAutoClose(1);
     return 1;
   };
@@ -229,7 +242,6 @@ TEST_F(CommonProgress, TheJobStoresAndOneRefreshShows) {
   EXPECT_EQ(pos, 3);
   EXPECT_EQ(lo, 0);
   EXPECT_EQ(hi, 4);
-  EXPECT_EQ(title, "Updating");
 }
 
 // A dialog that cannot come up (its template missing): the caller gets 0
@@ -308,7 +320,7 @@ TEST_F(CommonProgress, CopierRecords) {
       if (!closed) {
         message = ::GetWindowTextString(::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE));
         status = ::GetWindowTextString(::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_STATUS));
-        pos = static_cast<int>(::SendMessage(::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_PROGRESS), PBM_GETPOS, 0, 0));
+        if (auto* bar = Bar(::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_PROGRESS))) pos = bar->GetPos();
         ::PostMessage(dlg, WM_CLOSE, 0, 0);
       }
       done = true;

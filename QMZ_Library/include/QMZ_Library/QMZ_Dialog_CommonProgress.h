@@ -25,6 +25,8 @@
 #include <functional>
 #include <string>
 
+#include "QMZ_Controls/QMZ_Skin_Popup.h"
+#include "QMZ_Controls/QMZ_Skin_ProgressCtrl.h"
 #include "plat/framework.h"
 #include "plat/thread.h"
 
@@ -56,8 +58,8 @@ constexpr std::uint32_t QMZ_PROGRESS_PERCENT = 5005;    // value = percentage 0-
 constexpr std::uint32_t QMZ_PROGRESS_DONE = 5006;       // a file is done, and once more at the end
 constexpr std::uint32_t QMZ_PROGRESS_NOFILE = 5007;     // nothing to copy
 
-// The base the dialog is drawn by.
-using QMZ_CommonProgressBase = CDialog;
+// The base the dialog is drawn by: the skinned popup.
+using QMZ_CommonProgressBase = QMZ::Controls::QMZ_Skin_PopupDialog;
 
 class QMZ_Dialog_CommonProgress : public QMZ_CommonProgressBase {
   DECLARE_DYNAMIC(QMZ_Dialog_CommonProgress)
@@ -90,8 +92,9 @@ class QMZ_Dialog_CommonProgress : public QMZ_CommonProgressBase {
   void SetProgressMax(int max);
   void EnableCancel(int enable);
   void SetAutoClose(int autoClose);
-  // The dialog's title (a resource text); shown at the next refresh.
-  long SetTitle(const char* title, bool repaint = true);
+  // The dialog's title (a resource text); shown at the next refresh, which
+  // repaint asks for.
+  long SetTitle(const char* title, bool repaint = true) override;
   // Asks for a refresh: posts WM_USER unless one is pending already.
   void Update();
   // 1 once the user cancelled or the dialog ended.
@@ -143,7 +146,7 @@ class QMZ_Dialog_CommonProgress : public QMZ_CommonProgressBase {
   int m_bTerminated = 0;
   int m_bReady = 0;
   bool m_bWorkerEnded = false;
-  std::string m_strTitle;
+  std::string m_strTitleSet;
   bool m_bTitleChanged = false;
   std::string m_strMessage;
   std::string m_strStatus;
@@ -159,7 +162,7 @@ class QMZ_Dialog_CommonProgress : public QMZ_CommonProgressBase {
   std::atomic<HWND> m_hPostTarget{nullptr};
   plat::Event m_evReady;  // set when the dialog is up, or has ended
   plat::Thread m_thread;
-  CProgressCtrl m_Progress;
+  QMZ::Controls::QMZ_Skin_ProgressCtrl m_Progress;
 };
 
 }  // namespace QMZ::Dialog
