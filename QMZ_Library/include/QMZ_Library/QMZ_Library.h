@@ -285,6 +285,23 @@ class QMZ_Manager {
   unsigned GetFolderFiles(const char* folder, std::vector<std::string>& out, int recurse);
   std::vector<std::string> GetFolderFiles(const char* folder, int recurse);
 
+  // ---- the add dialogs (user-interface thread) ----
+  // Each asks the user on the window layer's pickers and hands the paths to
+  // ShowPlaylist_AddFiles as one job; the playlist the files went to, or -1
+  // (nothing changed) for a cancel, an empty choice or a folder root. A
+  // playlist made for the add (playlist -1) is removed again when nothing
+  // was added.
+  //
+  // Files: songs and list files (M3U, PLS) together; each chosen file's kind
+  // says which, and the songs and the lists' entries keep the order chosen.
+  // Playlist -1 gives the playlist of string 5248.
+  unsigned ShowAddFilesDialog(CWnd* parent, unsigned playlist);
+  // One list file; playlist -1 gives a playlist named after it.
+  unsigned ShowAddM3uFileDialog(CWnd* parent, unsigned playlist);
+  // The songs of one folder (not its subfolders); the browser opens in the
+  // user's music folder; playlist -1 gives a playlist named after it.
+  unsigned ShowAddFolderDialog(CWnd* parent, unsigned playlist);
+
   // ---- jobs under the progress dialog (user-interface thread) ----
   // The library and the playlists are left alone while a job runs (the
   // caller keeps painting and playing from them): the job reads files into
@@ -338,6 +355,9 @@ class QMZ_Manager {
   static unsigned ShowLyricDeleteDialogFunc(QMZ::Dialog::QMZ_Dialog_CommonProgress* dialog);
 
  private:
+  // The add of the dialogs: into playlist, or a playlist named name made
+  // for it (removed again when nothing was added); the playlist or -1.
+  unsigned AddChosen(CWnd* parent, unsigned playlist, const std::string& name, std::vector<std::string>& paths);
   // Each (library index, read) pair: the item takes the read's fields.
   void ApplyReads(const std::vector<std::pair<unsigned, const QMZ_LibraryItem*>>& reads);
   int RunLyricsDialog(CWnd* parent, std::vector<std::pair<unsigned, int>>& items,
