@@ -6,6 +6,7 @@ compare files byte for byte.
   jobs_fixture.py songs DIR N [VERSION]   N MP3 songs "song0001.mp3".. with ID3v2
                                           (TIT2 "Song <i>", TPE1 "Artist <i % 7>")
   jobs_fixture.py oggs DIR N              N Ogg Vorbis songs "song0001.ogg"..
+  jobs_fixture.py mixed DIR N             N songs, odd numbers MP3, even Ogg Vorbis
   jobs_fixture.py rich FILE VERSION       one MP3 with many frames (3 or 4)
   jobs_fixture.py frames FILE             the tag's frames: "ID flags hex" lines,
                                           then "audio <sha256>" of the bytes after it
@@ -62,6 +63,30 @@ def oggs(folder, n):
             tag.save()
 
 
+def mixed(folder, n):
+    os.makedirs(folder, exist_ok=True)
+    with tempfile.TemporaryDirectory() as tmp:
+        mp3 = os.path.join(tmp, "base.mp3")
+        ogg = os.path.join(tmp, "base.ogg")
+        encode(mp3, ["-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0", "-id3v2_version", "0"])
+        encode(ogg, ["-c:a", "libvorbis", "-q:a", "2"])
+        for i in range(1, n + 1):
+            if i % 2:
+                path = os.path.join(folder, "song%04d.mp3" % i)
+                shutil.copyfile(mp3, path)
+                tag = id3.ID3()
+                tag.add(id3.TIT2(encoding=3, text="Song %d" % i))
+                tag.add(id3.TPE1(encoding=3, text="Artist %d" % (i % 7)))
+                tag.save(path, v2_version=3)
+            else:
+                path = os.path.join(folder, "song%04d.ogg" % i)
+                shutil.copyfile(ogg, path)
+                tag = OggVorbis(path)
+                tag["title"] = "Song %d" % i
+                tag["artist"] = "Artist %d" % (i % 7)
+                tag.save()
+
+
 def rich(path, version):
     encode(path, ["-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0", "-id3v2_version", "0"])
     tag = id3.ID3()
@@ -109,6 +134,8 @@ def main():
         songs(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]) if len(sys.argv) > 4 else 3)
     elif cmd == "oggs":
         oggs(sys.argv[2], int(sys.argv[3]))
+    elif cmd == "mixed":
+        mixed(sys.argv[2], int(sys.argv[3]))
     elif cmd == "rich":
         rich(sys.argv[2], int(sys.argv[3]))
     elif cmd == "frames":
