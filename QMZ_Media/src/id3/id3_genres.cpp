@@ -1,8 +1,8 @@
 #include "id3_genres.h"
 
+#include <algorithm>
 #include <cstdlib>
 
-#include "QMZ_Media/QMZ_MediaString.h"
 #include "plat/text.h"
 
 namespace QMZ::Media {
@@ -40,11 +40,19 @@ int Id3GenreNumber(std::string_view name) {
   return -1;
 }
 
+namespace {
+
+bool AllDigits(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 std::string DecodeId3Genre(const std::string& text) {
   size_t open = text.find('('), close = text.find(')');
   if (open == std::string::npos || close == std::string::npos || close < open) return text;
   std::string inner = text.substr(open + 1, close - open - 1);
-  if (!IsDigitString(inner)) return inner;
+  if (!AllDigits(inner)) return inner;
   long number = inner.size() > 6 ? 1000 : std::atol(inner.c_str());
   return std::string(Id3GenreName(number));
 }

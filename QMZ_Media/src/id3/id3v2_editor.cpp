@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -23,12 +24,17 @@ bool Picks(const Id3v2Frame& frame, std::string_view id, const Id3v2Editor::Fram
 }  // namespace
 
 HRESULT Id3v2Editor::Open(const std::string& path) {
-  path_ = path;
-  FilePtr f(std::fopen(path.c_str(), "rb"), std::fclose);
+  // A link is followed to the file it names, so the rename of Save replaces
+  // that file and leaves the link as it is.
+  char* target = ::realpath(path.c_str(), nullptr);
+  if (!target) return plat::HResultFromErrno(errno);
+  path_ = target;
+  std::free(target);
+  FilePtr f(std::fopen(path_.c_str(), "rb"), std::fclose);
   if (!f) return plat::HResultFromErrno(errno);
   Id3v2Read read = ReadId3v2(f.get());
   if (read.present && !read.unwritable.empty()) {
-    plat::LogF(plat::LogLevel::Warn, "media", "%s: the ID3v2 tag is not rewritten (%s)", path.c_str(),
+    plat::LogF(plat::LogLevel::Warn, "media", "%s: the ID3v2 tag is not rewritten (%s)", path_.c_str(),
                read.unwritable.c_str());
     return E_FAIL;
   }
@@ -46,6 +52,13 @@ HRESULT Id3v2Editor::Open(const std::string& path) {
   return S_OK;
 }
 
+std::vector<const Id3v2Frame*> Id3v2Editor::FindAll(std::string_view id) const {
+  std::vector<const Id3v2Frame*> out;
+  for (const Id3v2Frame& frame : tag_.frames)
+    if (frame.id == id) out.push_back(&frame);
+  return out;
+}
+
 const Id3v2Frame* Id3v2Editor::Find(std::string_view id) const {
   for (const Id3v2Frame& frame : tag_.frames)
     if (frame.id == id) return &frame;
@@ -59,12 +72,13 @@ void Id3v2Editor::Replace(std::string_view id, Id3Bytes content, const FramePick
     if (!Picks(*it, id, pick)) continue;
     it->flags = FlagsForNewContent(it->flags, tag_.version);
     it->body = std::move(content);
+    it->fresh = true;
     const size_t kept = static_cast<size_t>(it - frames.begin()) + 1;
     for (auto rest = frames.begin() + static_cast<long>(kept); rest != frames.end();)
       rest = Picks(*rest, id, pick) ? frames.erase(rest) : rest + 1;
     return;
   }
-  frames.push_back(Id3v2Frame{std::string(id), 0, std::move(content)});
+  frames.push_back(Id3v2Frame{std::string(id), 0, std::move(content), true});
 }
 
 void Id3v2Editor::Remove(std::string_view id, const FramePick& pick) {
@@ -82,6 +96,7 @@ void Id3v2Editor::Remove(std::string_view id, const FramePick& pick) {
 HRESULT Id3v2Editor::Save() {
   const bool v1Changed = v1_ && v1_->bytes() != v1_before_->bytes();
   if (!changed_ && !v1Changed) return S_OK;
+  if (HRESULT writable = CheckWritable(path_); writable < 0) return writable;
   const std::optional<Id3Bytes> head = RenderId3v2(tag_, stored_size_);
   if (!head) {
     plat::LogF(plat::LogLevel::Warn, "media", "%s: the ID3v2 tag would be too large to store", path_.c_str());

@@ -30,17 +30,16 @@ bool IsAscii(std::string_view s) {
   return true;
 }
 
-// The encoding a new text is written in, and the text in it.
-int PutText(Id3Bytes& out, int version, std::string_view utf8, bool terminated) {
-  if (IsAscii(utf8)) {
+// The encoding new texts are written in: plain ASCII as Latin-1; any other
+// text as UTF-8 in version 2.4 and as UTF-16 with a byte-order mark in 2.2
+// and 2.3, the encodings those versions define.
+int EncodingFor(int version, bool ascii) { return ascii ? 0 : version >= 4 ? 3 : 1; }
+
+void PutEncoded(Id3Bytes& out, int encoding, std::string_view utf8, bool terminated) {
+  if (encoding != 1) {
     out.insert(out.end(), utf8.begin(), utf8.end());
     if (terminated) out.push_back(0);
-    return 0;
-  }
-  if (version >= 4) {
-    out.insert(out.end(), utf8.begin(), utf8.end());
-    if (terminated) out.push_back(0);
-    return 3;
+    return;
   }
   out.push_back(0xFF);  // little-endian byte-order mark
   out.push_back(0xFE);
@@ -49,7 +48,19 @@ int PutText(Id3Bytes& out, int version, std::string_view utf8, bool terminated) 
     out.push_back(static_cast<unsigned char>(c >> 8));
   }
   if (terminated) out.insert(out.end(), {0, 0});
-  return 1;
+}
+
+// The encoding a new text is written in, and the text in it.
+int PutText(Id3Bytes& out, int version, std::string_view utf8, bool terminated) {
+  const int encoding = EncodingFor(version, IsAscii(utf8));
+  PutEncoded(out, encoding, utf8, terminated);
+  return encoding;
+}
+
+std::string Language(std::string_view language) {
+  std::string lang(language.substr(0, 3));
+  lang.resize(3, ' ');
+  return lang;
 }
 
 }  // namespace
@@ -109,8 +120,7 @@ Id3Bytes MakeTextContent(int version, std::string_view utf8) {
 
 Id3Bytes MakeCommentContent(int version, std::string_view language, std::string_view utf8) {
   Id3Bytes out{0};
-  std::string lang(language.substr(0, 3));
-  lang.resize(3, ' ');
+  const std::string lang = Language(language);
   out.insert(out.end(), lang.begin(), lang.end());
   // The (empty) description and the text share one encoding.
   const bool ascii = IsAscii(utf8);
@@ -118,6 +128,37 @@ Id3Bytes MakeCommentContent(int version, std::string_view language, std::string_
   else if (version >= 4) out.push_back(0);
   else out.insert(out.end(), {0xFF, 0xFE, 0, 0});
   out[0] = static_cast<unsigned char>(PutText(out, version, utf8, false));
+  return out;
+}
+
+}  // namespace QMZ::Media
+
+namespace QMZ::Media {
+
+Id3Bytes MakeUnsyncedLyricsContent(int version, std::string_view language, std::string_view utf8) {
+  const int encoding = EncodingFor(version, IsAscii(utf8));
+  Id3Bytes out{static_cast<unsigned char>(encoding)};
+  const std::string lang = Language(language);
+  out.insert(out.end(), lang.begin(), lang.end());
+  PutEncoded(out, encoding, "", true);  // no description
+  PutEncoded(out, encoding, utf8, false);
+  return out;
+}
+
+Id3Bytes MakeSyncedLyricsContent(int version, std::string_view language, const std::vector<Id3TimedText>& lines) {
+  bool ascii = true;
+  for (const Id3TimedText& line : lines) ascii = ascii && IsAscii(line.text);
+  const int encoding = EncodingFor(version, ascii);
+  Id3Bytes out{static_cast<unsigned char>(encoding)};
+  const std::string lang = Language(language);
+  out.insert(out.end(), lang.begin(), lang.end());
+  out.push_back(2);  // time stamps in milliseconds
+  out.push_back(1);  // the content is lyrics
+  PutEncoded(out, encoding, "", true);  // no description
+  for (const Id3TimedText& line : lines) {
+    PutEncoded(out, encoding, line.text, true);
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(line.ms >> shift));
+  }
   return out;
 }
 

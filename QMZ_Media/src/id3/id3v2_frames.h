@@ -1,10 +1,12 @@
-// The contents of the ID3v2 frames the media item reads and writes: text
-// frames (T...), URL frames (W...) and comments (COMM), in the text
-// encodings each version of the tag allows.
+// The contents of the ID3v2 frames the media item and the lyrics kit read
+// and write: text frames (T...), URL frames (W...), comments (COMM) and
+// lyrics (USLT, SYLT), in the text encodings each version of the tag allows.
 #pragma once
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <cstdint>
 
 #include "id3v2_tag.h"
 
@@ -37,5 +39,18 @@ Id3Bytes MakeTextContent(int version, std::string_view utf8);
 
 // The content of a new comment with an empty description, in the same encodings.
 Id3Bytes MakeCommentContent(int version, std::string_view language, std::string_view utf8);
+
+// The content of new unsynchronised lyrics (USLT) with an empty description,
+// lines separated by "\n", in the same encodings.
+Id3Bytes MakeUnsyncedLyricsContent(int version, std::string_view language, std::string_view utf8);
+
+// The content of new synchronised lyrics (SYLT): time stamps in
+// milliseconds, content type lyrics, an empty description, every text in one
+// encoding (the same choice as above, made for all of them).
+struct Id3TimedText {
+  std::uint32_t ms;
+  std::string text;
+};
+Id3Bytes MakeSyncedLyricsContent(int version, std::string_view language, const std::vector<Id3TimedText>& lines);
 
 }  // namespace QMZ::Media
