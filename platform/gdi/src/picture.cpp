@@ -114,16 +114,21 @@ BOOL BlendThroughCopy(HDC dc, int x, int y, int cx, int cy, HDC src, const Sourc
 
 BOOL Picture::Render(HDC dc, int x, int y, int cx, int cy, LONG xsrc, LONG ysrc, LONG cxsrc, LONG cysrc) const {
   if (!dc || !bitmap_) return FALSE;
-  if (cx == 0 || cy == 0 || cxsrc == 0 || cysrc == 0) return TRUE;
+  if (cxsrc == 0 || cysrc == 0) return TRUE;
   LONG hmw = himetric_width(), hmh = himetric_height();
   // HIMETRIC runs up from the bottom edge; pixel rows run down from the top.
   double left = ToPixels(xsrc, width_, hmw);
   double top = height_ - ToPixels(ysrc, height_, hmh);
   double w = ToPixels(cxsrc, width_, hmw);
   double h = -ToPixels(cysrc, height_, hmh);
-  SourcePart s{static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
-               static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
-  if (s.w == 0 || s.h == 0) return TRUE;
+  return DrawPart(dc, x, y, cx, cy, static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
+                  static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
+}
+
+BOOL Picture::DrawPart(HDC dc, int x, int y, int cx, int cy, int sx, int sy, int sw, int sh) const {
+  if (!dc || !bitmap_) return FALSE;
+  if (cx == 0 || cy == 0 || sw == 0 || sh == 0) return TRUE;
+  SourcePart s{sx, sy, sw, sh};
   HDC mem = CreateCompatibleDC(nullptr);
   if (!mem) return FALSE;
   HGDIOBJ old = SelectObject(mem, bitmap_);

@@ -73,6 +73,9 @@ class Picture {
   // picture upright and a positive one mirrors it. A part that reaches
   // outside the picture draws only what lies inside.
   BOOL Render(HDC dc, int x, int y, int cx, int cy, LONG xsrc, LONG ysrc, LONG cxsrc, LONG cysrc) const;
+  // The same with the part in pixels from the top-left corner; negative
+  // extents mirror.
+  BOOL DrawPart(HDC dc, int x, int y, int cx, int cy, int sx, int sy, int sw, int sh) const;
 
   // Made by the decoders: takes a 32-bit bitmap of premultiplied pixels.
   Picture(HBITMAP bitmap, int width, int height, bool has_alpha, PictureFormat format);
