@@ -559,6 +559,8 @@ BOOL DestroyWindow(HWND hwnd) {
   bool top = false;
   HWND parent = nullptr;
   RECT area{};
+  bool notify_parent = false;
+  UINT_PTR id = 0;
   {
     std::lock_guard lk(s.mu);
     Window* w = FindLocal(hwnd);
@@ -582,7 +584,13 @@ BOOL DestroyWindow(HWND hwnd) {
     parent = w->parent;
     area = w->rect;
     w->style &= ~WS_VISIBLE;
+    // A child destroyed on its own (not with its parent) tells its parent.
+    Window* p = parent ? FindLocal(parent) : nullptr;
+    notify_parent = p && !p->destroying && !(w->ex_style & WS_EX_NOPARENTNOTIFY);
+    id = w->id;
   }
+  if (notify_parent)
+    Send(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, static_cast<WORD>(id)), reinterpret_cast<LPARAM>(hwnd));
   for (HWND o : owned) DestroyWindow(o);
   // Focus, capture and activation inside the window are given up (their
   // owners are told) before the window hears WM_DESTROY.
