@@ -154,4 +154,15 @@ std::string TempDir(const std::string& name) {
   return dir;
 }
 
+std::string OfficeDrawing(const std::string& svg, const std::string& format) {
+  const std::string dir = TempDir("office");
+  std::ofstream(dir + "/drawing.svg") << svg;
+  const std::string cmd = "cd '" + dir + "' && HOME='" + dir + "' timeout 180 /usr/bin/soffice --headless --norestore " +
+                          "-env:UserInstallation=file://" + dir + "/profile --convert-to " + format +
+                          " drawing.svg --outdir '" + dir + "' >'" + dir + "/log' 2>&1";
+  const std::string out = dir + "/drawing." + format;
+  if (!Shell(cmd) || !Have(out)) return "";
+  return out;
+}
+
 }  // namespace pqztest

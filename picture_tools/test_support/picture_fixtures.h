@@ -44,4 +44,9 @@ int MaxColorDiff(const pqz::Bitmap& a, const pqz::Bitmap& b);
 // A fresh empty folder for one test.
 std::string TempDir(const std::string& name);
 
+// A drawing given as SVG text, converted by the office suite's drawing
+// program (run headless with a profile of its own) into format ("emf" or
+// "wmf"); the written file's path, empty when the conversion failed.
+std::string OfficeDrawing(const std::string& svg, const std::string& format);
+
 }  // namespace pqztest

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "PQZImgDll/PQZImgDll.h"
+#include "edi.h"
 #include "module_state.h"
 #include "open_file.h"
 #include "plat/debug.h"
@@ -85,6 +86,34 @@ PQZIMG_API std::int32_t OpenFile(pqz::Picture* picture, std::uint8_t scale, cons
   } catch (...) {
     Failed("OpenFile");
     return 0;
+  }
+}
+
+PQZIMG_API void LoadFromEDIFile(pqz::MemoryStream* container, pqz::Bitmap* bitmap, pqz::Metafile* metafile,
+                                TEDIHead* head, std::int32_t page, const char* title, const char* file_name,
+                                pqz::MemoryStream* block_a, pqz::MemoryStream* block_b) {
+  std::lock_guard lock(ExportLock());
+  const std::string name = container ? std::string("the container stream") : Text(file_name);
+  try {
+    EdiLoad load;
+    load.bitmap = bitmap;
+    load.metafile = metafile;
+    load.head = head;
+    load.page = page;
+    load.has_title = title != nullptr;
+    load.title = Text(title);
+    load.block_a = block_a;
+    load.block_b = block_b;
+    plat::Status st;
+    if (container) {
+      st = LoadEdiPage(*EdiStream(*container), load);
+    } else {
+      auto source = OpenEdiFile(name);
+      st = source ? LoadEdiPage(**source, load) : plat::Status(source.error());
+    }
+    if (!st) plat::Log(plat::LogLevel::Warn, "PQZImgDll", name + ": " + st.error().message);
+  } catch (...) {
+    Failed("LoadFromEDIFile");
   }
 }
 

@@ -8,6 +8,7 @@
 #include "draw.h"
 #include "gdi_bridge.h"
 #include "helpers.h"
+#include "metafile_render.h"
 #include "module_state.h"
 #include "picture_tools/codecs.h"
 #include "plat/clipboard.h"
@@ -103,7 +104,12 @@ plat::Status PictureToBitmap(pqz::Picture& picture, pqz::Bitmap& target, std::st
       if (was_mono) f = pqz::PixelFormat::Index1;
       const pqz::Decoded& d = picture.decoded();
       pqz::Bitmap drawn;
-      if (picture.transparent()) {
+      if (const pqz::Metafile* mf = picture.metafile()) {
+        // On white, at the metafile's size.
+        auto r = RenderMetafile(*mf, picture.width(), picture.height());
+        if (!r) return r.take_error();
+        drawn = std::move(r.value());
+      } else if (picture.transparent()) {
         auto white = OnWhite(d);
         if (!white) return white.take_error();
         drawn = std::move(white.value());

@@ -35,7 +35,8 @@ void MatchScreenDepth(pqz::Bitmap& bitmap);
 // Draws the picture into target: a bitmap is assigned as it is, a JPEG
 // decodes at its scale; a TIFF page takes the format of its format value
 // (true colour at 24 bits); other pictures keep target's format (a 1-bit
-// target stays 1-bit), see-through parts on white. Then, when destination
+// target stays 1-bit), see-through parts on white; a metafile is drawn on
+// white at its size. Then, when destination
 // is "CLIPBOARD", the picture goes to the picture clipboard; any other
 // non-empty destination is written as a BMP file.
 plat::Status PictureToBitmap(pqz::Picture& picture, pqz::Bitmap& target, std::string_view destination);
@@ -58,7 +59,9 @@ plat::Result<pqz::Bitmap> StretchDraw(const pqz::Bitmap& source, int w, int h);
 // retried once at 90), ".GIF" GIF, ".BMP" BMP, ".TGA" Targa, ".TIFF" TIFF
 // (resolution dpi; JPEG for true colour, Group 4 for 1 bit, PackBits for
 // the rest); an extension counts when it occurs anywhere in one of these
-// texts. ".WMF.EMF" and other extensions are refused with a notice. A
+// texts; ".WMF.EMF" the bitmap drawn at (0, 0) on a metafile of its size,
+// enhanced (EMF) only for exactly ".EMF", else a placeable WMF. Other
+// extensions are refused with a notice. A
 // read-only destination is refused and reported, never replaced.
 plat::Status SaveBitmapByExt(std::string_view file_name, std::string_view extension, const pqz::Bitmap& bitmap,
                              int dpi, int quality);

@@ -5,6 +5,7 @@
 #include "picture_ops.h"
 #include "picture_tools/codecs.h"
 #include "picture_tools/jpeg_codec.h"
+#include "picture_tools/metafile.h"
 #include "plat/debug.h"
 #include "plat/file.h"
 
@@ -41,8 +42,11 @@ plat::Status SaveBitmapByExt(std::string_view file_name, std::string_view extens
   if (In(".JPG.JPEG", extension)) {
     bytes = EncodeJpegWithRetry(bitmap, quality);
   } else if (In(".WMF.EMF", extension)) {
-    // Metafile output is not built yet; the caller learns that nothing was written.
-    return plat::MakeError(ERROR_INVALID_PARAMETER, std::string(file_name) + ": metafile output is not available");
+    // The bitmap drawn at (0, 0) on a metafile of its size; enhanced only
+    // for exactly ".EMF".
+    auto mf = pqz::Metafile::FromBitmap(bitmap, extension == ".EMF");
+    if (mf) bytes = mf->Write();
+    else bytes = mf.take_error();
   } else if (In(".GIF", extension)) {
     bytes = pqz::EncodeGif(bitmap);
   } else if (extension == ".BMP") {

@@ -122,8 +122,8 @@ TEST(SaveBitmapByExt, RefusalsAreNoticedAndWriteNothing) {
   EXPECT_EQ(notices.seen[0].first, "아직은 다른 형식으로는 저장할 수 없습니다.");
   EXPECT_EQ(notices.seen[0].second, "저장확인");
   EXPECT_FALSE(plat::FileExists(dir + "/a.png"));
-  EXPECT_FALSE(SaveBitmapByExt(dir + "/a.emf", ".EMF", photo, 72, 90)) << "metafiles are not written yet";
-  EXPECT_FALSE(plat::FileExists(dir + "/a.emf"));
+  EXPECT_FALSE(SaveBitmapByExt(dir + "/a.ico", ".ICO", photo, 72, 90)) << "icons are not written";
+  EXPECT_FALSE(plat::FileExists(dir + "/a.ico"));
   // A read-only destination is left as it is, and the refusal reported.
   const std::string ro = dir + "/ro.jpg";
   pqztest::WriteBytes(ro, {1, 2, 3});

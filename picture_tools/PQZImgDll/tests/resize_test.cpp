@@ -145,12 +145,12 @@ TEST_F(Resize, OtherSourcesAndFailures) {
   EXPECT_EQ(ResizeImage((dir + "/junk.jpg").c_str(), (dir + "/x.jpg").c_str(), 100, 100, 0, 0, 1, 0), -1);
   pqztest::WriteBytes(dir + "/doc.psd", {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0});
   EXPECT_EQ(ResizeImage((dir + "/doc.psd").c_str(), (dir + "/x.jpg").c_str(), 100, 100, 0, 0, 1, 0), -1);
-  EXPECT_EQ(ResizeImage((dir + "/s.bmp").c_str(), (dir + "/x.emf").c_str(), 100, 100, 0, 0, 1, 0), 0);
+  EXPECT_EQ(ResizeImage((dir + "/s.bmp").c_str(), (dir + "/x.ico").c_str(), 100, 100, 0, 0, 1, 0), 0);
   EXPECT_EQ(ResizeImage((dir + "/s.bmp").c_str(), (dir + "/x.jpg").c_str(), 0, 100, 0, 0, 0, 0), 0);
   EXPECT_EQ(ResizeImage((dir + "/s.bmp").c_str(), (dir + "/x.jpg").c_str(), 10, 10, 0, 0, 1, 16), 0) << "nothing left after rounding";
   EXPECT_EQ(ResizeImage(nullptr, nullptr, 10, 10, 0, 0, 1, 0), -1);
   EXPECT_FALSE(plat::FileExists(dir + "/x.jpg"));
-  EXPECT_FALSE(plat::FileExists(dir + "/x.emf"));
+  EXPECT_FALSE(plat::FileExists(dir + "/x.ico"));
 }
 
 TEST_F(Resize, AReadOnlyDestinationIsLeftAloneAndReported) {

@@ -20,27 +20,31 @@ GraphicKind KindForExtension(std::string_view extension) {
   if (e == "PNG") return GraphicKind::Png;
   if (e == "TGA" || e == "VST" || e == "ICB") return GraphicKind::Targa;
   if (e == "PCX" || e == "PCC") return GraphicKind::Pcx;
+  if (e == "WMF" || e == "EMF") return GraphicKind::Metafile;
   return GraphicKind::Empty;
 }
 
 int Picture::width() const {
   if (kind_ == GraphicKind::Jpeg) return jpeg_.width();
+  if (kind_ == GraphicKind::Metafile) return metafile_.width();
   return decoded_.bitmap.width();
 }
 
 int Picture::height() const {
   if (kind_ == GraphicKind::Jpeg) return jpeg_.height();
+  if (kind_ == GraphicKind::Metafile) return metafile_.height();
   return decoded_.bitmap.height();
 }
 
 bool Picture::transparent() const {
-  return kind_ != GraphicKind::Jpeg && kind_ != GraphicKind::Empty &&
+  return kind_ != GraphicKind::Jpeg && kind_ != GraphicKind::Empty && kind_ != GraphicKind::Metafile &&
          (decoded_.transparent_index >= 0 || decoded_.has_alpha);
 }
 
 void Picture::Clear() {
   kind_ = GraphicKind::Empty;
   jpeg_ = JpegImage();
+  metafile_ = Metafile();
   decoded_ = Decoded();
   tiff_page_ = tiff_page_count_ = tiff_format_ = 0;
 }
@@ -55,6 +59,12 @@ void Picture::Assign(JpegImage jpeg) {
   Clear();
   kind_ = GraphicKind::Jpeg;
   jpeg_ = std::move(jpeg);
+}
+
+void Picture::Assign(Metafile metafile) {
+  Clear();
+  kind_ = GraphicKind::Metafile;
+  metafile_ = std::move(metafile);
 }
 
 plat::Result<std::vector<std::uint8_t>> ReadPictureFile(std::string_view path) {
@@ -102,6 +112,12 @@ plat::Status Picture::LoadGraphicFromBytes(std::vector<std::uint8_t> bytes, Grap
       tiff_page_ = page;
       tiff_page_count_ = t->page_count;
       tiff_format_ = t->format;
+      return {};
+    }
+    case GraphicKind::Metafile: {
+      auto m = Metafile::Read(d, n);
+      if (!m) return m.take_error();
+      Assign(std::move(m.value()));
       return {};
     }
     case GraphicKind::Bitmap: r = DecodeBmp(d, n); break;

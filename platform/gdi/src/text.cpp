@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include "gdi_internal.h"
+#include "plat/gdi_surface.h"
 #include "plat/debug.h"
 
 namespace plat::gdi {
@@ -366,6 +367,11 @@ std::shared_ptr<FontObj> DefaultFont() {
   return NewFont(lf);
 }
 
+FontFile ResolveFontFile(std::string_view family, bool bold, bool italic, char32_t need) {
+  const FaceFile f = ResolveFace(std::string(family), bold, italic, nullptr, need);
+  return FontFile{f.path, f.index, f.embolden, f.oblique};
+}
+
 }  // namespace plat::gdi
 
 namespace plat {
@@ -625,7 +631,10 @@ int DrawText(HDC h, std::string_view text, RECT* rect, UINT fmt) {
 }  // namespace plat
 
 // fontconfig keeps a few blocks of its configuration unreachable until the
-// process ends; the leak checker of sanitizer builds is told to ignore them.
+// process ends, and cairo (which draws text with these font files for the
+// picture tool's metafiles) a few scaled fonts, one per font file, however
+// often they are used; the leak checker of sanitizer builds is told to
+// ignore them.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
+  return "leak:libfontconfig.so\nleak:libcairo.so\n";
 }

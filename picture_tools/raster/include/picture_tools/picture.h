@@ -1,5 +1,7 @@
 // A picture holding one graphic: a bitmap (BMP, PNG, Targa, PCX), a JPEG
-// picture (decoded when drawn, at its scale), a GIF, a TIFF page or an icon.
+// picture (decoded when drawn, at its scale), a GIF, a TIFF page, an icon
+// or a metafile (EMF or placeable WMF; its records, drawn by the picture
+// tool's renderer).
 // Loading by file name picks the format by the extension, as the picture
 // class of the desktop framework does; LoadGraphic takes a named format.
 // Failed loads leave the picture as it was and name the file in the error.
@@ -12,11 +14,12 @@
 #include "picture_tools/bitmap.h"
 #include "picture_tools/codecs.h"
 #include "picture_tools/jpeg_image.h"
+#include "picture_tools/metafile.h"
 #include "plat/result.h"
 
 namespace pqz {
 
-enum class GraphicKind : std::uint8_t { Empty, Bitmap, Jpeg, Gif, Tiff, Icon, Png, Targa, Pcx };
+enum class GraphicKind : std::uint8_t { Empty, Bitmap, Jpeg, Gif, Tiff, Icon, Png, Targa, Pcx, Metafile };
 
 // The format a file extension (".jpg", "TIF", case-insensitive, with or
 // without the dot) names; Empty when none.
@@ -26,13 +29,16 @@ class Picture {
  public:
   GraphicKind kind() const { return kind_; }
   bool empty() const { return kind_ == GraphicKind::Empty; }
-  // Size of the graphic at full scale (a JPEG's frame size).
+  // Size of the graphic at full scale (a JPEG's frame size; a metafile's
+  // frame in pixels at 96 dpi).
   int width() const;
   int height() const;
 
   // The JPEG picture; null for other kinds.
   JpegImage* jpeg() { return kind_ == GraphicKind::Jpeg ? &jpeg_ : nullptr; }
-  // The pixels of every kind but JPEG.
+  // The metafile; null for other kinds.
+  const Metafile* metafile() const { return kind_ == GraphicKind::Metafile ? &metafile_ : nullptr; }
+  // The pixels of every kind but JPEG and metafiles.
   const Bitmap& bitmap() const { return decoded_.bitmap; }
   const Decoded& decoded() const { return decoded_; }
   // True when parts are see-through (a GIF's transparent colour, an icon's
@@ -46,6 +52,7 @@ class Picture {
   void Clear();
   void Assign(Bitmap bitmap);    // a plain bitmap graphic
   void Assign(JpegImage jpeg);   // a JPEG graphic
+  void Assign(Metafile metafile);
 
   // By extension; fails for an extension no format claims.
   plat::Status LoadFromFile(std::string_view path);
@@ -56,6 +63,7 @@ class Picture {
  private:
   GraphicKind kind_ = GraphicKind::Empty;
   JpegImage jpeg_;
+  Metafile metafile_;
   Decoded decoded_;
   int tiff_page_ = 0;
   int tiff_page_count_ = 0;

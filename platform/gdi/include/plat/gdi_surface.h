@@ -40,6 +40,22 @@ Status SaveBitmapBmp(HBITMAP bm, std::string_view path);
 // An RGB PNG file of the bitmap, written atomically.
 Status SaveBitmapPng(HBITMAP bm, std::string_view path);
 
+// The font file the drawing layer draws a face with, for drawing text
+// elsewhere (the picture tool's metafile renderer) with the same faces:
+// family (UTF-8, empty for the default face) resolved through the system
+// font configuration with weight and slant as CreateFontIndirect resolves
+// it; with need, a face that holds that character (the fallback for
+// characters a face lacks). embolden and oblique say that the file lacks
+// the asked weight or slant, which the drawer then makes up. An empty path
+// when no face is found.
+struct FontFile {
+  std::string path;
+  int index = 0;
+  bool embolden = false;
+  bool oblique = false;
+};
+FontFile ResolveFontFile(std::string_view family, bool bold, bool italic, char32_t need = 0);
+
 // The size of the screen surface that CreateScreenDC gives (default
 // 1920x1080); the display back end sets it.
 void SetScreenSize(int width, int height);
