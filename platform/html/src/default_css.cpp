@@ -32,6 +32,7 @@ sup { vertical-align: super; }
 u, ins { text-decoration: underline; }
 s, strike, del { text-decoration: line-through; }
 nobr { white-space: nowrap; }
+br { display: inline-block; }
 hr { border-style: inset; border-width: 1px; color: gray; margin-top: 0.5em; margin-bottom: 0.5em; height: 0; }
 a:link, a:visited { color: #0000EE; text-decoration: underline; cursor: pointer; }
 img { display: inline-block; }
@@ -50,6 +51,8 @@ colgroup { display: table-column-group; }
 col { display: table-column; }
 tr { display: table-row; vertical-align: inherit; }
 td, th { display: table-cell; vertical-align: inherit; padding: 1px; }
+table[border] { border: 1px outset #808080; }
+table[border] td, table[border] th { border: 1px inset #808080; }
 th { text-align: center; }
 input, select, textarea, button { display: inline-block; font-size: 13px; vertical-align: baseline; }
 input[type=hidden], option, optgroup { display: none; }

@@ -1,4 +1,5 @@
 // The document model: what the pages' owners call in place of script.
+#include <algorithm>
 #include <cstring>
 #include "html_internal.h"
 #include "plat/text.h"
@@ -131,6 +132,25 @@ RECT Element::Box() const {
   auto n = NodeOf(*this, nullptr);
   if (!n) return RECT{};
   litehtml::position p = n->get_placement();
+  if (n->get_display() == litehtml::display_inline && !std::dynamic_pointer_cast<FormElement>(n)) {
+    // An inline element has no box of its own: the union of its line boxes,
+    // which lie in its block's space.
+    litehtml::position::vector boxes;
+    n->get_inline_boxes(boxes);
+    if (!boxes.empty()) {
+      const litehtml::position& own = n->get_position();
+      int ox = p.x - own.x, oy = p.y - own.y;
+      RECT r{boxes[0].left(), boxes[0].top(), boxes[0].right(), boxes[0].bottom()};
+      for (const auto& b : boxes) {
+        r.left = std::min(r.left, b.left());
+        r.top = std::min(r.top, b.top());
+        r.right = std::max(r.right, b.right());
+        r.bottom = std::max(r.bottom, b.bottom());
+      }
+      OffsetRect(&r, ox, oy);
+      return r;
+    }
+  }
   p += n->get_paddings();
   p += n->get_borders();
   return RECT{p.left(), p.top(), p.right(), p.bottom()};

@@ -142,8 +142,12 @@ Result<LoadResponse> LoadRes(const LoadRequest& req) {
   if (slash == std::string::npos || slash == 0) return Fail(ERROR_BAD_PATHNAME, req.url, "no library and name");
   std::string folder = path.substr(0, slash), name = path.substr(slash + 1);
   if (folder.empty() || folder[0] != '/') folder = "/" + folder;
+  // The library is named as it is: no dot segments, and a folder holding a
+  // library's sources.
+  if (Normalize(folder) != folder) return Fail(ERROR_BAD_PATHNAME, req.url, "the library's folder has dot segments");
+  auto is_library = [](const std::string& f) { return FileExists(Join(f, "strings.txt")); };
   int type = 0;
-  if (!DirectoryExists(folder) || !FileExists(Join(folder, "strings.txt"))) {
+  if (!is_library(folder)) {
     // "<folder>/<type>/<id>": a typed resource.
     std::size_t s2 = folder.rfind('/');
     if (s2 != std::string::npos && s2 > 0 && AllDigits(folder.substr(s2 + 1))) {
@@ -151,6 +155,7 @@ Result<LoadResponse> LoadRes(const LoadRequest& req) {
       folder = folder.substr(0, s2);
     }
   }
+  if (!is_library(folder)) return Fail(ERROR_FILE_NOT_FOUND, req.url, folder + " is not a resource library");
   HINSTANCE lib = ResourceLibraryAt(folder);
   if (!lib) return Fail(ERROR_FILE_NOT_FOUND, req.url, folder + " is not a resource library");
   LoadResponse r;

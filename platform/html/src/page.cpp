@@ -304,7 +304,7 @@ void Page::CreateFields(HWND view) {
         break;
       case FieldKind::kSelect:
         cls = "COMBOBOX";
-        style |= CBS_DROPDOWNLIST | WS_VSCROLL;
+        style |= CBS_DROPDOWNLIST;
         break;
       case FieldKind::kCheckbox:
         cls = "BUTTON";
@@ -321,6 +321,9 @@ void Page::CreateFields(HWND view) {
         break;
     }
     if (f->get_attr("disabled")) style |= WS_DISABLED;
+    // The state the element holds, read before the window answers for it.
+    int selected = f->SelectedIndex();
+    bool checked = f->Checked();
     litehtml::position p = f->get_placement();
     HWND h = CreateWindowEx(ex, cls, text.c_str(), style, p.x, p.y, std::max(1, p.width), std::max(1, p.height), view,
                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1000 + f->field_index)), nullptr, nullptr);
@@ -330,10 +333,9 @@ void Page::CreateFields(HWND view) {
     if (font) SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(font->font), FALSE);
     if (f->kind() == FieldKind::kSelect) {
       for (const OptionItem& o : f->options()) SendMessage(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(o.text.c_str()));
-      int sel = f->SelectedIndex();
-      if (sel >= 0) SendMessage(h, CB_SETCURSEL, static_cast<WPARAM>(sel), 0);
+      if (selected >= 0) SendMessage(h, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
     } else if (f->kind() == FieldKind::kCheckbox || f->kind() == FieldKind::kRadio) {
-      f->SetChecked(f->Checked());
+      f->SetChecked(checked);
     } else if (f->kind() == FieldKind::kText || f->kind() == FieldKind::kPassword) {
       if (const char* max = f->get_attr("maxlength"); max && std::atoi(max) > 0)
         SendMessage(h, EM_LIMITTEXT, static_cast<WPARAM>(std::atoi(max)), 0);
