@@ -335,6 +335,7 @@ struct ViewImpl {
   void Paint();
   bool ScrollTo(int x, int y);  // true when it moved; raises Scrolled
   void RaiseWindowEvent(bool scroll);  // the page window's onscroll / onresize
+  bool resize_posted = false;          // kMsgResized is on its way
   int MaxScrollX() const;
   int MaxScrollY() const;
   bool ScrollingAllowed() const;
@@ -376,5 +377,6 @@ inline litehtml::element::ptr NodeOf(const Element& e, std::shared_ptr<Page>* pa
 // Window messages of the view.
 constexpr UINT kMsgAnswers = 0x8000 + 0x0A10;  // WM_APP + 0xA10: answers are waiting
 constexpr UINT kMsgCloseScript = 0x8000 + 0x0A11;  // the page's only script closes it
+constexpr UINT kMsgResized = 0x8000 + 0x0A12;      // the window's onresize, after the resizing is over
 
 }  // namespace plat::html

@@ -777,6 +777,12 @@ LRESULT ViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY: impl->CancelLoading(); return 0;
     case WM_SIZE:
       impl->Relayout();
+      // As a browser does, onresize comes once the resizing is over: an
+      // owner that resizes the view while it handles an event hears it.
+      if (impl->page && !impl->resize_posted) impl->resize_posted = PostMessage(h, kMsgResized, 0, 0) != FALSE;
+      return 0;
+    case kMsgResized:
+      impl->resize_posted = false;
       if (impl->page) impl->RaiseWindowEvent(false);
       return 0;
     case WM_PAINT: impl->Paint(); return 0;

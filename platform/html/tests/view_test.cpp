@@ -364,8 +364,11 @@ TEST(View, BodyScrollMetricsAndTheWindowsEvents) {
   plat::input::Key(VK_BACK, false);
   Pump(30);
   EXPECT_EQ(h.events.Count("before"), 0);
-  // Resizing raises onresize.
+  // Resizing raises onresize once it is over: one event for two resizes.
+  MoveWindow(h.view, 0, 0, 350, 250, TRUE);
   MoveWindow(h.view, 0, 0, 300, 200, TRUE);
+  EXPECT_EQ(sink.resizes, 0);
+  Pump(30);
   EXPECT_EQ(sink.resizes, 1);
   EXPECT_EQ(d->ClientHeight(), 200);
   EXPECT_EQ(d->UnadviseWindowEvents(cookie), S_OK);
