@@ -1,6 +1,6 @@
-// An HTML dialog on a real X screen through the SDL back end: a page of a
-// resource library (Latin and Korean text, a picture, a form) and an
-// animated GIF playing beside it, checked by screenshots of the screen and
+// The skinned HTML popup dialog on a real X screen through the SDL back end:
+// a page of a resource library (Latin and Korean text, a picture, a form) and
+// an animated GIF playing below it, checked by screenshots of the screen and
 // by a click sent through the X server.
 //   html_demo <screenshot.png>
 // Run it under Xvfb with QMZ_DISPLAY=sdl. The picture and the GIF are made by
@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include "QMZ_Controls/QMZ_PictureEx.h"
+#include "QMZ_Controls/QMZ_Skin_HtmlPopup.h"
 #include "plat/display.h"
 #include "plat/file.h"
 #include "plat/framework.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr int kX = 40, kY = 40, kW = 520, kH = 380;
 constexpr UINT kGifId = 300;
 
 std::atomic<int> g_failures{0};
@@ -86,12 +86,15 @@ td { padding: 2px 6px; }
 </form>
 </body></html>)HTML";
 
-// The dialog: its page fills the top; the GIF plays at the bottom right.
-class Dialog : public CDHtmlDialog {
+// The popup: its page fills the contents but for a strip at the bottom,
+// where the GIF plays.
+class Popup : public QMZ::Controls::QMZ_Skin_HtmlPopupDialog {
  public:
-  Dialog() : CDHtmlDialog(900u, 100u, nullptr) {}
   std::atomic<int> completes{0};
-  void OnDocumentComplete(IDispatch*, LPCSTR) override { ++completes; }
+  void OnDocumentComplete(IDispatch* d, LPCSTR url) override {
+    QMZ_Skin_HtmlPopupDialog::OnDocumentComplete(d, url);
+    ++completes;
+  }
 };
 
 }  // namespace
@@ -113,8 +116,7 @@ int main(int argc, char** argv) {
   std::string lib = *folder + "/DemoLib";
   Check(plat::CreateFolders(lib + "/html").ok() && plat::CreateFolders(lib + "/bitmaps").ok(), "the library's folders");
   std::ofstream(lib + "/strings.txt") << "1240 DejaVu Sans\n";
-  std::ofstream(lib + "/dialogs.txt") << "dialog 900 0 0 100 100 0x80000000 \"HTML\" font 9 \"DejaVu Sans\"\nend\n";
-  std::ofstream(lib + "/html/100.html") << kPage;
+    std::ofstream(lib + "/html/100.html") << kPage;
   Check(Run("/usr/bin/convert -size 64x40 xc:'#2E8B57' -fill '#FFD700' -draw 'rectangle 32,0 63,39' BMP3:" + lib +
             "/bitmaps/500.bmp"),
         "ImageMagick made the picture");
@@ -123,19 +125,22 @@ int main(int argc, char** argv) {
         "ImageMagick made the GIF");
   auto h = plat::LoadResourceLibrary(lib);
   Check(h.ok(), "the demo library loads");
-  if (!h.ok()) return 1;
-  plat::SetResourceHandle(*h);
+  auto eng = plat::LoadResourceLibrary("QMZ_DllEng.dll");
+  Check(eng.ok(), "the English library loads (the popup's frame)");
+  if (!h.ok() || !eng.ok()) return 1;
+  plat::SetResourceHandle(*eng);
 
-  Dialog dlg;
-  Check(dlg.Create(900u, nullptr) != FALSE, "the dialog was made from its template");
-  dlg.MoveWindow(kX, kY, kW, kH, TRUE);
-  RECT client;
-  dlg.GetClientRect(&client);
-  // The browser keeps the top; the GIF sits in the strip below it.
-  ::MoveWindow(dlg.m_wndBrowser.m_hWnd, 0, 0, client.right, client.bottom - 60, TRUE);
+  Popup dlg;
+  dlg.SetPopupRect(CRect(0, 0, 560, 440), false);
+  dlg.SetNavigateURL(plat::html::ResourceUrl(*h, 100).c_str());
+  Check(dlg.Create(QMZ::Controls::QMZ_Skin_Popup::c_DefaultTemplate, nullptr) != FALSE, "the popup was made");
+  dlg.SetWindowPos(nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);  // a known place on the screen
+  CRect contents = dlg.GetContentsRect();
+  CRect view_rect(contents.left, contents.top, contents.right, contents.bottom - 60);
+  dlg.GetView().MoveWindow(&view_rect, TRUE);
   QMZ::Controls::QMZ_PictureEx anim;
-  anim.Create("", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(client.right - 58, client.bottom - 54, client.right - 10,
-                                                          client.bottom - 6),
+  anim.Create("", WS_CHILD | WS_VISIBLE, CRect(contents.right - 52, contents.bottom - 54, contents.right - 4,
+                                              contents.bottom - 6),
               &dlg, kGifId);
   Check(anim.Load(gif.c_str()) != FALSE, "the GIF loads");
   Check(anim.GetFrameCount() == 3, "the GIF has three frames (" + std::to_string(anim.GetFrameCount()) + ")");
@@ -148,13 +153,16 @@ int main(int argc, char** argv) {
   Check(DisplayBackendName() == "sdl", "the SDL back end is in use (got " + DisplayBackendName() + ")");
 
   IHTMLDocument2* doc = nullptr;
-  Check(dlg.GetDHtmlDocument(&doc) == S_OK && doc, "the dialog has its document");
+  Check(dlg.GetDHtmlDocument(&doc) == S_OK && doc, "the popup has its document");
   if (!doc) return 1;
-  Check(doc->Title() == "Store sign-in", "the page's title (" + doc->Title() + ")");
+  Check(std::string(dlg.GetTitle()) == "Store sign-in", "the page's title is the popup's (" +
+                                                           std::string(dlg.GetTitle()) + ")");
+  HWND browser = ::GetWindow(dlg.GetView().m_hWnd, GW_CHILD);
+  Check(browser != nullptr && dlg.GetView().IsWindowVisible(), "the view shows its browser");
   auto screen_of = [&](const plat::html::Element& e, int dx, int dy) {
     RECT b = e.Box();
     POINT p{b.left + dx, b.top + dy};
-    ClientToScreen(dlg.m_wndBrowser.m_hWnd, &p);
+    ClientToScreen(browser, &p);
     return p;
   };
 
@@ -166,11 +174,14 @@ int main(int argc, char** argv) {
   Check(Near(s.At(pic.x, pic.y), RGB(0xFF, 0xD7, 0x00)), "the picture's gold half: " + Hex(s.At(pic.x, pic.y)));
   POINT field = screen_of(doc->All("user"), 100, 8);
   Check(s.At(field.x, field.y) == GetSysColor(COLOR_WINDOW), "the text field's inside: " + Hex(s.At(field.x, field.y)));
-  POINT body{client.right - 12, 4};
-  ClientToScreen(dlg.m_hWnd, &body);
+  POINT body = screen_of(doc->Body(), 4, 4);
   Check(s.At(body.x, body.y) == RGB(255, 255, 255), "the page's white body: " + Hex(s.At(body.x, body.y)));
+  CRect wr;
+  dlg.GetWindowRect(&wr);
+  POINT outside{wr.left - 4, wr.top + 40};
+  Check(s.At(outside.x, outside.y) == RGB(0, 0, 0), "outside the popup: " + Hex(s.At(outside.x, outside.y)));
   // The GIF plays: its colour is one of its frames' and changes.
-  POINT g{client.right - 34, client.bottom - 30};
+  POINT g{contents.right - 28, contents.bottom - 30};
   ClientToScreen(dlg.m_hWnd, &g);
   const COLORREF frames[3] = {RGB(0xD0, 0x30, 0x20), RGB(0x20, 0x50, 0xD0), RGB(0x30, 0xA0, 0x30)};
   auto frame_of = [&](COLORREF c) {
@@ -201,7 +212,7 @@ int main(int argc, char** argv) {
   Pump(400);
   doc->All("keep").GetChecked(&checked);
   Check(checked, "a click through the X server checked the box");
-  XTestFakeMotionEvent(xd, -1, kX + kW + 100, kY + kH + 100, 0);
+  XTestFakeMotionEvent(xd, -1, wr.right + 100, wr.bottom + 100, 0);
   XFlush(xd);
   Pump(200);
 
@@ -212,6 +223,7 @@ int main(int argc, char** argv) {
   Pump(100);
   plat::SetResourceHandle(nullptr);
   plat::FreeResourceLibrary(*h);
+  plat::FreeResourceLibrary(*eng);
   XCloseDisplay(xd);
   if (g_failures == 0) std::printf("html_demo: all checks passed\n");
   return g_failures == 0 ? 0 : 1;
