@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 #include "audio/audio.h"
@@ -94,6 +95,33 @@ TEST_P(CdTracks, DrivesTracksAndStreams) {
   EXPECT_EQ(BASS_ChannelGetPosition(p), 113u * 2352);
   BASS_StreamFree(p);
   BASS_Free();
+}
+
+// A disc that cannot be read past a point: the stream hands out what it
+// read, then fails with BASS_ERROR_READ, not with the end of the track.
+TEST_P(CdTracks, ReadErrorIsNotAnEnd) {
+  HSTREAM d = BASS_CD_StreamCreate(0, 0, BASS_STREAM_DECODE);
+  ASSERT_NE(d, 0u) << BASS_ErrorGetCode();
+  EXPECT_EQ(BASS_StreamGetLength(d), 150u * 2352);
+  std::filesystem::resize_file(dir_ / "disc.bin", 100u * 2352);
+  std::vector<short> pcm(46080 / 2);
+  BASS_QWORD total = 0;
+  int error = BASS_OK;
+  for (int i = 0; i < 100; ++i) {
+    BASS_DWORD n = BASS_ChannelGetData(d, pcm.data(), 46080);
+    if (n == static_cast<BASS_DWORD>(-1)) {
+      error = BASS_ErrorGetCode();
+      break;
+    }
+    total += n;
+  }
+  EXPECT_EQ(error, BASS_ERROR_READ);
+  EXPECT_LT(total, 150u * 2352);
+  EXPECT_EQ(BASS_ChannelIsActive(d), BASS_ACTIVE_STOPPED);
+  // It stays failed.
+  EXPECT_EQ(BASS_ChannelGetData(d, pcm.data(), 46080), static_cast<BASS_DWORD>(-1));
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_READ);
+  BASS_StreamFree(d);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CdTracks, ::testing::Values("image", "device"));
