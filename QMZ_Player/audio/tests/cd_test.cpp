@@ -24,9 +24,11 @@ class CdTracks : public ::testing::TestWithParam<const char*> {
     UseTestAudioDriver();
     if (g_backend && std::string(g_backend) != GetParam())
       GTEST_SKIP() << "the CD back end of this process is already " << g_backend;
+    // The disc is written afresh for each case, in one folder for the
+    // process: the back end keeps the path it was given first.
     auto t1 = SineCdAudio(440, 150);   // 2 s
     auto t2 = SineCdAudio(1000, 113);  // 1.5 s and 38 frames
-    std::ofstream bin(dir_ / "disc.bin", std::ios::binary);
+    std::ofstream bin(dir_ / "disc.bin", std::ios::binary | std::ios::trunc);
     bin.write(reinterpret_cast<const char*>(t1.data()), static_cast<std::streamsize>(t1.size()));
     bin.write(reinterpret_cast<const char*>(t2.data()), static_cast<std::streamsize>(t2.size()));
     bin.close();
@@ -34,15 +36,16 @@ class CdTracks : public ::testing::TestWithParam<const char*> {
                                         "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n";
     if (!g_backend) {
       g_backend = GetParam();
-      // A fixed place for the process: the back end keeps the path it was given.
-      static std::string cue;
-      cue = dir_ / "disc.cue";
       setenv("QMZ_CD_BACKEND", g_backend, 1);
-      setenv(std::string(g_backend) == "image" ? "QMZ_CD_IMAGE" : "QMZ_CD_DRIVES", cue.c_str(), 1);
+      setenv(std::string(g_backend) == "image" ? "QMZ_CD_IMAGE" : "QMZ_CD_DRIVES", (dir_ / "disc.cue").c_str(), 1);
       setenv("QMZ_CD_FIRST_LETTER", "E", 1);
     }
   }
-  TempDir dir_;
+  static TempDir& DiscFolder() {
+    static TempDir dir;
+    return dir;
+  }
+  TempDir& dir_ = DiscFolder();
 };
 
 TEST_P(CdTracks, DrivesTracksAndStreams) {
