@@ -1,6 +1,7 @@
 // The ripping window's CD-database look-ups: the inserted disc by its table
 // of contents, single files by their sound.
 #include <cctype>
+#include <string_view>
 
 #include "CCDRippingWnd.h"
 #include "QMZ_Library/QMZ_Ini.h"
@@ -63,6 +64,11 @@ BOOL CCDRippingWnd::StartDiscLookup(const char* drive) {
     return FALSE;
   }
   if (!EnsureControl()) return FALSE;
+  // Without a server there is nothing to ask: the names fall back.
+  if (std::string_view(m_pControl->name()) == "absent") {
+    plat::Log(plat::LogLevel::Info, kLog, "no disc look-up: no CD-database server is set");
+    return FALSE;
+  }
   const int index = CdDriveOfText(drive);
   if (index < 0) return FALSE;
   auto opened = plat::cd::TheBackend().Open(index);

@@ -112,8 +112,20 @@ struct Disc {
   }
 };
 
+// The user's settings of this process: test processes run side by side
+// and each sets its own look-up server.
+inline void UsePrivateSettings() {
+  static const bool done = [] {
+    auto made = plat::UniqueTempFolder("qmz_rip_config");
+    if (made) setenv("QMZ_CONFIG_DIR", made->c_str(), 1);
+    return true;
+  }();
+  (void)done;
+}
+
 // The disc look-up settings of the user.
 inline void SetLookup(int enabled, const std::string& server) {
+  UsePrivateSettings();
   QMZ::Util::QMZ_Ini ini(kSettingsKey);
   ini.bGraceNoteEnabled = enabled;
   ini.sCDDBServer = server;
