@@ -42,6 +42,7 @@ class RipTest : public ::testing::Test {
     ASSERT_TRUE(rip_->GetSafeHwnd());
   }
   void TearDown() override {
+    s_cd_used = true;
     rip_.reset();
     std::error_code ec;
     fs::remove_all(root_, ec);
@@ -56,6 +57,8 @@ class RipTest : public ::testing::Test {
     }
   }
 
+  // A case ran before in this process (the CD back end is chosen once).
+  static inline bool s_cd_used = false;
   Owner owner_;
   std::unique_ptr<CCDRippingWnd> rip_;
   std::string root_, chosen_;
@@ -134,6 +137,21 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"ogg_managed", 2, 96, "(96).ogg", "vorbis", 96000, 0},
                       FormatCase{"wma", 1, 128, "(128).wma", "wmav2", 128000, 2048}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Real drives are read through libcdio: the same disc, as a CUE sheet
+// libcdio reads, gives the same files.
+TEST_F(RipTest, RealDriveBackEndRipsTheSameDisc) {
+  if (std::string(getenv("QMZ_CD_BACKEND")) != "image" || s_cd_used)
+    GTEST_SKIP() << "the CD back end of this process is chosen already";
+  setenv("QMZ_CD_BACKEND", "device", 1);
+  ASSERT_EQ(rip_->FindCDDrive("E:\\"), 0);
+  ASSERT_EQ(rip_->StartRip(0, 128, 2, "E:\\", chosen_.c_str()), 0);
+  RipAll({0, 1});
+  EXPECT_EQ(FilesUnder(chosen_), (std::vector<std::string>{"Artist/Album/01. Track(128).mp3",
+                                                           "Artist/Album/02. Track(128).mp3"}));
+  EXPECT_EQ(DecodedFrames(chosen_ + "/Artist/Album/01. Track(128).mp3"), kTrack1 * 588L);
+  EXPECT_EQ(DecodedFrames(chosen_ + "/Artist/Album/02. Track(128).mp3"), kTrack2 * 588L);
+}
 
 // The owner hears (11 ... 12) for each file, the percentages counting the
 // files of the whole job.

@@ -108,6 +108,7 @@ struct Disc {
     std::ofstream(Cue(), std::ios::trunc) << cue;
     setenv("QMZ_CD_BACKEND", "image", 0);
     setenv("QMZ_CD_IMAGE", Cue().c_str(), 0);
+    setenv("QMZ_CD_DRIVES", Cue().c_str(), 0);
     setenv("QMZ_CD_FIRST_LETTER", "E", 0);
   }
 };
