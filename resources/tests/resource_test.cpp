@@ -245,7 +245,8 @@ TEST(LanguageLibrary, KoreanOverridesAndFallsThroughToItsBase) {
   Lib kor("QMZ_DLLKor.dll");
   ASSERT_TRUE(kor.get()) << kor.why();
   EXPECT_EQ(Str(kor.get(), 1240), "NanumGothic");
-  EXPECT_EQ(Str(kor.get(), 1500), "8") << "from the English sources under base/";
+  EXPECT_EQ(Str(kor.get(), 9262), "The song's licence could not be found on the player.")
+      << "from the English sources under base/";
   EXPECT_EQ(plat::FindMenuTemplate(kor.get(), 134)->items.at(0).text, "파일(&F)");
   HBITMAP bm = plat::LoadBitmap(kor.get(), MAKEINTRESOURCE(23109));
   EXPECT_NE(bm, nullptr);
