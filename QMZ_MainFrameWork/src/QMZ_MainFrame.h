@@ -141,6 +141,7 @@ class QMZ_MainFrame : public CWnd {
   bool m_bCorners = false;
   CRgn m_Corner[7];  // top-left, top-right, bottom-left, bottom-right 7x7, the 7x31 left and right pieces
   int m_nCornerWidth = 0;
+  int m_nCornerHeight = 0;
 
   QMZ_FrameSplitBar m_Splitter;
   QMZ_SkinEdit m_SearchEdit;

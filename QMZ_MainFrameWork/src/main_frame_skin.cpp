@@ -146,9 +146,9 @@ void QMZ_MainFrame::RebuildShapes() {
     FillRect(dc, &all, key);
     DrawFrame(dc, w, h, false);
     m_Corner[0].Attach(OpaqueRegion(dc, CRect(0, 0, 2, 8), POINT{0, 0}));
-    m_Corner[1].Attach(OpaqueRegion(dc, CRect(w - 2, 0, w, 8), POINT{0, 0}));
-    m_Corner[2].Attach(OpaqueRegion(dc, CRect(0, h - 7, 7, h), POINT{0, 0}));
-    m_Corner[3].Attach(OpaqueRegion(dc, CRect(w - 7, h - 7, w, h), POINT{0, 0}));
+    m_Corner[1].Attach(OpaqueRegion(dc, CRect(w - 2, 0, w, 8), POINT{w - 2, 0}));
+    m_Corner[2].Attach(OpaqueRegion(dc, CRect(0, h - 7, 7, h), POINT{0, h - 7}));
+    m_Corner[3].Attach(OpaqueRegion(dc, CRect(w - 7, h - 7, w, h), POINT{w - 7, h - 7}));
     FillRect(dc, &all, key);
     auto& l = m_Frame[3];
     auto& r = m_Frame[5];
@@ -158,15 +158,18 @@ void QMZ_MainFrame::RebuildShapes() {
     m_Frame[8].DrawTrans(dc, w - m_Frame[8].GetWidth(), l.GetHeight(), m_Frame[8].GetWidth(),
                          31 - std::min(l.GetHeight(), 31), kKey);
     m_Corner[4].Attach(OpaqueRegion(dc, CRect(0, 0, 7, 31), POINT{0, 0}));
-    m_Corner[5].Attach(OpaqueRegion(dc, CRect(w - 7, 0, w, 31), POINT{0, 0}));
+    m_Corner[5].Attach(OpaqueRegion(dc, CRect(w - 7, 0, w, 31), POINT{w - 7, 0}));
     DeleteObject(key);
     SelectObject(dc, old);
     DeleteObject(bm);
     DeleteDC(dc);
     m_nCornerWidth = w;
+    m_nCornerHeight = h;
     m_bCorners = true;
   }
-  const int shift = w - m_nCornerWidth;  // the right-hand pieces follow the right edge
+  // The right-hand pieces follow the right edge, the bottom ones the bottom.
+  const int shift = w - m_nCornerWidth;
+  const int drop = h - m_nCornerHeight;
   for (int shape = 0; shape < 2; ++shape) {
     HRGN rgn = CreateRectRgn(0, 0, 0, 0);
     if (shape == 0) {
@@ -180,10 +183,9 @@ void QMZ_MainFrame::RebuildShapes() {
       AddRgn(rgn, m_Corner[5], shift, 0);
       AddRect(rgn, 0, 31, w, h - 7);
     }
-    // The bottom corners were cut at the first height.
-    AddRgn(rgn, m_Corner[2], 0, 0);
+    AddRgn(rgn, m_Corner[2], 0, drop);
     AddRect(rgn, 7, h - 7, w - 7, h);
-    AddRgn(rgn, m_Corner[3], shift, 0);
+    AddRgn(rgn, m_Corner[3], shift, drop);
     m_Shape[shape].DeleteObject();
     m_Shape[shape].Attach(rgn);
   }

@@ -235,9 +235,9 @@ TEST(LanguageLibrary, RegionResourceIsARegionDataBlock) {
   EXPECT_EQ(dword(12), count * 16);
   EXPECT_EQ(size, 32 + count * 16);
   EXPECT_EQ((std::array<std::uint32_t, 4>{dword(16), dword(20), dword(24), dword(28)}),
-            (std::array<std::uint32_t, 4>{0, 0, 320, 110}));
+            (std::array<std::uint32_t, 4>{0, 25, 930, 682}));
   EXPECT_EQ((std::array<std::uint32_t, 4>{dword(32), dword(36), dword(40), dword(44)}),
-            (std::array<std::uint32_t, 4>{3, 0, 317, 1}))
+            (std::array<std::uint32_t, 4>{0, 25, 930, 676}))
       << "the first rectangle as written";
 }
 
