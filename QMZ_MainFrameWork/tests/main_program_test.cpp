@@ -74,7 +74,7 @@ class MainProgramEndToEnd : public testing::Test {
     std::vector<char*> envp;
     for (auto& e : envs) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = std::string(QMZ_TEST_PROGRAM_DIR) + "/QMZ_Main";
+    std::string program = program_.empty() ? std::string(QMZ_TEST_PROGRAM_DIR) + "/QMZ_Main" : program_;
     args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -110,6 +110,11 @@ class MainProgramEndToEnd : public testing::Test {
     }
     return nullptr;
   }
+  // Runs a command line through the shell; its exit status.
+  static int Run(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   std::string Log(const std::string& name) {
     std::ifstream in(root_ / (name + ".log"));
     std::stringstream s;
@@ -117,6 +122,7 @@ class MainProgramEndToEnd : public testing::Test {
     return s.str();
   }
 
+  std::string program_;
   fs::path root_;
   std::map<std::string, std::string> env_;
   std::string saved_runtime_;
@@ -183,6 +189,27 @@ TEST_F(MainProgramEndToEnd, InterfaceLanguageWithMissingLibraries) {
     EXPECT_EQ(Wait(p), 255) << Log(c.lang);
     EXPECT_NE(Log(c.lang).find("QMZ_DLLKor"), std::string::npos) << Log(c.lang);
   }
+}
+
+TEST_F(MainProgramEndToEnd, InstalledLauncherDesktopEntryAndIcons) {
+  const fs::path prefix = root_ / "prefix";
+  ASSERT_EQ(Run(std::string(QMZ_TEST_CMAKE) + " --install '" + QMZ_TEST_BUILD_DIR + "' --prefix '" + prefix.string() +
+                "' > '" + (root_ / "install.log").string() + "' 2>&1"),
+            0)
+      << Log("install");
+  const fs::path entry = prefix / "share/applications/quil-studio.desktop";
+  EXPECT_EQ(Run("desktop-file-validate '" + entry.string() + "'"), 0);
+  for (int size : {16, 32, 48, 64, 128, 256})
+    EXPECT_TRUE(fs::exists(prefix / ("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                                     "/apps/quil-studio.png")))
+        << size;
+  EXPECT_FALSE(fs::exists(prefix / "lib/quil-studio/QMZ_MainProgram_tests")) << "tests are not installed";
+  // The launcher starts the installed program.
+  program_ = (prefix / "bin/quil-studio").string();
+  pid_t p = Start("installed");
+  ASSERT_TRUE(WaitForWindow(kMainWindowClass, nullptr)) << Log("installed");
+  ::kill(p, SIGTERM);
+  EXPECT_EQ(Wait(p), 0) << Log("installed");
 }
 
 TEST_F(MainProgramEndToEnd, NoDisplaySaysSoAndEnds) {
