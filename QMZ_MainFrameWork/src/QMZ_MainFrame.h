@@ -13,6 +13,7 @@
 #include <array>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "QMZ_Controls/QMZ_MemBm.h"
 #include "QMZ_MainLayout.h"
@@ -58,6 +59,16 @@ class QMZ_MainFrame : public CWnd {
   const std::string& GetLastCommandLine() const { return m_sCommandLine; }
   // Whether the command line asks for the audio CD ("/PlayCD" exactly).
   static bool IsPlayCdCommandLine(const std::string& line) { return line == "/PlayCD"; }
+
+  // The drives a device notice names ("E:"), one per set bit of a volume
+  // notice's unit mask; none for other notices.
+  static std::vector<std::string> DrivesOfNotice(const DEV_BROADCAST_HDR* notice);
+  // The default data folders: <music, videos, pictures>/<product>, the
+  // product by the interface language (1042: "QuilStudio").
+  static std::vector<std::string> DefaultDataFolders(LANGID lang);
+  const std::string& GetCdDrive() const { return m_sCdDrive; }
+  bool IsCdArrival() const { return m_bCdArrival; }
+  bool IsDeviceChange() const { return m_bDeviceChange; }
 
   // Switches between the two shapes (caption button 12000's work).
   void SwitchShape();
@@ -121,6 +132,9 @@ class QMZ_MainFrame : public CWnd {
   int m_nFocusPane = -1;
   int m_nLastTree = -1;
   std::string m_sCommandLine;
+  std::string m_sCdDrive;
+  bool m_bCdArrival = false;
+  bool m_bDeviceChange = false;
   std::unordered_map<UINT, int> m_CommandToMenu;
 
   CRect m_rcClient;

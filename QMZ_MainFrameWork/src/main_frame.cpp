@@ -3,11 +3,16 @@
 #include <cstring>
 
 #include "QMZ_Controls/QMZ_MessageBox.h"
+#include "QMZ_Library/QMZ_Ini.h"
 #include "QMZ_MainFrame.h"
+#include "QMZ_ShellHelpers.h"
 #include "QMZ_MenuRules.h"
 #include "QMZ_UserLastInfo.h"
 #include "XPMenu.h"
 #include "plat/debug.h"
+#include "plat/file.h"
+#include "plat/locations.h"
+#include "plat/path.h"
 #include "plat/resource.h"
 
 namespace QMZ::Main {
@@ -128,6 +133,15 @@ int QMZ_MainFrame::OnCreate(LPCREATESTRUCT cs) {
   // The search box (the scope box is a skinned combo box, not built yet).
   m_SearchEdit.CreateSkinEdit(797, 48, this, 20503, 1601);
 
+  // The default data folders of the interface language.
+  {
+    LANGID lang = QMZ::Util::GetUserDefaultLangID();
+    QMZ_UserLastInfo info;
+    if (info.nMODE != 0) lang = static_cast<LANGID>(info.nLANGID);
+    for (const std::string& folder : DefaultDataFolders(lang))
+      if (!plat::DirectoryExists(folder)) CreateFolderPath(folder);
+  }
+
   GetClientRect(&m_rcClient);
   m_Zones = MakeResizeZones(m_rcClient.Width(), m_rcClient.Height());
   LayoutPanes();
@@ -241,16 +255,49 @@ LRESULT QMZ_MainFrame::OnMenuChar(UINT ch, UINT flags, CMenu* menu) {
   return Default();
 }
 
+std::vector<std::string> QMZ_MainFrame::DrivesOfNotice(const DEV_BROADCAST_HDR* notice) {
+  std::vector<std::string> drives;
+  if (!notice || notice->dbch_devicetype != DBT_DEVTYP_VOLUME) return drives;
+  const auto* vol = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(notice);
+  for (int bit = 0; bit < 26; ++bit)
+    if (vol->dbcv_unitmask & (1u << bit)) drives.push_back(std::string(1, static_cast<char>('A' + bit)) + ":");
+  return drives;
+}
+
 BOOL QMZ_MainFrame::OnDeviceChange(UINT event, DWORD_PTR data) {
-  // The drive a volume notice names; a notice naming several drives is
-  // taken drive by drive (no player pane and no CD view exist yet, so a
-  // CD's arrival only brings the window to the front).
+  // Each drive of a notice is taken on its own (a mask of several drives
+  // is not drive A). The CD view and the device pane are not built yet:
+  // the window keeps what the notice was and comes to the front for media.
+  m_bCdArrival = false;
   const auto* hdr = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
-  if (event == DBT_DEVICEARRIVAL && hdr && hdr->dbch_devicetype == DBT_DEVTYP_VOLUME) {
-    const auto* vol = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(data);
-    if (vol->dbcv_flags & DBTF_MEDIA) SetForegroundWindow();
+  const bool media = hdr && hdr->dbch_devicetype == DBT_DEVTYP_VOLUME &&
+                     (reinterpret_cast<const DEV_BROADCAST_VOLUME*>(data)->dbcv_flags & DBTF_MEDIA);
+  const std::vector<std::string> drives = media ? DrivesOfNotice(hdr) : std::vector<std::string>{};
+  if (event == DBT_DEVICEARRIVAL || event == DBT_DEVICEREMOVECOMPLETE) {
+    if (!drives.empty()) {
+      for (const std::string& drive : drives) {
+        plat::LogF(plat::LogLevel::Info, "main", "media %s in %s", event == DBT_DEVICEARRIVAL ? "arrived" : "left",
+                   drive.c_str());
+        m_sCdDrive = event == DBT_DEVICEARRIVAL ? drive : std::string();
+      }
+      if (event == DBT_DEVICEARRIVAL) SetForegroundWindow();
+      m_bCdArrival = true;
+      m_bDeviceChange = false;
+    } else {
+      m_sCdDrive.clear();
+      m_bDeviceChange = true;
+    }
+  } else {
+    m_bDeviceChange = true;
   }
   return TRUE;
+}
+
+std::vector<std::string> QMZ_MainFrame::DefaultDataFolders(LANGID lang) {
+  const char* product = lang == 1042 ? "QuilStudio" : "BrantelMediaStudio";
+  return {plat::Join(plat::UserFolder("XDG_MUSIC_DIR", "Music"), product),
+          plat::Join(plat::UserFolder("XDG_VIDEOS_DIR", "Videos"), product),
+          plat::Join(plat::UserFolder("XDG_PICTURES_DIR", "Pictures"), product)};
 }
 
 LRESULT QMZ_MainFrame::OnQueryDeviceState(WPARAM, LPARAM) { return 1; }  // no player connected

@@ -9,6 +9,7 @@
 #include "QMZ_MainFrame.h"
 #include "QMZ_MainLayout.h"
 #include "XPMenu.h"
+#include "plat/file.h"
 #include "plat/gdi.h"
 #include "shell_test_util.h"
 
@@ -227,6 +228,52 @@ TEST_F(MainWindow, TheFileDropDownHoldsOnlyWhatIsBuilt) {
   });
   frame_.SendMessage(WM_COMMAND, 33004);  // Alt+F
   EXPECT_TRUE(seen) << "the drop-down opened";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindow, DeviceNoticesAreTakenDriveByDrive) {
+  struct Case {
+    const char* what;
+    WPARAM event;
+    DWORD type;
+    DWORD mask;
+    WORD flags;
+    std::vector<std::string> drives;
+    bool cd_arrival, device_change;
+    std::string cd_drive;
+  } cases[] = {
+      {"a CD in E:", DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, 1u << 4, DBTF_MEDIA, {"E:"}, true, false, "E:"},
+      {"two drives at once", DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, (1u << 3) | (1u << 6), DBTF_MEDIA,
+       {"D:", "G:"}, true, false, "G:"},
+      {"a player's volume (no media flag)", DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, 1u << 5, 0, {"F:"}, false, true,
+       ""},
+      {"the CD taken out", DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_VOLUME, 1u << 4, DBTF_MEDIA, {"E:"}, true, false,
+       ""},
+      {"another kind of notice", 0x0007, 5, 0, 0, {}, false, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DEV_BROADCAST_VOLUME vol{sizeof(DEV_BROADCAST_VOLUME), c.type, 0, c.mask, c.flags};
+    EXPECT_EQ(QMZ_MainFrame::DrivesOfNotice(reinterpret_cast<DEV_BROADCAST_HDR*>(&vol)), c.drives);
+    EXPECT_EQ(frame_.SendMessage(WM_DEVICECHANGE, c.event, reinterpret_cast<LPARAM>(&vol)), TRUE);
+    EXPECT_EQ(frame_.IsCdArrival(), c.cd_arrival);
+    EXPECT_EQ(frame_.IsDeviceChange(), c.device_change);
+    EXPECT_EQ(frame_.GetCdDrive(), c.cd_drive);
+  }
+  EXPECT_TRUE(QMZ_MainFrame::DrivesOfNotice(nullptr).empty());
+}
+
+TEST_F(MainWindow, DefaultDataFoldersAreMadeByLanguage) {
+  // The window made them at creation (an English interface).
+  for (const std::string& f : QMZ_MainFrame::DefaultDataFolders(1033)) {
+    EXPECT_NE(f.find("/BrantelMediaStudio"), std::string::npos) << f;
+    EXPECT_TRUE(plat::DirectoryExists(f)) << f;
+  }
+  for (const std::string& f : QMZ_MainFrame::DefaultDataFolders(1042))
+    EXPECT_NE(f.find("/QuilStudio"), std::string::npos) << f;
 }
 
 }  // namespace
