@@ -277,3 +277,44 @@ TEST_F(MainWindow, DefaultDataFoldersAreMadeByLanguage) {
 }
 
 }  // namespace
+
+#include "QMZ_MainFrame_FooterWnd.h"
+
+namespace {
+
+TEST(MainFooter, SizesCountsAndNoList) {
+  struct Case {
+    std::uint64_t bytes;
+    const char* text;
+  } sizes[] = {{0, "0.00 MB"},
+               {1073741823ull, "1024.00 MB"},
+               {1073741824ull, "1.00 GB"},
+               {5ull << 20, "5.00 MB"},
+               {3ull << 32, "12.00 GB"},
+               {~0ull, "17179869184.00 GB"}};
+  for (const Case& c : sizes) EXPECT_EQ(FooterSizeText(c.bytes), c.text) << c.bytes;
+  QMZ_FooterFigures shown{2, 120, 7ull << 20, "1.20 GB"};
+  EXPECT_EQ(FooterLine(shown, "%d"), "2 / 120    |    7.00 MB / 1.20 GB");
+  QMZ_FooterFigures none{3, 0, std::nullopt, "0.00 MB"};
+  EXPECT_EQ(FooterLine(none, "%d"), "0 / 0    |    0.00 MB / 0.00 MB") << "no list shown";
+  EXPECT_EQ(FooterLine(shown, "%d items"), "2 items / 120 items    |    7.00 MB / 1.20 GB");
+  EXPECT_EQ(FooterLine(shown, "%s%n"), "%s%n / %s%n    |    7.00 MB / 1.20 GB") << "only %d is taken";
+}
+
+TEST_F(MainWindow, FooterDrawsItsLineAndHasNoButtonsYet) {
+  QMZ_MainFrame_FooterWnd footer;
+  EXPECT_EQ(footer.CreateFooter(3100, CRect(0, 0, 600, 29), nullptr), E_INVALIDARG);
+  ASSERT_EQ(footer.CreateFooter(3100, CRect(5, 653, 605, 682), &frame_), 0);
+  EXPECT_EQ(footer.GetTextRect(), CRect(15, 5, 460, 24));
+  footer.SetSource([] { return QMZ_FooterFigures{2, 120, 7ull << 20, "1.20 GB"}; });
+  footer.Invalidate();
+  shelltest::Settle();
+  shelltest::ExpectLooksLike(footer.m_hWnd, "main_footer");
+  EXPECT_EQ(footer.EnableRemoveButton(TRUE), E_FAIL);
+  EXPECT_EQ(footer.EnableSendButton(TRUE), 0);
+  EXPECT_TRUE(footer.IsSendEnabled());
+  footer.DisableListButtons();
+  EXPECT_FALSE(footer.IsSendEnabled());
+}
+
+}  // namespace
