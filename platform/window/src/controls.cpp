@@ -1,6 +1,7 @@
 // The system window classes (an explicit table, registered once before the
 // first class look-up) and the helpers the controls share.
 #include "controls.h"
+#include "commctl.h"
 #include "drawing.h"
 #include <algorithm>
 #include <mutex>
@@ -33,6 +34,9 @@ const SystemClass kSystemClasses[] = {
     {TOOLTIPS_CLASS, TooltipProc, CS_SAVEBITS | CS_DROPSHADOW, kControlExtra, IDC_ARROW, 0},
     {WC_MENU, MenuWindowProc, CS_SAVEBITS | CS_DBLCLKS, kControlExtra, IDC_ARROW, COLOR_MENU + 1},
     {WC_DIALOG, DialogClassProc, CS_DBLCLKS | CS_SAVEBITS, DLGWINDOWEXTRA, IDC_ARROW, 0},
+    {WC_HEADER, HeaderProc, CS_DBLCLKS, kControlExtra, IDC_ARROW, 0},
+    {WC_LISTVIEW, ListViewProc, CS_DBLCLKS, kControlExtra, IDC_ARROW, 0},
+    {WC_TREEVIEW, TreeViewProc, CS_DBLCLKS, kControlExtra, IDC_ARROW, 0},
 };
 
 }  // namespace
