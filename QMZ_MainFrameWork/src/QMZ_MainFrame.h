@@ -11,6 +11,7 @@
 // Threads: the user-interface thread only.
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "QMZ_MainMessages.h"
 #include "QMZ_SkinEdit.h"
 #include "QMZ_SplitterCtrl.h"
+#include "plat/device.h"
 #include "plat/framework.h"
 
 namespace QMZ::Main {
@@ -161,6 +163,8 @@ class QMZ_MainFrame : public CWnd {
   QMZ_SkinEdit m_SearchEdit;
   CFont m_Font;
   HICON m_hIcon = nullptr;
+  // Players plugged and unplugged arrive as WM_DEVICECHANGE.
+  std::unique_ptr<plat::device::Monitor> m_pDeviceMonitor;
   HMENU m_hMenuBar = nullptr;
 };
 

@@ -146,6 +146,12 @@ int QMZ_MainFrame::OnCreate(LPCREATESTRUCT cs) {
   m_Zones = MakeResizeZones(m_rcClient.Width(), m_rcClient.Height());
   LayoutPanes();
   RebuildShapes();
+  // Players come and go as device notices from the device layer's watch.
+  HWND self = m_hWnd;
+  m_pDeviceMonitor = plat::device::TheBackend().Watch([self](plat::device::Change c) {
+    ::PostMessage(self, WM_DEVICECHANGE,
+                c == plat::device::Change::Arrival ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE, 0);
+  });
   m_bCreated = true;
   CRect placed;
   GetWindowRect(&placed);
@@ -155,6 +161,7 @@ int QMZ_MainFrame::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void QMZ_MainFrame::OnDestroy() {
+  m_pDeviceMonitor.reset();
   CWnd::OnDestroy();
   if (m_hBackground) {
     DeleteObject(m_hBackground);

@@ -11,6 +11,7 @@
 #include "XPMenu.h"
 #include "plat/file.h"
 #include "plat/gdi.h"
+#include "plat/path.h"
 #include "shell_test_util.h"
 
 namespace maintest {
@@ -88,6 +89,7 @@ class MainWindow : public testing::Test {
     ::setenv("QMZ_DISPLAY", "headless", 1);
     static const std::string problem = maintest::LoadEnglishResources();
     ASSERT_EQ(problem, "");
+    if (const char* players = std::getenv("QMZ_DEVICE_FOLDER")) plat::CreateFolders(players).ok();
     XPMenu::InstallHook();
     ASSERT_TRUE(frame_.CreateMainWindow(1));
     frame_.ShowWindow(SW_SHOW);
@@ -264,6 +266,21 @@ TEST_F(MainWindow, DeviceNoticesAreTakenDriveByDrive) {
     EXPECT_EQ(frame_.GetCdDrive(), c.cd_drive);
   }
   EXPECT_TRUE(QMZ_MainFrame::DrivesOfNotice(nullptr).empty());
+}
+
+TEST_F(MainWindow, PlayersPluggedInArriveAsDeviceNotices) {
+  const char* players = std::getenv("QMZ_DEVICE_FOLDER");
+  ASSERT_TRUE(players);
+  // A CD's arrival first: the last event is then not a device change.
+  DEV_BROADCAST_VOLUME cd{sizeof(DEV_BROADCAST_VOLUME), DBT_DEVTYP_VOLUME, 0, 1u << 4, DBTF_MEDIA};
+  frame_.SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&cd));
+  ASSERT_FALSE(frame_.IsDeviceChange());
+  const std::string player = plat::Join(players, "player1");
+  ASSERT_TRUE(plat::CreateFolders(plat::Join(player, "storage")).ok());
+  // The marker written last plugs the player in.
+  ASSERT_TRUE(plat::WriteFileAtomic(plat::Join(player, "player.ini"), "[player]\nkind=disk\n").ok());
+  EXPECT_TRUE(shelltest::PumpUntil([&] { return frame_.IsDeviceChange() && !frame_.IsCdArrival(); }, 5000));
+  ASSERT_TRUE(plat::DeleteFolderTree(player).ok());
 }
 
 TEST_F(MainWindow, DefaultDataFoldersAreMadeByLanguage) {
