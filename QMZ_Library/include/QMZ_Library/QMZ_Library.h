@@ -276,6 +276,9 @@ class QMZ_Manager {
   // "새 재생목록"); the playlist index, or QMZ_NONE.
   unsigned AddFiles(unsigned playlist, std::vector<std::string>& paths);
   unsigned AddFiles_M3U(unsigned playlist, const char* path);
+  // Adds nothing: tells the user so in a message box (text 5230, caption
+  // 5231, no owner) and answers 0. Call on a thread that may show a box.
+  unsigned AddFolder(unsigned playlist, const char* path);
 
   plat::CriticalSection m_csLock;  // held by the UI thread around add and refresh jobs
 
