@@ -11,6 +11,7 @@
 // calls the setters, GetReady, GetAutoClose, SetAutoClose, SendCloseMessage
 // and OnTransProgress. Every member is guarded by the dialog's lock.
 #pragma once
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -27,6 +28,10 @@ struct QMZ_TRANSDIALOG_PROGRESS {
   DWORD current;
   DWORD total;
 };
+
+// Posted to the dialog's window when what it shows changed (wParam 0,
+// lParam 0): the window reads GetView and redraws.
+constexpr UINT WM_QMZ_TRANSDIALOG_CHANGED = WM_APP + 5474;
 
 class QMZ_TransDialog {
  public:
@@ -72,7 +77,9 @@ class QMZ_TransDialog {
   void EndDialog(INT_PTR result);
   INT_PTR GetEndCode();
 
-  HWND m_hWnd = nullptr;   // set by the window that shows the dialog
+  // Set by the window that shows the dialog before OnInitDialog, cleared
+  // when it is destroyed; read by the worker.
+  std::atomic<HWND> m_hWnd{nullptr};
   HWND m_hOwner = nullptr;
 
  private:
