@@ -70,6 +70,11 @@ void WritePictures(const std::string& folder) {
       int cell = x / kCell;
       return CheckPixel(option, cell == 1, cell == 2, x % kCell, y);
     });
+  // The picture behind the edit of QMZ_EditEx: a light field with an edge.
+  Picture(folder + "/field.bmp", 150, 20, [](int x, int y) {
+    if (x == 0 || y == 0 || x == 149 || y == 19) return RGB(0x7A, 0x8B, 0xA5);
+    return y < 8 ? RGB(0xF5, 0xF8, 0xFC) : RGB(0xE6, 0xEB, 0xF2);
+  });
   const char* looks[] = {"play_normal", "play_pressed", "play_hover", "play_disabled"};
   for (int i = 0; i < 4; ++i)
     Picture(folder + "/" + looks[i] + ".bmp", 22, 22, [&](int x, int y) { return PlayPixel(i, x, y); });
@@ -189,6 +194,50 @@ BOOL DemoPopup::OnInitDialog() {
     b->SetCheckBox(i == 1);
     if (i == 2) b->EnableWindow(FALSE);
   }
+  y += 30;
+  Label("Edits", x0, y + 3, 110);
+  const char* edit_texts[] = {"Plain edit", "Read-only", "Disabled"};
+  for (int i = 0; i < 3; ++i) {
+    auto* e = Add<QMZ_Edit>();
+    e->CreateEx(WS_EX_CLIENTEDGE, "Edit", edit_texts[i], WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | (i == 1 ? ES_READONLY : 0),
+                CRect(x0 + col + i * 92, y, x0 + col + i * 92 + 86, y + 20), this, kEdit + i);
+    if (i == 2) e->EnableWindow(FALSE);
+  }
+  auto* over = Add<QMZ_EditEx>();
+  over->SetBitmap(Pic("field").c_str());
+  over->CreateEditEx(kEdit + 3, x0 + col + 3 * 92, y, this);
+  over->SetTextColor(RGB(0x1F, 0x4E, 0x94));
+  over->SetWindowText("Over a picture");
+  y += 30;
+  Label("Rich edit", x0, y + 3, 110);
+  auto* rich = Add<QMZ_RichEditCtrl>();
+  rich->Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_BORDER, CRect(x0 + col, y, x0 + col + 270, y + 40), this,
+               kRichEdit);
+  rich->SetText("Search the store: artist, album or song — 가수, 앨범, 노래");
+  rich->SetFirst(true);
+  y += 50;
+  Label("Progress bars", x0, y, 110);
+  auto* bar = Add<QMZ_Skin_ProgressCtrl>();
+  bar->SetBitmap_DLL(23136, 23124);
+  bar->SetProgressCtrlInfo(8, 9, 30);
+  bar->Create("", WS_CHILD | WS_VISIBLE, CRect(CPoint(x0 + col, y), bar->GetProgresSize()), this, kSkinProgress);
+  bar->SetPos(50);
+  auto* flat = Add<QMZ_ProgressCtrl>();
+  flat->Create(WS_CHILD | WS_VISIBLE, CRect(x0 + col + 262, y + 2, x0 + col + 412, y + 13), this, kFlatProgress);
+  flat->SetPos(70);
+  auto* down = new QMZ_Skin_ProgressCtrl(1);
+  owned_.push_back(std::unique_ptr<CWnd>(down));
+  down->SetBitmap_DLL(23136, 23124);
+  down->SetProgressCtrlInfo(8, 4, 12);
+  down->Create("", WS_CHILD | WS_VISIBLE, CRect(CPoint(x0 + col + 430, y - 40), down->GetProgresSize()), this,
+               kSkinProgressDown);
+  down->SetPos(50);
+  y += 28;
+  Label("Combo box", x0, y, 110);
+  auto* combo = Add<QMZ_ComboBox>();
+  combo->Create_ComboBox(x0 + col, y, this, 23136, 8527, kCombo);
+  for (const char* item : {"MP3 (128 kbps)", "Ogg Vorbis — 오그 보비스", "WAV"}) combo->AddString(item);
+  combo->SetCurSel(1);
   return TRUE;
 }
 

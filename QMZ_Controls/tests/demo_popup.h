@@ -1,6 +1,8 @@
 // The demonstration popup: a skinned popup dialog holding every control of
 // the library in its looks (normal, hover, pressed, selected, disabled; for
-// the check and option buttons unchecked, checked and disabled), with Latin
+// the check and option buttons unchecked, checked and disabled; edits plain,
+// read-only and disabled; a rich edit with its hint; both progress bars and
+// a combo box), with Latin
 // and Korean captions. The golden-image test and the program shown on a
 // real screen both open it.
 #pragma once
@@ -10,6 +12,11 @@
 #include "QMZ_Controls/QMZ_Button.h"
 #include "QMZ_Controls/QMZ_ButtonEx.h"
 #include "QMZ_Controls/QMZ_CheckBox.h"
+#include "QMZ_Controls/QMZ_ComboBox.h"
+#include "QMZ_Controls/QMZ_Edit.h"
+#include "QMZ_Controls/QMZ_ProgressCtrl.h"
+#include "QMZ_Controls/QMZ_RichEditCtrl.h"
+#include "QMZ_Controls/QMZ_Skin_ProgressCtrl.h"
 #include "QMZ_Controls/QMZ_Skin_Button.h"
 #include "QMZ_Controls/QMZ_Skin_Popup.h"
 
@@ -25,7 +32,16 @@ class DemoPopup : public QMZ::Controls::QMZ_Skin_PopupDialog {
     SetPopupRect(CRect(0, 0, kWidth, kHeight), false);
   }
   static constexpr int kWidth = 640;
-  static constexpr int kHeight = 420;
+  static constexpr int kHeight = 560;
+  // Control ids of the edits, the rich edit, the bars and the combo.
+  enum : UINT {
+    kEdit = 1100,         // QMZ_Edit, read-only edit, disabled edit, QMZ_EditEx: 1100..1103
+    kRichEdit = 1110,
+    kSkinProgress = 1120,  // horizontal, at 50 of 100
+    kSkinProgressDown = 1121,  // vertical, at 50 of 100
+    kFlatProgress = 1122,  // at 70 of 100
+    kCombo = 1130,
+  };
 
  protected:
   BOOL OnInitDialog() override;

@@ -3,6 +3,7 @@
 // resizing with a minimum, dragging by the frame, edit colours.
 #include <gtest/gtest.h>
 #include "QMZ_Controls/QMZ_Skin_Popup.h"
+#include "QMZ_Controls/QMZ_Skin_Button.h"
 #include "controls_fixture.h"
 #include "plat/window_input.h"
 
@@ -97,6 +98,8 @@ TEST(Popup, PopupRectFromContentsAndMarginLimits) {
 class TemplateDialog : public QMZ_Skin_PopupDialog {
  public:
   TemplateDialog() : QMZ_Skin_PopupDialog(4201, nullptr) {}
+  using QMZ_Skin_PopupDialog::GetResizeID;
+  using QMZ_Skin_PopupDialog::ReplaceWithSkinButton;
   std::map<int, CRect> before;
   bool resizable = false;
   bool edit_colors = false;
@@ -237,6 +240,62 @@ TEST(PopupDialog, ReadOnlyAndDisabledEditColours) {
     EXPECT_LT(darkest, 0x30);
     d.DestroyWindow();
   }
+}
+
+TEST(PopupDialog, ResizeAreasCornersBeforeEdgesAndTheirCursors) {
+  ASSERT_TRUE(LoadEnglish());
+  TemplateDialog d;
+  d.resizable = true;
+  ASSERT_TRUE(d.Create(4201, nullptr));
+  d.ShowWindow(SW_SHOW);
+  Settle();
+  // The client area is 330 x 271.
+  struct Case {
+    CPoint at;
+    int area;
+    LPCSTR cursor;
+  } cases[] = {
+      {CPoint(3, 150), 0, IDC_SIZEWE},     {CPoint(150, 3), 1, IDC_SIZENS},     {CPoint(325, 150), 2, IDC_SIZEWE},
+      {CPoint(150, 266), 3, IDC_SIZENS},   {CPoint(3, 3), 4, IDC_SIZENWSE},     {CPoint(325, 3), 5, IDC_SIZENESW},
+      {CPoint(3, 266), 6, IDC_SIZENESW},   {CPoint(325, 266), 7, IDC_SIZENWSE}, {CPoint(9, 9), 4, IDC_SIZENWSE},
+      {CPoint(10, 10), -1, nullptr},       {CPoint(335, 280), 7, IDC_SIZENWSE},  // past the far sides
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y);
+    EXPECT_EQ(d.GetResizeID(c.at), c.area);
+    if (!c.cursor || c.at.x >= 330 || c.at.y >= 271) continue;
+    plat::input::MouseMove(ScreenOf(d, c.at.x, c.at.y));
+    Pump();
+    EXPECT_EQ(::GetCursor(), ::LoadCursor(nullptr, c.cursor));
+  }
+  d.DestroyWindow();
+}
+
+TEST(PopupDialog, TemplateButtonsReplacedBySkinnedButtons) {
+  ASSERT_TRUE(LoadEnglish());
+  TemplateDialog d;
+  ASSERT_TRUE(d.Create(4201, nullptr));
+  CRect was;
+  d.GetDlgItem(1)->GetWindowRect(&was);
+  d.ScreenToClient(&was);
+  CString text;
+  d.GetDlgItem(1)->GetWindowText(text);
+  d.ReplaceWithSkinButton(1);
+  d.ReplaceWithSkinButton(777);  // no such item: nothing happens
+  CWnd* now = d.GetDlgItem(1);
+  ASSERT_NE(now, nullptr);
+  auto* skinned = dynamic_cast<QMZ::Controls::QMZ_Skin_Button*>(now);
+  ASSERT_NE(skinned, nullptr) << "the item is a skinned button now";
+  CRect r;
+  now->GetWindowRect(&r);
+  d.ScreenToClient(&r);
+  EXPECT_EQ(r.TopLeft(), was.TopLeft());
+  EXPECT_EQ(r.Size(), skinned->GetButtonRect().Size()) << "sized by its strips and title";
+  char title[64] = {};
+  skinned->GetTitle(title, sizeof title);
+  EXPECT_EQ(std::string(title), text.str());
+  EXPECT_EQ(d.GetDlgItem(777), nullptr);
+  d.DestroyWindow();
 }
 
 }  // namespace
