@@ -174,6 +174,8 @@ TEST_F(DeviceWindowsTest, APlayerFolderIsNamedAndRenamedThroughTheWindow) {
       plat::input::Text(step.typed);
       WaitFor([&] { return !TextOf(dlg, CreateFolderWindow::kEditID).empty(); });
       PressKey(VK_RETURN);
+      // Whatever went wrong, the dialog ends.
+      if (!WaitFor([&] { return !::IsWindowVisible(dlg); }, 5000)) ::PostMessage(dlg, WM_COMMAND, IDCANCEL, 0);
     });
   };
 
@@ -197,6 +199,53 @@ TEST_F(DeviceWindowsTest, APlayerFolderIsNamedAndRenamedThroughTheWindow) {
   }
   EXPECT_EQ(Names(storage_), std::vector<std::string>{"Album"});
   EXPECT_TRUE(TakeShown().empty());
+}
+
+// The visible dialogs of a thread.
+std::vector<HWND> VisibleDialogs(DWORD tid) {
+  std::vector<HWND> out;
+  ::EnumThreadWindows(
+      tid,
+      [](HWND h, LPARAM lp) -> BOOL {
+        char cls[32] = {};
+        ::GetClassName(h, cls, sizeof cls);
+        if (std::string(cls) == "#32770" && ::IsWindowVisible(h)) reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&out));
+  return out;
+}
+
+TEST_F(DeviceWindowsTest, ALeadingDotIsRefusedInTheSuitesMessageBox) {
+  Connect();
+  UseSkinnedWindows();
+  const DWORD tid = plat::GetCurrentThreadId();
+  bool boxed = false, stayed = false;
+  ctltest::Answerer a(tid, [&](HWND dlg) {
+    ::SetDlgItemText(dlg, CreateFolderWindow::kEditID, ".hidden");  // pasted: no typing filter
+    PressKey(VK_RETURN);
+    HWND box = nullptr;
+    boxed = WaitFor([&] {
+      for (HWND h : VisibleDialogs(tid))
+        if (h != dlg) box = h;
+      return box != nullptr;
+    });
+    if (boxed) {
+      plat::Sleep(30);  // the box settles before it is used
+      plat::input::Click(CentreOf(::GetDlgItem(box, IDOK)));
+      // The box has gone once its owner takes input again.
+      WaitFor([&] { return !::IsWindowVisible(box) && ::IsWindowEnabled(dlg); });
+      stayed = ::IsWindowVisible(dlg) != 0;
+      ::SetDlgItemText(dlg, CreateFolderWindow::kEditID, "Visible");
+      plat::input::Click(CentreOf(::GetDlgItem(dlg, IDOK)));
+    }
+    // Whatever went wrong, the dialog ends.
+    if (!WaitFor([&] { return !::IsWindowVisible(dlg); }, 5000)) ::PostMessage(dlg, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_TRUE(device_->GetFolder()->CreateFolder(nullptr, "", true));
+  EXPECT_TRUE(boxed) << "the notice is shown in the suite's message box";
+  EXPECT_TRUE(stayed) << "the name dialog stays open behind it";
+  EXPECT_EQ(Names(storage_), std::vector<std::string>{"Visible"});
 }
 
 TEST_F(DeviceWindowsTest, TheTransferDialogShowsItsModelAndCancelAsksTheCopyToStop) {
