@@ -1,8 +1,9 @@
 // The transfer dialog: what a modal copy shows while its worker runs. This
 // class is the dialog's state and behaviour; the window that shows it (a
 // skinned popup with a message line, a status line, a progress bar and a
-// Cancel button) is attached by the host through the transfer-dialog runner
-// (QMZ_DeviceHooks.h) and reads the values from here.
+// Cancel button) is shown through the transfer-dialog runner
+// (QMZ_DeviceHooks.h; UseSkinnedWindows sets the library's own) and reads
+// the values from here.
 //
 // States: created -> ready (OnInitDialog) -> stopping (ready 0 after Cancel)
 // -> ended (the worker's close, or Cancel once auto-close is set).
