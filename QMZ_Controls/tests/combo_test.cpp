@@ -66,12 +66,12 @@ Opened ReadAndChoose(DWORD tid, int pos, DWORD ms = 3000) {
 
 // Opens the list with open() on this thread while a helper reads and
 // answers it.
-Opened OpenList(const std::function<void()>& open, int pos) {
+Opened OpenList(const std::function<void()>& open, int pos, DWORD wait = 3000) {
   Opened o;
   std::atomic<bool> done{false};
   const DWORD me = plat::GetCurrentThreadId();
   std::thread hand([&] {
-    o = ReadAndChoose(me, pos);
+    o = ReadAndChoose(me, pos, wait);
     done = true;
   });
   open();
@@ -169,7 +169,7 @@ TEST(ComboBox, ResetKeepsTheTextAndAnEmptyComboOpensNothing) {
   EXPECT_EQ(c.combo.GetCount(), 0);
   EXPECT_EQ(c.combo.GetShownText().str(), "128 kbps");
   EXPECT_EQ(c.combo.SetCurSel(0), -1);
-  Opened o = OpenList([&] { Click(c.combo, 30, 7); }, -1);
+  Opened o = OpenList([&] { Click(c.combo, 30, 7); }, -1, 500);
   EXPECT_FALSE(o.shown) << "no list for an empty combo";
   EXPECT_EQ(c.combo.GetCurSel(), -1);
   EXPECT_EQ(c.Notices(), std::vector<LPARAM>{0});

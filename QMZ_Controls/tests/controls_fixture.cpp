@@ -12,13 +12,15 @@
 namespace ctltest {
 
 bool LoadEnglish() {
-  static bool loaded = [] {
+  // Loaded once and kept; made current at every call, as tests of other
+  // libraries put the resource handle back to none when they end.
+  static HINSTANCE english = [] {
     auto eng = plat::LoadResourceLibrary("QMZ_DllEng.dll");
-    if (!eng) return false;
-    plat::SetResourceHandle(*eng);
-    return true;
+    return eng ? *eng : HINSTANCE{};
   }();
-  return loaded;
+  if (!english) return false;
+  plat::SetResourceHandle(english);
+  return true;
 }
 
 std::string TempFolder() {

@@ -13,7 +13,7 @@
 
 namespace ctltest {
 
-// Makes the English library the current resource library (once).
+// Makes the English library the current resource library (loaded once).
 bool LoadEnglish();
 // A temporary folder for the test program's files (made once).
 std::string TempFolder();
