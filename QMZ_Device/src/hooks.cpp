@@ -151,6 +151,10 @@ void SetTransDialogRunner(TransDialogRunner runner) { Set(&Hooks::trans_dialog, 
 
 INT_PTR RunTransDialog(QMZ_TransDialog& dialog) {
   if (auto runner = Get(&Hooks::trans_dialog)) return runner(dialog);
+  return RunTransDialogHeadless(dialog);
+}
+
+INT_PTR RunTransDialogHeadless(QMZ_TransDialog& dialog) {
   dialog.OnInitDialog();
   // No window: serve whatever the calling thread is sent while the worker runs.
   while (!dialog.WaitEnded(10)) PumpOnce();

@@ -1,5 +1,6 @@
 // Internal entry points of the hooks.
 #pragma once
+#include "plat/winuser.h"
 
 namespace QMZ::Device {
 
@@ -7,5 +8,10 @@ namespace QMZ::Device {
 // there is none.
 int ConvertLyrics(unsigned char* block, int length, int type, unsigned char* out, int* out_length,
                   const char* model, const char* settings);
+
+class QMZ_TransDialog;
+
+// The transfer dialog without a window (the default runner).
+INT_PTR RunTransDialogHeadless(QMZ_TransDialog& dialog);
 
 }  // namespace QMZ::Device

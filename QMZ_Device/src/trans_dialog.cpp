@@ -14,7 +14,7 @@ QMZ_TransDialog::QMZ_TransDialog(HWND owner) : m_hOwner(owner) {}
 
 void QMZ_TransDialog::Changed() {
   // The window redraws from the stored values.
-  if (m_hWnd) plat::PostMessage(m_hWnd, WM_USER, 0, 0);
+  if (const HWND hwnd = m_hWnd.load()) plat::PostMessage(hwnd, WM_QMZ_TRANSDIALOG_CHANGED, 0, 0);
 }
 
 void QMZ_TransDialog::SetTitle(const char* text) {
@@ -65,8 +65,8 @@ BOOL QMZ_TransDialog::GetReady() {
 }
 
 void QMZ_TransDialog::SendCloseMessage() {
-  if (m_hWnd)
-    plat::PostMessage(m_hWnd, WM_CLOSE, 0, 0);
+  if (const HWND hwnd = m_hWnd.load())
+    plat::PostMessage(hwnd, WM_CLOSE, 0, 0);
   else
     OnClose();
 }

@@ -86,8 +86,9 @@ class QMZ_DeviceLibraryProgress {
 // Runs the popup modally for the model until the worker closes it, and
 // answers its end code. Without a host's runner: a window without a face (a
 // message-only window of the calling thread) that takes WM_CLOSE; nothing
-// is shown and nothing cancels. The host (the device pane) sets the runner
-// that shows QMZ_Device_B7Library_Dlg. Set on the user-interface thread;
+// is shown and nothing cancels. The host (the device pane) has
+// QMZ_Device_B7Library_Dlg shown with UseSkinnedLibraryPopup
+// (QMZ_Device_B7Library_Dlg.h). Set on the user-interface thread;
 // an empty function restores the default.
 using LibraryPopupRunner = std::function<INT_PTR(HWND owner, QMZ_DeviceLibraryProgress& model)>;
 void SetLibraryPopupRunner(LibraryPopupRunner runner);

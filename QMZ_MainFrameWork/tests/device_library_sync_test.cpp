@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <map>
 
 #include "QMZ_DeviceDatabase.h"
+#include "QMZ_Controls/tests/controls_fixture.h"
 #include "QMZ_DeviceLibraryFile.h"
 #include "QMZ_DeviceLibraryProgress.h"
+#include "QMZ_Device_B7Library_Dlg.h"
 #include "QMZ_DeviceLibrarySync.h"
 #include "QMZ_Device/tests/device_fixture.h"
 #include "plat/locations.h"
+#include "plat/window_input.h"
 
 namespace devtest {
 namespace {
@@ -424,6 +428,183 @@ TEST_F(SyncTest, AFailedUploadLeavesTheOldFilesAndIsReported) {
     Disconnect();
     Unplug("player");
   }
+}
+
+// ---- the popup's window ----
+
+using QMZ::Main::QMZ_Device_B7Library_Dlg;
+
+std::string TextOf(HWND dlg, int id) {
+  char buf[512] = {};
+  ::GetDlgItemText(dlg, id, buf, sizeof buf);
+  return buf;
+}
+
+POINT CentreOf(HWND w) {
+  RECT r;
+  ::GetWindowRect(w, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+bool WaitFor(const std::function<bool()>& pred, DWORD ms = 10000) {
+  const auto end = plat::GetTickCount64() + ms;
+  while (!pred()) {
+    if (plat::GetTickCount64() > end) return false;
+    plat::Sleep(1);
+  }
+  return true;
+}
+
+TEST(LibraryPopup, ShowsWhatTheWorkerReportsAndCancelWaitsForIt) {
+  ASSERT_TRUE(ctltest::LoadEnglish());
+  QMZ_DeviceLibraryProgress model(Res(1203));
+  QMZ_Device_B7Library_Dlg popup(model, nullptr);
+  ASSERT_TRUE(popup.Create(QMZ_Device_B7Library_Dlg::kTemplate, nullptr));
+  popup.ShowWindow(SW_SHOW);
+  ::SetActiveWindow(popup.m_hWnd);
+  ::SetFocus(popup.m_hWnd);
+  ctltest::Settle();
+  EXPECT_EQ(model.GetWindow(), popup.m_hWnd) << "the worker may start";
+  EXPECT_EQ(popup.GetTitle(), Res(1203));
+  RECT r;
+  popup.GetWindowRect(&r);
+  EXPECT_EQ(r.right - r.left, 410);
+  EXPECT_EQ(r.bottom - r.top, 180);
+  EXPECT_FALSE(popup.GetCloseButton()->IsWindowVisible());
+  const HWND bar = ::GetDlgItem(popup.m_hWnd, QMZ_Device_B7Library_Dlg::kProgressID);
+  ASSERT_EQ(bar, popup.Progress().m_hWnd);
+  ::GetWindowRect(bar, &r);
+  ::MapWindowPoints(nullptr, popup.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+  EXPECT_EQ(r.left, 20);
+  EXPECT_EQ(r.top, 115);
+  EXPECT_EQ(r.right - r.left, 45 * 8 + 6);
+  EXPECT_EQ(r.bottom - r.top, 9 + 6);
+  EXPECT_NE(::GetDlgItem(popup.m_hWnd, QMZ_Device_B7Library_Dlg::kCancelID), nullptr);
+
+  // What a worker reports, one change after another, while this thread
+  // serves the popup.
+  const struct {
+    const char* item;
+    const char* count;
+    const char* percent;
+    int position;
+    int width, height;
+  } steps[] = {
+      {"Reading the song's information", "Songs: 1 / 4", "25 %", 25, 0, 0},
+      {"b.mp3", "2 songs", "", 0, 410, 180},
+      {"c.mp3", "3 songs", "", 100, 480, 200},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.item);
+    plat::Thread worker;
+    ASSERT_TRUE(worker.Create(
+        [&] {
+          model.SetTitle(Res(1201));
+          if (s.width) model.SetSize(s.width, s.height);
+          model.SetItem(s.item);
+          model.SetCount(s.count);
+          model.SetPercentText(s.percent);
+          model.SetPosition(s.position);
+          return DWORD{0};
+        },
+        false));
+    ctltest::PumpUntil([&] { return worker.Wait(0) == plat::WAIT_OBJECT_0; });
+    ctltest::Settle();
+    EXPECT_EQ(TextOf(popup.m_hWnd, QMZ_Device_B7Library_Dlg::kItemID), s.item);
+    EXPECT_EQ(TextOf(popup.m_hWnd, QMZ_Device_B7Library_Dlg::kCountID), s.count);
+    EXPECT_EQ(TextOf(popup.m_hWnd, QMZ_Device_B7Library_Dlg::kPercentID), s.percent);
+    EXPECT_EQ(popup.Progress().GetPos(), s.position);
+    EXPECT_EQ(popup.GetTitle(), Res(1201));
+    popup.GetWindowRect(&r);
+    EXPECT_EQ(r.right - r.left, s.width ? s.width : 410);
+    EXPECT_EQ(r.bottom - r.top, s.height ? s.height : 180);
+  }
+
+  // Enter does nothing; Cancel and Escape ask the worker to stop, and the
+  // popup stays until the worker closes it.
+  plat::input::Key(VK_RETURN, true);
+  plat::input::Key(VK_RETURN, false);
+  ctltest::Settle();
+  EXPECT_FALSE(model.IsCancelled());
+  EXPECT_TRUE(popup.IsWindowVisible());
+  ctltest::Click(::GetDlgItem(popup.m_hWnd, QMZ_Device_B7Library_Dlg::kCancelID), 10, 10);
+  EXPECT_TRUE(model.IsCancelled());
+  EXPECT_TRUE(popup.IsCancelled());
+  EXPECT_TRUE(popup.IsWindowVisible());
+  plat::input::Key(VK_ESCAPE, true);
+  plat::input::Key(VK_ESCAPE, false);
+  ctltest::Settle();
+  EXPECT_TRUE(popup.IsWindowVisible());
+  model.Close();
+  ctltest::Settle();
+  EXPECT_FALSE(popup.IsWindowVisible());
+  popup.DestroyWindow();
+}
+
+TEST(LibraryPopup, Looks) {
+  ASSERT_TRUE(ctltest::LoadEnglish());
+  QMZ_DeviceLibraryProgress model(Res(1201));
+  model.SetItem("Track 07 - Song seven.mp3");
+  model.SetCount("7 songs");
+  model.SetPercentText("");
+  model.SetPosition(60);
+  QMZ_Device_B7Library_Dlg popup(model, nullptr);
+  ASSERT_TRUE(popup.Create(QMZ_Device_B7Library_Dlg::kTemplate, nullptr));
+  popup.ShowWindow(SW_SHOW);
+  ::SetFocus(nullptr);
+  ctltest::Settle();
+  ctltest::ExpectLooksLike(popup.m_hWnd, "library_popup");
+  model.SetItem(Res(1200));
+  model.SetCount(Res(1247) + ": 3 / 4");
+  model.SetPercentText("75 %");
+  model.SetPosition(75);
+  ctltest::Settle();
+  ctltest::ExpectLooksLike(popup.m_hWnd, "library_popup_adding");
+  popup.DestroyWindow();
+}
+
+TEST_F(SyncTest, TheSkinnedPopupRunsTheWorkAndItsCancelStopsARescan) {
+  const Model& m = kModels[1];
+  Connect(m);
+  // The popup the pane shows, without anyone answering it.
+  QMZ::Main::UseSkinnedLibraryPopup();
+  std::vector<std::string> songs;
+  for (int i = 0; i < 3; ++i) songs.push_back(PcSong("s" + std::to_string(i) + ".mp3", {"S", "A", "B", "C"}));
+  ASSERT_EQ(Send("MUSIC", songs), 1) << sync_->GetLastErrorText();
+  EXPECT_EQ(PlayerRecords(m).size(), 3u);
+  for (int i = 0; i < 4; ++i) Place(storage_, "MORE/m" + std::to_string(i) + ".mp3", {"M", "A", "B", "C"});
+  const std::string companion = ReadAll(CompanionOnPlayer(m));
+  const std::string database = ReadAll(DatabaseOnPlayer(m));
+  const std::string image(reinterpret_cast<const char*>(sync_->GetImage().Image()), sync_->GetImage().FileSize());
+
+  // A rescan cancelled with the popup's button when it shows the third song.
+  std::atomic<bool> answered{false};
+  bool clicked = false, open_after_cancel = false;
+  QMZ::Main::SetLibraryPopupRunner([&](HWND, QMZ_DeviceLibraryProgress& model) {
+    INT_PTR rc;
+    {
+      ctltest::Answerer a(plat::GetCurrentThreadId(), [&](HWND dlg) {
+        if (WaitFor([&] { return TextOf(dlg, QMZ_Device_B7Library_Dlg::kCountID) == "3 songs"; })) {
+          plat::input::Click(CentreOf(::GetDlgItem(dlg, QMZ_Device_B7Library_Dlg::kCancelID)));
+          clicked = WaitFor([&] { return model.IsCancelled(); });
+          open_after_cancel = ::IsWindowVisible(dlg);
+        }
+        answered = true;
+      });
+      QMZ_Device_B7Library_Dlg popup(model, nullptr);
+      rc = popup.DoModal();
+      EXPECT_TRUE(WaitFor([&] { return answered.load(); }));
+    }
+    return rc;
+  });
+  EXPECT_EQ(sync_->Rebuild(), 1);
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(open_after_cancel) << "the popup waits for the worker";
+  EXPECT_TRUE(SameText(image, std::string(reinterpret_cast<const char*>(sync_->GetImage().Image()),
+                                          sync_->GetImage().FileSize())));
+  EXPECT_TRUE(SameText(companion, ReadAll(CompanionOnPlayer(m))));
+  EXPECT_TRUE(SameText(database, ReadAll(DatabaseOnPlayer(m))));
+  ExpectNoLeftovers(m);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 //     progress record that a message-only window of the calling thread
 //     serves (it takes the photo copier's WM_COPYDATA records), pumping the
 //     calling thread's messages until the job ends.
+// UseSkinnedWindows sets the first three to the suite's skinned windows.
 // Setting a hook to an empty function restores the default. Hooks are set on
 // the user-interface thread before players are used; they are read from any
 // thread.
@@ -87,5 +88,12 @@ UINT RunProgressDialog(HWND owner, ProgressProc proc, void* data);
 // the output holds the converted block. By default the lyrics kit's.
 using LyricsConverter = std::function<int(unsigned char*, int, int, unsigned char*, int*, const char*, const char*)>;
 void SetLyricsConverter(LyricsConverter converter);
+
+// Makes the library show the suite's skinned message box, transfer dialog
+// and name dialog (on the thread that asks for them, owned by the given
+// window). A window that cannot be made (its template or skin missing)
+// leaves that call to the headless default. The common progress dialog and
+// the lyrics converter stay as they are.
+void UseSkinnedWindows();
 
 }  // namespace QMZ::Device

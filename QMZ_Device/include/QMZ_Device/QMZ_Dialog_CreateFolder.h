@@ -2,8 +2,9 @@
 // new playlist name. It keeps the user from typing characters a file name
 // cannot hold. This class is the dialog's state and behaviour; the skinned
 // window (template 9006: prompt 9000, edit 9001, OK, Cancel) is attached by
-// the host through the name-dialog runner (QMZ_DeviceHooks.h) and feeds the
-// edit box's text and typed characters through here.
+// the name-dialog runner (QMZ_DeviceHooks.h; UseSkinnedWindows sets the
+// library's own) and feeds the edit box's text and typed characters through
+// here.
 // Calling order: construct, set label, title and value, DoModal; on IDOK
 // read the value. One thread (the user-interface thread).
 #pragma once

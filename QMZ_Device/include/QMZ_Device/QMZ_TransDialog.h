@@ -1,8 +1,9 @@
 // The transfer dialog: what a modal copy shows while its worker runs. This
 // class is the dialog's state and behaviour; the window that shows it (a
 // skinned popup with a message line, a status line, a progress bar and a
-// Cancel button) is attached by the host through the transfer-dialog runner
-// (QMZ_DeviceHooks.h) and reads the values from here.
+// Cancel button) is shown through the transfer-dialog runner
+// (QMZ_DeviceHooks.h; UseSkinnedWindows sets the library's own) and reads
+// the values from here.
 //
 // States: created -> ready (OnInitDialog) -> stopping (ready 0 after Cancel)
 // -> ended (the worker's close, or Cancel once auto-close is set).
@@ -11,6 +12,7 @@
 // calls the setters, GetReady, GetAutoClose, SetAutoClose, SendCloseMessage
 // and OnTransProgress. Every member is guarded by the dialog's lock.
 #pragma once
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -27,6 +29,10 @@ struct QMZ_TRANSDIALOG_PROGRESS {
   DWORD current;
   DWORD total;
 };
+
+// Posted to the dialog's window when what it shows changed (wParam 0,
+// lParam 0): the window reads GetView and redraws.
+constexpr UINT WM_QMZ_TRANSDIALOG_CHANGED = WM_APP + 5474;
 
 class QMZ_TransDialog {
  public:
@@ -72,7 +78,9 @@ class QMZ_TransDialog {
   void EndDialog(INT_PTR result);
   INT_PTR GetEndCode();
 
-  HWND m_hWnd = nullptr;   // set by the window that shows the dialog
+  // Set by the window that shows the dialog before OnInitDialog, cleared
+  // when it is destroyed; read by the worker.
+  std::atomic<HWND> m_hWnd{nullptr};
   HWND m_hOwner = nullptr;
 
  private:
