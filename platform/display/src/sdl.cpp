@@ -395,6 +395,17 @@ class Sdl final : public Backend {
 
 }  // namespace
 
+bool ProbeSdlScreenSize(SIZE* out) {
+  // The subsystem is counted: this start and stop leave a running back end
+  // as it was, and a later one starts afresh.
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_DisplayMode m;
+  bool ok = SDL_GetCurrentDisplayMode(0, &m) == 0;
+  if (ok) *out = SIZE{m.w, m.h};
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return ok;
+}
+
 std::unique_ptr<Backend> MakeSdl() {
   auto b = std::make_unique<Sdl>();
   if (!b->Start()) return nullptr;

@@ -53,7 +53,7 @@ std::string FolderPath(const Picker& p) {
 
 std::string SizeText(std::uint64_t n) {
   char buf[32];
-  if (n < 1024) std::snprintf(buf, sizeof buf, "%llu bytes", static_cast<unsigned long long>(n));
+  if (n < 1024) std::snprintf(buf, sizeof buf, n == 1 ? "%llu byte" : "%llu bytes", static_cast<unsigned long long>(n));
   else if (n < 1024 * 1024) std::snprintf(buf, sizeof buf, "%.1f KB", n / 1024.0);
   else if (n < 1024ull * 1024 * 1024) std::snprintf(buf, sizeof buf, "%.1f MB", n / (1024.0 * 1024));
   else std::snprintf(buf, sizeof buf, "%.1f GB", n / (1024.0 * 1024 * 1024));
@@ -293,7 +293,7 @@ void Init(Picker& p, HWND dlg) {
   const struct {
     const char* title;
     int width, fmt;
-  } cols[] = {{"Name", 230, LVCFMT_LEFT}, {"Size", 80, LVCFMT_RIGHT}, {"Modified", 120, LVCFMT_LEFT}};
+  } cols[] = {{"Name", 170, LVCFMT_LEFT}, {"Size", 70, LVCFMT_RIGHT}, {"Modified", 135, LVCFMT_LEFT}};
   for (int c = 0; c < 3; ++c) {
     LVCOLUMN col{};
     col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
@@ -426,7 +426,7 @@ DialogTemplate Template(const Picker& p) {
   add(kNameLabel, "static", 7, 194, 50, 9, SS_LEFT, "File &name:");
   add(kName, "edit", 60, 192, 230, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP);
   add(kTypeLabel, "static", 7, 213, 50, 9, SS_LEFT, "Files of &type:");
-  add(kTypes, "combobox", 60, 211, 230, 100, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP);
+  add(kTypes, "combobox", 60, 211, 230, 100, CBS_DROPDOWNLIST | WS_TABSTOP);
   add(IDOK, "button", 298, 191, 55, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, "&Open");
   add(IDCANCEL, "button", 298, 210, 55, 14, BS_PUSHBUTTON | WS_TABSTOP, "Cancel");
   return t;

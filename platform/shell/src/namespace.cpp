@@ -233,6 +233,12 @@ bool IdsOfPath(std::string_view raw, std::vector<Id>* out) {
       below(v.mount, 'V', v.mount, true);
       return true;
     }
+  // A user folder is reached from the desktop directly, as it shows there.
+  for (const UserPlace& u : UserPlaces())
+    if (IsInsideFolder(u.path, path)) {
+      below(u.path, 'U', u.path, true);
+      return true;
+    }
   if (IsInsideFolder(home, path)) {
     if (desk == home) {
       below(home, 0, "", false);
