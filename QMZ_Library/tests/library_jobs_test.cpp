@@ -606,3 +606,67 @@ TEST_F(LyricsJobs, ReadOnlyOrDamagedSongsStayByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a lyrics file beside the song, "<Artist> - <Title>.lrc" in the
+// user's lyrics folder; a name made from tags never leaves that folder, and
+// a file in CP949 reads as Korean.
+TEST_F(LyricsJobs, TheLyricsFolderByArtistAndTitle) {
+  const std::string lyrics = plat::Join(plat::DataFolder(), "Lyrics");
+  ASSERT_TRUE(plat::CreateFolders(lyrics).ok());
+  struct Case {
+    const char* name;
+    std::string artist, title;
+    std::string file;  // where the lyrics file is put
+    std::string bytes;
+    int imported;
+  };
+  const Case cases[] = {
+      {"by artist and title", "The Quiet Band", "Lakes", plat::Join(lyrics, "The Quiet Band - Lakes.lrc"),
+       "[00:01.00]Still water\n", 1},
+      // "\xB9\xB0" is CP949 for the Hangul syllable "mul" (water).
+      {"a CP949 file", "Band", "Mul", plat::Join(lyrics, "Band - Mul.lrc"), "[00:01.00]\xB9\xB0\n", 1},
+      {"a name that would leave the folder", "../..", "escape", plat::Join(lyrics, "../../.. - escape.lrc"),
+       "[00:01.00]Outside\n", 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string song = P("tagged" + std::to_string(++n) + ".mp3");
+    Shell("/usr/bin/python3 " + Fixture() + " rich '" + song + "' 4");
+    Shell("/usr/bin/python3 -c \"import sys; from mutagen import id3; t = id3.ID3(sys.argv[1]); "
+          "t.add(id3.TPE1(encoding=3, text=sys.argv[2])); t.add(id3.TIT2(encoding=3, text=sys.argv[3])); t.save()\" '" +
+          song + "' '" + c.artist + "' '" + c.title + "'");
+    ASSERT_TRUE(plat::CreateFolders(plat::Parent(c.file)).ok());
+    ASSERT_TRUE(plat::WriteFileAtomic(c.file, c.bytes).ok());
+    QMZ_Manager m;
+    const unsigned p = m.InsertPlaylist("songs");
+    m.InsertPlaylistItem(p, song.c_str(), nullptr);
+    std::vector<std::pair<unsigned, int>> items{{0, -1}};
+    int imported = -1;
+    {
+      User user(ClosingTexts().Closer());
+      imported = m.ShowLyricAutoImportDialog(nullptr, items);
+    }
+    EXPECT_EQ(imported, c.imported);
+    EXPECT_EQ(m.m_Library[0].m_bLyrics, c.imported);
+    if (c.imported && std::string(c.name) == "a CP949 file") {
+      std::unique_ptr<QMZ::Media::QMZ_Media> media(QMZ::Media::QMZ_Media::Instance(song.c_str(), true, nullptr));
+      auto* mp3 = dynamic_cast<QMZ::Media::QMZ_MediaMP3*>(media.get());
+      ASSERT_TRUE(mp3);
+      unsigned char* head = nullptr;
+      int size = 0;
+      mp3->GetLDBLyricsBuffer(&head, size);
+      std::unique_ptr<QMZ::Lyrics::QMZ_LyricsLDB> wrapper(QMZ::Lyrics::QMZ_LyricsLDB::Instance());
+      ASSERT_TRUE(wrapper && head);
+      EXPECT_EQ(wrapper->SetTag(head, size), 1);
+      delete[] head;
+      ASSERT_FALSE(wrapper->GetTimedLines().empty());
+      EXPECT_EQ(wrapper->GetTimedLines()[0].line, "\xEB\xAC\xBC");  // UTF-8 of the same syllable
+    }
+    (void)plat::DeleteFile(c.file);
+  }
+}
+
+}  // namespace
