@@ -20,7 +20,8 @@
 //   end
 // A colour is #RRGGBB, a name, or per-state choices "a|b|c|d|e": in a
 // strip, cell k takes choice k (the last one when there are fewer); in a
-// plain picture the first. Coordinates in a strip are within the cell.
+// plain picture the first. The choice "none" leaves that cell out of the
+// command (the shape is drawn only in the other cells). Coordinates in a strip are within the cell.
 // Each picture is written as <output>/<id>.bmp (icons as icon_<id>.bmp,
 // cursors as cursor_<id>_<hot x>_<hot y>.bmp, magenta transparent).
 #include <cmath>
@@ -83,7 +84,24 @@ void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF c) {
   DeleteObject(p);
 }
 
+// Whether a word of the command picks "none" for the cell.
+bool LeftOut(const std::vector<std::string>& w, int state) {
+  for (std::size_t i = 1; i < w.size(); ++i) {
+    std::vector<std::string> choices;
+    std::size_t start = 0;
+    while (true) {
+      std::size_t bar = w[i].find('|', start);
+      choices.push_back(w[i].substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+      if (bar == std::string::npos) break;
+      start = bar + 1;
+    }
+    if (choices[std::min<std::size_t>(state, choices.size() - 1)] == "none") return true;
+  }
+  return false;
+}
+
 bool Run(HDC dc, int ox, int oy, int state, const std::vector<std::string>& w, std::string* why) {
+  if (LeftOut(w, state)) return true;
   auto num = [&](std::size_t i, int* v) {
     long long x;
     if (i >= w.size() || !plat::res::ParseNumber(w[i], &x)) return false;

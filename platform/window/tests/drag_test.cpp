@@ -25,7 +25,7 @@ class DragList : public CListCtrl {
   std::atomic<bool> dragging{false};
   std::vector<int> rows;               // the rows being dragged
   std::vector<HWND> seen_under;        // WindowFromPoint answers while captured
-  std::atomic<int> moves{0};           // mouse moves seen while dragging
+  std::atomic<int> moves_seen{0};      // mouse moves handled while dragging
   HTREEITEM over_item = nullptr;
   int over_row = -1;
   std::atomic<int> drops{0};
@@ -51,7 +51,7 @@ class DragList : public CListCtrl {
       ClientToScreen(&screen);
       HWND under = ::WindowFromPoint(screen);
       seen_under.push_back(under);
-      ++moves;
+      ++moves_seen;
       if (under == tree) {
         TVHITTESTINFO hi{screen, 0, nullptr};
         ::ScreenToClient(tree, &hi.pt);
@@ -145,11 +145,12 @@ TEST(Dragging, RowsOfAHundredThousandRowListDropOnATreeItem) {
     sc.WaitFor([&] { return GetCapture() == s.list.m_hWnd; });  // the drag is being detected
     plat::input::MouseMove(POINT{a.x + 20, a.y});
     sc.WaitFor([&] { return s.list.dragging.load(); });  // LVN_BEGINDRAG took the mouse
-    // Moves waiting in the queue together are merged into the last one: the
-    // first step over the list is seen before the others are made.
+    // Moves queued back to back are merged into one, as on any desktop: let
+    // the list handle each before the next so it sees itself under the pointer.
     for (int k = 1; k <= 4; ++k) {
+      const int before = s.list.moves_seen.load();
       plat::input::MouseMove(POINT{a.x + (over_tree.x - a.x) * k / 4, over_tree.y});
-      if (k == 1) sc.WaitFor([&] { return s.list.moves.load() >= 1; });
+      sc.WaitFor([&] { return s.list.moves_seen.load() > before; });
     }
     sc.WaitFor([&] {
       return reinterpret_cast<HTREEITEM>(SendMessage(s.tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0)) == s.target;

@@ -16,3 +16,5 @@
 #include "plat/fw/treectrl.h"
 #include "plat/fw/menu.h"
 #include "plat/fw/app.h"
+#include "plat/fw/collections.h"
+#include "plat/fw/scrollview.h"
