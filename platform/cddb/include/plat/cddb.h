@@ -52,9 +52,11 @@
 
 namespace plat::cddb {
 
-// Error numbers of this seam besides the HTTP layer's (plat/net.h).
-constexpr DWORD ERROR_NOT_SUPPORTED = 50;  // no server, or no audio recognition
-constexpr DWORD ERROR_CANCELLED = 1223;    // Cancel() was called
+// Error numbers of this seam besides the HTTP layer's (plat/net.h), those
+// of plat/types.h: ERROR_NOT_SUPPORTED (no server, or no audio recognition)
+// and ERROR_CANCELLED (Cancel() was called).
+using ::ERROR_CANCELLED;
+using ::ERROR_NOT_SUPPORTED;
 
 constexpr std::size_t kMaxAnswerBytes = 1u << 20;
 constexpr std::size_t kMaxAnswerLines = 20000;
