@@ -177,7 +177,17 @@ HRESULT Children(const Item& item, DWORD flags, std::vector<Id>* out) {
       if (item.path != home) out->push_back(Id{'H', home});
       for (const UserPlace& u : UserPlaces()) out->push_back(Id{'U', u.path});
       out->push_back(Id{'C', ""});
-      return Entries(item.path, flags, out);
+      std::vector<Id> entries;
+      HRESULT hr = Entries(item.path, flags, &entries);
+      // A user folder inside the desktop folder (the home folder when there
+      // is no desktop folder) shows once, as the place.
+      for (Id& e : entries) {
+        std::string p = Join(item.path, e.payload);
+        bool place = p == home;
+        for (const UserPlace& u : UserPlaces()) place = place || u.path == p;
+        if (!place) out->push_back(std::move(e));
+      }
+      return hr;
     }
     case Place::Computer:
       out->push_back(Id{'R', "/"});
