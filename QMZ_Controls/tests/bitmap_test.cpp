@@ -137,8 +137,8 @@ TEST(BitmapLoad, ByIdFromTheLanguageLibraryAndReload) {
   plat::SetResourceHandle(*eng);
   QMZ_Bitmap bm;
   EXPECT_EQ(bm.LoadBitmapA(23109), 1);
-  EXPECT_EQ(bm.GetWidth(), 90);
-  EXPECT_EQ(bm.GetHeight(), 18);
+  EXPECT_EQ(bm.GetWidth(), 65);
+  EXPECT_EQ(bm.GetHeight(), 14);
   EXPECT_EQ(bm.Reload(), S_OK);
   EXPECT_EQ(bm.LoadBitmap_DLL(nullptr, 23109), static_cast<int>(0x80004005));
   QMZ::Skin::QMZ_SkinLoader other;
@@ -156,7 +156,7 @@ TEST(BitmapLoad, ByIdFromTheLanguageLibraryAndReload) {
   EXPECT_EQ(dst.At(0, 0), RGB(0, 128, 0));
   EXPECT_EQ(dst.At(9, 20), plat::gdi::BitmapPixel(bm.GetBitmapHandle(), 9, 20));
   EXPECT_EQ(bm.DrawTiles(dst.dc(), 25, 30), 1);
-  EXPECT_EQ(dst.At(24, 29), plat::gdi::BitmapPixel(bm.GetBitmapHandle(), 4, 1));
+  EXPECT_EQ(dst.At(24, 29), plat::gdi::BitmapPixel(bm.GetBitmapHandle(), 4, 29));
   plat::SetResourceHandle(nullptr);
   plat::FreeResourceLibrary(*eng);
 }

@@ -118,8 +118,8 @@ TEST(MemBm, LoadsABitmapResourceFromAGivenLibrary) {
   ASSERT_TRUE(eng.ok()) << eng.error().message;
   QMZ_MemBm strip(*eng, 23109u);
   ASSERT_FALSE(!strip);
-  EXPECT_EQ(strip.GetWidth(), 90);
-  EXPECT_EQ(strip.GetHeight(), 18);
+  EXPECT_EQ(strip.GetWidth(), 65);
+  EXPECT_EQ(strip.GetHeight(), 14);
   QMZ_MemBm missing(*eng, 64000u);
   EXPECT_TRUE(!missing);
   plat::FreeResourceLibrary(*eng);

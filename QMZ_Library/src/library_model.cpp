@@ -5,6 +5,7 @@
 #include <functional>
 #include <string_view>
 #include "QMZ_Library/QMZ_Library.h"
+#include "QMZ_Controls/QMZ_MessageBox.h"
 #include "plat/file.h"
 #include "plat/locations.h"
 #include "plat/path.h"
@@ -306,6 +307,13 @@ unsigned QMZ_Manager::AddFiles(unsigned playlist, std::vector<std::string>& path
 }
 
 unsigned QMZ_Manager::AddFiles_M3U(unsigned, const char*) { return QMZ_NONE; }
+
+unsigned QMZ_Manager::AddFolder(unsigned, const char*) {
+  using QMZ::Controls::QMZ_MessageBox;
+  QMZ_MessageBox::Show(static_cast<HWND>(nullptr), QMZ_MessageBox::QMZ_GetResString(5230).c_str(),
+                       QMZ_MessageBox::QMZ_GetResString(5231).c_str(), 8001, 0);
+  return 0;
+}
 
 std::string UserDataFilePath() { return plat::Join(plat::DataFolder(), "user.dat"); }
 

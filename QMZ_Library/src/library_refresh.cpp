@@ -1,4 +1,7 @@
 // Refreshing library items from their files through the media item model.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -42,9 +45,11 @@ int QMZ_LibraryItem::Update() {
   return Update(media.get());
 }
 
-int QMZ_LibraryItem::Update(QMZ::Media::QMZ_Media* media) {
+int QMZ_LibraryItem::Update(QMZ::Media::QMZ_Media* media, bool* complete) {
   using namespace QMZ::Media;
+  if (complete) *complete = false;
   if (!media) return 0;
+  bool whole = true;
   int changed = 0;
   Set(m_bMissing, CheckFileExist() ? 0 : 1, changed);
   const QMZ_MEDIATYPE type = media->get_MediaType();
@@ -75,6 +80,7 @@ int QMZ_LibraryItem::Update(QMZ::Media::QMZ_Media* media) {
     }
   } catch (...) {
     // A tag that cannot be read ends the copying; the lyrics are still checked.
+    whole = false;
   }
 
   int lyrics = 0;
@@ -92,7 +98,65 @@ int QMZ_LibraryItem::Update(QMZ::Media::QMZ_Media* media) {
   }
   Set(m_bLyrics, lyrics, changed);
   Set(m_sSpareC, std::string(), changed);
+  if (complete) *complete = whole;
   return changed;
+}
+
+bool QMZ_LibraryItem::ReadWhole() {
+  using QMZ::Media::QMZ_Media;
+  // Only a regular file is opened: a FIFO or a device would block the job.
+  struct stat st {};
+  if (::stat(m_sPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return false;
+  if (::access(m_sPath.c_str(), R_OK) != 0) return false;
+  if (QMZ_Media::GetFileType(m_sPath.c_str()) == QMZ::Media::QMZ_FILETYPE_UNKNOWN) return false;
+  std::unique_ptr<QMZ_Media> media;
+  try {
+    media.reset(QMZ_Media::Instance(m_sPath.c_str(), false, nullptr));
+  } catch (...) {
+    return false;
+  }
+  if (!media) return false;
+  // A tag the reader passed over would read as no tag at all.
+  if (auto* mp3 = dynamic_cast<QMZ::Media::QMZ_MediaMP3*>(media.get())) {
+    try {
+      mp3->get_Title();
+    } catch (...) {
+      return false;
+    }
+    if (mp3->IsTagSkipped()) return false;
+  }
+  bool complete = false;
+  Update(media.get(), &complete);
+  return complete;
+}
+
+void QMZ_LibraryItem::TakeRead(const QMZ_LibraryItem& r) {
+  m_sPath = r.m_sPath;
+  m_bMissing = r.m_bMissing;
+  m_sTitle = r.m_sTitle;
+  m_sArtist = r.m_sArtist;
+  m_sAlbum = r.m_sAlbum;
+  m_sComposer = r.m_sComposer;
+  m_sGenre = r.m_sGenre;
+  m_sYear = r.m_sYear;
+  m_sComment = r.m_sComment;
+  m_sCopyright = r.m_sCopyright;
+  m_sTrack = r.m_sTrack;
+  m_sDisc = r.m_sDisc;
+  m_sSpareA = r.m_sSpareA;
+  m_sSpareB = r.m_sSpareB;
+  m_nFileSize = r.m_nFileSize;
+  m_sChannel = r.m_sChannel;
+  m_nBitRate = r.m_nBitRate;
+  m_nSampleRate = r.m_nSampleRate;
+  m_nDuration = r.m_nDuration;
+  m_bLyrics = r.m_bLyrics;
+  m_sSpareC = r.m_sSpareC;
+  m_nReserved = r.m_nReserved;
+  m_nUserValue1 = r.m_nUserValue1;
+  m_nUserFlag = r.m_nUserFlag;
+  for (int i = 0; i < 4; ++i) m_nUserValue[i] = r.m_nUserValue[i];
+  m_sResolution = r.m_sResolution;
 }
 
 }  // namespace QMZ::Library

@@ -222,6 +222,7 @@ void QMZ_Ini::ExchangeAll() {
   ExchangeIntRange("CDRIP_VBRCheck", CDRIP_VBRCheck, -1, -1, 10);
   ExchangeString("CDRIP_Path", CDRIP_Path, folders.pictures);
   ExchangeInt("bGraceNoteEnabled", bGraceNoteEnabled, 0);
+  ExchangeString("sCDDBServer", sCDDBServer, "");
 
   OpenSection("Transfer");
   ExchangeIntRange("File_Transfer_MediaType", File_Transfer_MediaType, 0, 0, 2);

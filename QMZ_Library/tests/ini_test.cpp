@@ -98,7 +98,8 @@ TEST_F(IniTest, EmptyKeyGivesDefaultsAndEveryValueIsWritten) {
   EXPECT_EQ(ValueCount("Login"), 1u) << "only the user id: the password is not in the registry";
   EXPECT_EQ(ValueCount("Player"), 1u);
   EXPECT_EQ(ValueCount("DownDevice"), 3u);
-  EXPECT_EQ(ValueCount("Ripping"), 5u);
+  EXPECT_EQ(ValueCount("Ripping"), 6u);
+  EXPECT_EQ(Stored("Ripping", "sCDDBServer"), "") << "no CD-database server unless the user sets one";
   EXPECT_EQ(ValueCount("Transfer"), 4u);
   EXPECT_EQ(Stored("Player", "nPlayerVolume"), "50");
   EXPECT_EQ(Stored("Ripping", "CDRIP_VBRCheck"), "-1");

@@ -40,7 +40,7 @@ Id3v2Scan ScanId3v2(const std::string& path) {
       if (!mapped) continue;
       id = mapped;
     }
-    const std::optional<Id3Bytes> content = FrameContent(frame, version);
+    const std::optional<Id3Bytes> content = FrameContent(frame, version, read.tag.unsynchronised());
     if (!content || content->empty()) continue;
     if (id == "WCOM") {
       if (!scan.texts.count(id)) scan.texts[id] = UrlFrameText(*content);

@@ -171,6 +171,10 @@ int QMZ_LyricsLDB::SetFile(const char*) { return 0; }
 HRESULT QMZ_LyricsLDB::Read() { return E_FAIL; }
 
 int QMZ_LyricsLDB::SetTag(void* head, int length) {
+  // The kit keeps the lyrics of the last head it was given, for all
+  // objects: one reading at a time, whatever the object and the thread.
+  static auto* reading = new std::mutex();
+  std::lock_guard<std::mutex> lock(*reading);
   m_nUnused = 0;
   m_strFullLyrics.clear();
   m_lines.clear();

@@ -157,7 +157,8 @@ HRESULT QMZ_MediaMP3::Read() {
   const Id3v2Scan scan = ScanId3v2(m_strFilePath);
   std::string linkPath = m_strFilePath;
   std::unique_ptr<plat::TempFileGuard> copy;
-  if (scan.present && !scan.safe) {
+  m_bTagSkipped = scan.present && !scan.safe;
+  if (m_bTagSkipped) {
     plat::LogF(plat::LogLevel::Info, "media", "%s: damaged or unsupported ID3v2 tag skipped", m_strFilePath.c_str());
     linkPath = CopyWithoutId3v2(m_strFilePath);
     copy = std::make_unique<plat::TempFileGuard>(linkPath);

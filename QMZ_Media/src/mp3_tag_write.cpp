@@ -10,8 +10,8 @@ namespace {
 
 using V1 = Id3v1Tag::Field;
 
-bool IsUntitledComment(const Id3v2Frame& frame, int version) {
-  const std::optional<Id3Bytes> content = FrameContent(frame, version);
+bool IsUntitledComment(const Id3v2Editor& editor, const Id3v2Frame& frame) {
+  const std::optional<Id3Bytes> content = editor.Content(frame);
   if (!content) return false;
   const std::optional<Id3Comment> comment = CommentFrameValue(*content);
   return comment && comment->description.empty();
@@ -56,10 +56,11 @@ void PutChangedTags(Id3v2Editor& editor, QMZ_Media& wanted, QMZ_Media& stored) {
   }
 
   if (const std::string comment = wanted.get_Comment(); comment != stored.get_Comment()) {
-    auto untitled = [version](const Id3v2Frame& f) { return IsUntitledComment(f, version); };
+    auto untitled = [&editor](const Id3v2Frame& f) { return IsUntitledComment(editor, f); };
     std::string language = "eng";
-    if (const Id3v2Frame* old = editor.Find("COMM"); old && untitled(*old) && old->body.size() >= 4)
-      language.assign(reinterpret_cast<const char*>(old->body.data() + 1), 3);
+    if (const Id3v2Frame* old = editor.Find("COMM"); old && untitled(*old))
+      if (const std::optional<Id3Bytes> content = editor.Content(*old); content && content->size() >= 4)
+        language.assign(reinterpret_cast<const char*>(content->data() + 1), 3);
     if (comment.empty()) editor.Remove("COMM", untitled);
     else editor.Replace("COMM", MakeCommentContent(version, language, comment), untitled);
     if (v1) v1->SetText(V1::kComment, comment);

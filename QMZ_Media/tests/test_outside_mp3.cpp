@@ -152,8 +152,9 @@ TEST_F(OutsideMp3, Id3v1TakesOnlyWhatItCanHold) {
   EXPECT_EQ(Value(after, "audio:decoded"), Value(before, "audio:decoded"));
 }
 
-// A tag that is damaged, or uses what the editor does not write, is never
-// rewritten: the update fails and the file stays byte for byte.
+// A tag that is damaged, or uses what the editor does not write (a footer,
+// version 2.2, frames it cannot read), is never rewritten: the update fails
+// and the file stays byte for byte.
 TEST_F(OutsideMp3, TagsTheEditorDoesNotWriteAreLeftAlone) {
   const std::string made = dir.Path("made.mp3");
   ASSERT_TRUE(MakeSong(made, "mp3-cbr", "id3-small-4-64"));
@@ -164,8 +165,11 @@ TEST_F(OutsideMp3, TagsTheEditorDoesNotWriteAreLeftAlone) {
     void (*spoil)(Bytes&);
   } const cases[] = {
       {"footer", [](Bytes& b) { b[5] |= 0x10; }},
-      {"unsynchronised", [](Bytes& b) { b[5] |= 0x80; }},
-      {"extended header", [](Bytes& b) { b[5] |= 0x40; }},
+      // The flag without an extended header: the first frame's header read as one.
+      {"extended header cut off", [](Bytes& b) { b[5] |= 0x40; }},
+      // The first frame's format flags (its header starts at byte 10).
+      {"compressed frame", [](Bytes& b) { b[10 + 9] |= 0x08 | 0x01; }},
+      {"encrypted frame", [](Bytes& b) { b[10 + 9] |= 0x04; }},
       {"version 2.2",
        [](Bytes& b) {
          // The same audio behind a tag of version 2.2 (title "Old").

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include "plat/file.h"
+#include "plat/locale.h"
 #include "plat/version_stamp.h"
 #include "plat/path.h"
 #include "plat/text.h"
@@ -71,27 +72,7 @@ std::string OsReleaseName() {
 
 }  // namespace
 
-LANGID UserDefaultLangID() {
-  const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-  std::string loc;
-  for (const char* v : vars) {
-    const char* s = std::getenv(v);
-    if (s && *s) {
-      loc = s;
-      break;
-    }
-  }
-  std::string lang = plat::ToLowerAscii(loc.substr(0, loc.find_first_of(".@")));
-  struct Row {
-    const char* prefix;
-    LANGID id;
-  };
-  static const Row kRows[] = {{"ko", 1042}, {"ja", 1041}, {"fr", 1036}, {"de", 1031}, {"zh_tw", 1028},
-                              {"zh_hk", 1028}, {"zh", 2052}, {"en", 1033}};
-  for (const Row& r : kRows)
-    if (lang.rfind(r.prefix, 0) == 0) return r.id;
-  return 1033;
-}
+LANGID UserDefaultLangID() { return plat::UserDefaultLangID(); }
 
 ULARGE_INTEGER QMZ_Version::MakeVersion(WORD a, WORD b, WORD c, WORD d) {
   ULARGE_INTEGER v;

@@ -100,27 +100,30 @@ Status ReadFolder(const std::string& folder, Library* lib) {
       }
     }
   }
-  auto bmps = ListFolder(Join(folder, "bitmaps"), "*.bmp");
-  if (bmps) {
-    for (const FileInfo& f : *bmps) {
-      if (f.name.rfind("cursor_", 0) == 0) {
-        unsigned id = 0;
-        int hx = 0, hy = 0;
-        if (std::sscanf(f.name.c_str(), "cursor_%u_%d_%d.bmp", &id, &hx, &hy) == 3 && id <= 0xFFFF)
-          lib->cursors[id] = {f.path, POINT{hx, hy}};
-        continue;
-      }
-      bool icon = f.name.rfind("icon_", 0) == 0;
-      const char* digits = f.name.c_str() + (icon ? 5 : 0);
-      char* end = nullptr;
-      unsigned long id = std::strtoul(digits, &end, 10);
-      if (end == digits || id > 0xFFFF) continue;
-      if (icon) {
-        lib->icons[static_cast<UINT>(id)] = f.path;
-      } else {
-        auto r = std::make_unique<RawResource>();
-        r->bytes = f.path;
-        lib->bitmaps[static_cast<UINT>(id)] = std::move(r);
+  // The base's pictures first: the library's own override them.
+  for (const std::string& dir : {base, folder}) {
+    auto bmps = ListFolder(Join(dir, "bitmaps"), "*.bmp");
+    if (bmps) {
+      for (const FileInfo& f : *bmps) {
+        if (f.name.rfind("cursor_", 0) == 0) {
+          unsigned id = 0;
+          int hx = 0, hy = 0;
+          if (std::sscanf(f.name.c_str(), "cursor_%u_%d_%d.bmp", &id, &hx, &hy) == 3 && id <= 0xFFFF)
+            lib->cursors[id] = {f.path, POINT{hx, hy}};
+          continue;
+        }
+        bool icon = f.name.rfind("icon_", 0) == 0;
+        const char* digits = f.name.c_str() + (icon ? 5 : 0);
+        char* end = nullptr;
+        unsigned long id = std::strtoul(digits, &end, 10);
+        if (end == digits || id > 0xFFFF) continue;
+        if (icon) {
+          lib->icons[static_cast<UINT>(id)] = f.path;
+        } else {
+          auto r = std::make_unique<RawResource>();
+          r->bytes = f.path;
+          lib->bitmaps[static_cast<UINT>(id)] = std::move(r);
+        }
       }
     }
   }

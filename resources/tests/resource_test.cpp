@@ -235,9 +235,9 @@ TEST(LanguageLibrary, RegionResourceIsARegionDataBlock) {
   EXPECT_EQ(dword(12), count * 16);
   EXPECT_EQ(size, 32 + count * 16);
   EXPECT_EQ((std::array<std::uint32_t, 4>{dword(16), dword(20), dword(24), dword(28)}),
-            (std::array<std::uint32_t, 4>{0, 0, 320, 110}));
+            (std::array<std::uint32_t, 4>{0, 25, 930, 682}));
   EXPECT_EQ((std::array<std::uint32_t, 4>{dword(32), dword(36), dword(40), dword(44)}),
-            (std::array<std::uint32_t, 4>{3, 0, 317, 1}))
+            (std::array<std::uint32_t, 4>{0, 25, 930, 676}))
       << "the first rectangle as written";
 }
 
@@ -245,7 +245,8 @@ TEST(LanguageLibrary, KoreanOverridesAndFallsThroughToItsBase) {
   Lib kor("QMZ_DLLKor.dll");
   ASSERT_TRUE(kor.get()) << kor.why();
   EXPECT_EQ(Str(kor.get(), 1240), "NanumGothic");
-  EXPECT_EQ(Str(kor.get(), 1500), "8") << "from the English sources under base/";
+  EXPECT_EQ(Str(kor.get(), 9262), "The song's licence could not be found on the player.")
+      << "from the English sources under base/";
   EXPECT_EQ(plat::FindMenuTemplate(kor.get(), 134)->items.at(0).text, "파일(&F)");
   HBITMAP bm = plat::LoadBitmap(kor.get(), MAKEINTRESOURCE(23109));
   EXPECT_NE(bm, nullptr);

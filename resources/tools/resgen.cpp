@@ -17,6 +17,8 @@
 //     arrow <x> <y> <w> <h> <up|down|left|right> <c>   filled triangle
 //     check <x> <y> <w> <h> <c>            check mark
 //     cross <x> <y> <w> <h> <c>            diagonal cross
+//     text <x> <y> <w> <h> <c> <px> <normal|bold> "<face>" "<text>"
+//                                          text centred in the box, <px> high
 //   end
 // A colour is #RRGGBB, a name, or per-state choices "a|b|c|d|e": in a
 // strip, cell k takes choice k (the last one when there are fewer); in a
@@ -24,7 +26,15 @@
 // command (the shape is drawn only in the other cells). Coordinates in a strip are within the cell.
 // Each picture is written as <output>/<id>.bmp (icons as icon_<id>.bmp,
 // cursors as cursor_<id>_<hot x>_<hot y>.bmp, magenta transparent).
+//
+//   qmz_resgen --icon-png <bitmaps.txt> <icon id> <size> <out.png>
+// writes one icon as a PNG of size x size pixels with an alpha channel
+// (magenta transparent), scaled by averaging (for the desktop's launchers).
+#include <png.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -166,6 +176,19 @@ bool Run(HDC dc, int ox, int oy, int state, const std::vector<std::string>& w, s
     Line(dc, x + cw - 1, y, x, y + ch - 1, c);
     Line(dc, x + 1, y, x + cw - 1, y + ch - 2, c);
     Line(dc, x + cw - 2, y, x, y + ch - 2, c);
+  } else if (k == "text" && box && w.size() == 10 && col(5, &c) && num(6, &r) && (w[7] == "normal" || w[7] == "bold")) {
+    LOGFONT lf{};
+    lf.lfHeight = -r;
+    lf.lfWeight = w[7] == "bold" ? FW_BOLD : FW_NORMAL;
+    w[8].copy(lf.lfFaceName, sizeof lf.lfFaceName - 1);
+    HFONT font = CreateFontIndirect(&lf);
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, c);
+    RECT rc{x, y, x + cw, y + ch};
+    DrawText(dc, w[9].c_str(), -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteObject(font);
   } else {
     *why = "cannot read '" + k + "' (wrong number of values, or an unknown colour or command)";
     return false;
@@ -173,7 +196,65 @@ bool Run(HDC dc, int ox, int oy, int state, const std::vector<std::string>& w, s
   return true;
 }
 
+// Draws a picture into a new 32-bit bitmap on magenta; null on failure.
+HBITMAP Render(const Picture& p, std::string* why);
+
 bool Draw(const Picture& p, const std::string& out, std::string* why) {
+  HBITMAP bm = Render(p, why);
+  if (!bm) return false;
+  auto st = plat::gdi::SaveBitmapBmp(bm, plat::Join(out, p.file));
+  DeleteObject(bm);
+  if (!st) *why = st.error().message;
+  return st.ok();
+}
+
+// The picture scaled to size x size by averaging its opaque pixels, as a
+// PNG with alpha (magenta transparent).
+bool SaveIconPng(const Picture& p, int size, const std::string& out, std::string* why) {
+  HBITMAP bm = Render(p, why);
+  if (!bm) return false;
+  HDC src = CreateCompatibleDC(nullptr);
+  HGDIOBJ old_src = SelectObject(src, bm);
+  std::vector<unsigned char> rgba(static_cast<std::size_t>(size) * size * 4, 0);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const int x0 = x * p.cell_w / size, x1 = std::max(x0 + 1, (x + 1) * p.cell_w / size);
+      const int y0 = y * p.cell_h / size, y1 = std::max(y0 + 1, (y + 1) * p.cell_h / size);
+      long r = 0, g = 0, b = 0, n = 0, all = 0;
+      for (int sy = y0; sy < y1; ++sy)
+        for (int sx = x0; sx < x1; ++sx) {
+          ++all;
+          const COLORREF c = GetPixel(src, sx, sy);
+          if (c == RGB(255, 0, 255)) continue;
+          r += GetRValue(c);
+          g += GetGValue(c);
+          b += GetBValue(c);
+          ++n;
+        }
+      unsigned char* px = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
+      if (n) {
+        px[0] = static_cast<unsigned char>(r / n);
+        px[1] = static_cast<unsigned char>(g / n);
+        px[2] = static_cast<unsigned char>(b / n);
+        px[3] = static_cast<unsigned char>(255 * n / all);
+      }
+    }
+  SelectObject(src, old_src);
+  DeleteDC(src);
+  DeleteObject(bm);
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  img.width = static_cast<png_uint_32>(size);
+  img.height = static_cast<png_uint_32>(size);
+  img.format = PNG_FORMAT_RGBA;
+  if (!png_image_write_to_file(&img, out.c_str(), 0, rgba.data(), 0, nullptr)) {
+    *why = "cannot write " + out;
+    return false;
+  }
+  return true;
+}
+
+HBITMAP Render(const Picture& p, std::string* why) {
   int w = p.horizontal ? p.cell_w * p.cells : p.cell_w;
   int h = p.horizontal ? p.cell_h : p.cell_h * p.cells;
   HDC dc = CreateCompatibleDC(nullptr);
@@ -197,31 +278,29 @@ bool Draw(const Picture& p, const std::string& out, std::string* why) {
   SelectClipRgn(dc, nullptr);
   SelectObject(dc, old);
   DeleteDC(dc);
-  if (ok) {
-    auto st = plat::gdi::SaveBitmapBmp(bm, plat::Join(out, p.file));
-    if (!st) {
-      *why = st.error().message;
-      ok = false;
-    }
+  if (!ok) {
+    DeleteObject(bm);
+    return nullptr;
   }
-  DeleteObject(bm);
-  return ok;
+  return bm;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: qmz_resgen <bitmaps.txt> <output folder>\n");
+  const bool icon_png = argc == 6 && std::string(argv[1]) == "--icon-png";
+  if (argc != 3 && !icon_png) {
+    std::fprintf(stderr, "usage: qmz_resgen <bitmaps.txt> <output folder>\n"
+                         "       qmz_resgen --icon-png <bitmaps.txt> <icon id> <size> <out.png>\n");
     return 2;
   }
-  std::string desc = argv[1], out = argv[2];
+  std::string desc = argv[icon_png ? 2 : 1], out = argv[icon_png ? 5 : 2];
   auto text = plat::ReadFile(desc);
   if (!text) {
     std::fprintf(stderr, "qmz_resgen: %s\n", text.error().message.c_str());
     return 1;
   }
-  if (auto st = plat::CreateFolders(out); !st) {
+  if (auto st = plat::CreateFolders(icon_png ? plat::Parent(out) : out); !st) {
     std::fprintf(stderr, "qmz_resgen: %s\n", st.error().message.c_str());
     return 1;
   }
@@ -294,6 +373,21 @@ int main(int argc, char** argv) {
     }
   }
   if (cur) return fail("the last picture has no 'end'");
+  if (icon_png) {
+    const std::string file = "icon_" + std::string(argv[3]) + ".bmp";
+    const int size = std::atoi(argv[4]);
+    for (const Picture& p : pics) {
+      if (p.file != file) continue;
+      std::string why;
+      if (size <= 0 || size > 1024 || !SaveIconPng(p, size, out, &why)) {
+        std::fprintf(stderr, "%s: icon %s: %s\n", desc.c_str(), argv[3], why.empty() ? "bad size" : why.c_str());
+        return 1;
+      }
+      return 0;
+    }
+    std::fprintf(stderr, "%s: no icon %s\n", desc.c_str(), argv[3]);
+    return 1;
+  }
   for (const Picture& p : pics) {
     std::string why;
     if (!Draw(p, out, &why)) {

@@ -110,6 +110,10 @@ class QMZ_Ini : public QMZ_IniImpl_Reg {
   int CDRIP_VBRCheck = -1;
   std::string CDRIP_Path;
   int bGraceNoteEnabled = 0;
+  // The CD-database server the look-ups ask when bGraceNoteEnabled is 1: the
+  // address of a freedb-style server's CGI, "http://host/~cddb/cddb.cgi"
+  // (http or https). Empty: no server, no look-ups.
+  std::string sCDDBServer;
   int File_Transfer_MediaType = 0;
   int File_Transfer_Bitrate = 7;
   int File_Transfer_VBRCheck = -1;

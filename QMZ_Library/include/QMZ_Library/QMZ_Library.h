@@ -12,12 +12,19 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 #include "plat/thread.h"
 #include "plat/types.h"
 
+class CWnd;
+class CDialog;
+
 namespace QMZ::Media {
 class QMZ_Media;
+}
+namespace QMZ::Dialog {
+class QMZ_Dialog_CommonProgress;
 }
 namespace QMZ::Lyrics {
 class QMZ_Lyrics;
@@ -67,6 +74,15 @@ class QMZ_LibraryItem {
   int GetMediaDiskNo() const;
   int GetMediaDiskMax() const;
 
+  // For the jobs, which read while the library is in use: reads the file
+  // into this item (a copy of a library item, never the library's own) and
+  // answers true only for one complete read: a regular file of a known kind,
+  // above 0 bytes, whose tag was read whole. Any thread.
+  bool ReadWhole();
+  // Takes every field of a read of the same item; the reference count and
+  // the user parameter stay.
+  void TakeRead(const QMZ_LibraryItem& read);
+
   std::int32_t m_nRefCount = 0;   // playlist entries, in all playlists, holding this item
   std::string m_sPath;            // full path as added
   std::int32_t m_nUserParam = 0;  // free mark for the main program; not stored
@@ -93,8 +109,10 @@ class QMZ_LibraryItem {
   friend class QMZ_Manager;
   friend class QMZ_Library;
   QMZ_LibraryItem() = default;
-  // The same from a media item the caller holds; 0 for null.
-  int Update(QMZ::Media::QMZ_Media* media);
+  // The same from a media item the caller holds; 0 for null. complete, when
+  // given, tells whether every field was read (a tag that fails midway
+  // leaves it false).
+  int Update(QMZ::Media::QMZ_Media* media, bool* complete = nullptr);
   // Reads the path's attributes: sets the missing flag; 1 when the file exists.
   int CheckFileExist();
   int IsFileExist() const { return m_bMissing == 0; }
@@ -267,6 +285,55 @@ class QMZ_Manager {
   unsigned GetFolderFiles(const char* folder, std::vector<std::string>& out, int recurse);
   std::vector<std::string> GetFolderFiles(const char* folder, int recurse);
 
+  // ---- the add dialogs (user-interface thread) ----
+  // Each asks the user on the window layer's pickers and hands the paths to
+  // ShowPlaylist_AddFiles as one job; the playlist the files went to, or -1
+  // (nothing changed) for a cancel, an empty choice or a folder root. A
+  // playlist made for the add (playlist -1) is removed again when nothing
+  // was added.
+  //
+  // Files: songs and list files (M3U, PLS) together; each chosen file's kind
+  // says which, and the songs and the lists' entries keep the order chosen.
+  // Playlist -1 gives the playlist of string 5248.
+  unsigned ShowAddFilesDialog(CWnd* parent, unsigned playlist);
+  // One list file; playlist -1 gives a playlist named after it.
+  unsigned ShowAddM3uFileDialog(CWnd* parent, unsigned playlist);
+  // The songs of one folder (not its subfolders); the browser opens in the
+  // user's music folder; playlist -1 gives a playlist named after it.
+  unsigned ShowAddFolderDialog(CWnd* parent, unsigned playlist);
+
+  // ---- jobs under the progress dialog (user-interface thread) ----
+  // The library and the playlists are left alone while a job runs (the
+  // caller keeps painting and playing from them): the job reads files into
+  // copies of their items, and the operation applies the reads when the
+  // dialog has ended.
+  //
+  // Adds the paths to the library and appends them to the playlist, then
+  // reads them: all or nothing. The number of entries read (adjacent repeats
+  // once); 0 with everything as before when the user cancels, the job fails
+  // or the dialog cannot run. Paths beyond the playlist's 10,000 entries
+  // join the library without an entry, and the dialog says how many.
+  int ShowPlaylist_AddFiles(CWnd* parent, unsigned playlist, std::vector<std::string>& paths);
+  // Reads every entry of the playlist again, item by item: an item takes
+  // all fields of one complete read or keeps its own (a file gone, unreadable
+  // or with a damaged tag changes nothing); a cancel keeps the reads done.
+  int ShowPlaylist_Update(CWnd* parent, unsigned playlist);
+  // The CD exchange: the owner runs the job on a thread of its own and
+  // reports through the forms below; doneEvent is a plat::Event the owner
+  // keeps. The dialog closes when the event is set or the user cancels.
+  void ShowPlaylist_CDFiles(CWnd* owner, void* doneEvent, UINT message, UINT code, int total, int mode);
+  // One step (any thread): 1 go on, 0 cancelled or no running dialog.
+  static int ShowPlaylist_CDFiles(CDialog* progress, const char* name, int index, int total, int mode);
+  // The ends (any thread); the event is set even without a running dialog.
+  static void ShowPlaylist_CDFiles(CDialog* progress, void* doneEvent, int count);
+  static void ShowPlaylist_CDFiles(CDialog* progress, void* doneEvent, int total, int failed);
+  // Lyrics import and deletion for (library index, result) pairs; results:
+  // 0 not done, 1 nothing to do, 2 done. Each song's file is rewritten whole
+  // or left as it was; a cancel stops before the next song. The number of
+  // results 2.
+  int ShowLyricAutoImportDialog(CWnd* parent, std::vector<std::pair<unsigned, int>>& items);
+  int ShowLyricDeleteDialog(CWnd* parent, std::vector<std::pair<unsigned, int>>& items);
+
   int m_nMode;
   QMZ_PlaylistSet m_PlaylistSet;
   QMZ_Library m_Library;
@@ -276,8 +343,27 @@ class QMZ_Manager {
   // "새 재생목록"); the playlist index, or QMZ_NONE.
   unsigned AddFiles(unsigned playlist, std::vector<std::string>& paths);
   unsigned AddFiles_M3U(unsigned playlist, const char* path);
+  // Adds nothing: tells the user so in a message box (text 5230, caption
+  // 5231, no owner) and answers 0. Call on a thread that may show a box.
+  unsigned AddFolder(unsigned playlist, const char* path);
 
   plat::CriticalSection m_csLock;  // held by the UI thread around add and refresh jobs
+
+  static unsigned ShowPlaylist_UpdateFunc(QMZ::Dialog::QMZ_Dialog_CommonProgress* dialog);
+  static unsigned ShowPlaylist_CDUpdateFunc(QMZ::Dialog::QMZ_Dialog_CommonProgress* dialog);
+  static unsigned ShowLyricAutoImportDialogFunc(QMZ::Dialog::QMZ_Dialog_CommonProgress* dialog);
+  static unsigned ShowLyricDeleteDialogFunc(QMZ::Dialog::QMZ_Dialog_CommonProgress* dialog);
+
+ private:
+  // The add of the dialogs: into playlist, or a playlist named name made
+  // for it (removed again when nothing was added); the playlist or -1.
+  unsigned AddChosen(CWnd* parent, unsigned playlist, const std::string& name, std::vector<std::string>& paths);
+  // Each (library index, read) pair: the item takes the read's fields.
+  void ApplyReads(const std::vector<std::pair<unsigned, const QMZ_LibraryItem*>>& reads);
+  int RunLyricsDialog(CWnd* parent, std::vector<std::pair<unsigned, int>>& items,
+                      unsigned (*fn)(QMZ::Dialog::QMZ_Dialog_CommonProgress*));
+
+ protected:
 
  private:
   // Frees the library and playlists that a load replaced, off the caller's

@@ -6,7 +6,9 @@
 // Every QMZ_Lyrics::Instance(16) makes a new QMZ_LyricsLDB. The kit is loaded
 // with the first live object and freed with the last; all objects share the
 // kit's state. Objects may be created and destroyed on any thread; one object
-// is used by one thread at a time.
+// is used by one thread at a time, except SetTag, which takes a process-wide
+// lock (the kit reads one head at a time), so threads may share an object
+// for it alone.
 // Times: GetSyncLyrics takes milliseconds; timed lines keep units of 10 ms.
 #pragma once
 #include <string>

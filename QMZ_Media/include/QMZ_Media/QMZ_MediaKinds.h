@@ -38,6 +38,10 @@ class QMZ_MEDIA_API QMZ_MediaMP3 : public QMZ_Media {
   // Size of the ID3v2 tag at the start of the file without its 10-byte
   // header, bounded by the file's size; 0 when there is none.
   unsigned get_ID3V2Size();
+  // The last Read found an ID3v2 tag it could not read (damaged, or holding
+  // frames beyond the reader) and read the file without it: the item's
+  // texts do not reflect the file's tag.
+  bool IsTagSkipped() const { return m_bTagSkipped; }
 
  protected:
   QMZ_MediaMP3(const QMZ_MediaMP3& other) = default;
@@ -52,6 +56,7 @@ class QMZ_MEDIA_API QMZ_MediaMP3 : public QMZ_Media {
 
  private:
   HRESULT ReadTag(ID3_Tag* tag, const Id3v2Scan* scan);
+  bool m_bTagSkipped = false;
 };
 
 // Windows Media audio and ASF files (wma, asf).

@@ -17,6 +17,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import zlib
 
 from mutagen import id3
 from mutagen.asf import (ASF, ASFBoolAttribute, ASFByteArrayAttribute, ASFDWordAttribute,
@@ -185,6 +186,69 @@ def id3_picture(path, kilobytes):
     t.save(path, v2_version=4)
 
 
+def unsynch(data):
+    """ID3v2 unsynchronisation: a zero after every 0xFF that comes before
+    0xE0 or more, before a zero, or at the end."""
+    out = bytearray()
+    for i, b in enumerate(data):
+        out.append(b)
+        if b == 0xFF and (i + 1 == len(data) or data[i + 1] >= 0xE0 or data[i + 1] == 0):
+            out.append(0)
+    return bytes(out)
+
+
+def syncsafe(n, groups=4):
+    return bytes((n >> (7 * i)) & 0x7F for i in reversed(range(groups)))
+
+
+def id3_coded(path, version, unsynchronised, extended, padding=512):
+    """mutagen's frames (among them bytes that need unsynchronisation),
+    stored unsynchronised or behind an extended header with a CRC-32, as
+    ID3v2 allows and few writers do. (mutagen reads either, but not both at
+    once: with an extended header it reads as many bytes past the tag.)"""
+    enc = 3 if version == 4 else 1
+    t = id3.ID3()
+    t.add(id3.TIT2(encoding=enc, text="Coded Title"))
+    t.add(id3.TPE1(encoding=enc, text="가수 Artist"))
+    t.add(id3.TALB(encoding=enc, text="Coded Album"))
+    t.add(id3.PRIV(owner="example.org", data=b"\xff\xe0\xff\x00\xff\xfb\x90\xff"))
+    t.add(id3.APIC(encoding=enc, mime="image/jpeg", type=3, desc="cover", data=b"\xff\xd8\xff\xe0" + os.urandom(3000)))
+    t.save(path, v2_version=version, padding=lambda info: 0)
+    with open(path, "rb") as f:
+        data = f.read()
+    size = (data[6] << 21) | (data[7] << 14) | (data[8] << 7) | data[9]
+    body, audio = data[10:10 + size], data[10 + size:]
+    frames = bytearray()
+    pos = 0
+    while pos + 10 <= len(body) and body[pos] != 0:
+        b = body[pos + 4:pos + 8]
+        n = ((b[0] << 21) | (b[1] << 14) | (b[2] << 7) | b[3]) if version == 4 else int.from_bytes(b, "big")
+        header, content = body[pos:pos + 10], body[pos + 10:pos + 10 + n]
+        if version == 4 and unsynchronised:
+            # Each frame unsynchronised on its own, and marked so.
+            content = unsynch(content)
+            flags = int.from_bytes(header[8:10], "big") | 0x0002
+            header = header[:4] + syncsafe(len(content)) + flags.to_bytes(2, "big")
+        frames += header + content
+        pos += 10 + n
+    frames = bytes(frames)
+    ext = b""
+    if extended and version == 3:
+        ext = (10).to_bytes(4, "big") + (0x8000).to_bytes(2, "big") + padding.to_bytes(4, "big")
+        ext += (zlib.crc32(frames) & 0xFFFFFFFF).to_bytes(4, "big")
+    elif extended:
+        crc = zlib.crc32(frames + bytes(padding)) & 0xFFFFFFFF
+        ext = syncsafe(12) + bytes([1, 0x20, 5]) + syncsafe(crc, 5)
+    stored = ext + frames
+    if unsynchronised and version == 3:
+        stored = unsynch(stored)  # the whole tag after its header
+    stored += bytes(padding)
+    flags = (0x80 if unsynchronised else 0) | (0x40 if extended else 0)
+    head = b"ID3" + bytes([version, 0, flags]) + syncsafe(len(stored))
+    with open(path, "wb") as f:
+        f.write(head + stored + audio)
+
+
 def tag(recipe, path, cover_path=None):
     if recipe.startswith("id3-small-"):
         # id3-small-<version>-<padding>[-v1]
@@ -192,6 +256,9 @@ def tag(recipe, path, cover_path=None):
         id3_small(path, int(parts[2]), int(parts[3]), len(parts) > 4)
     elif recipe.startswith("id3-picture-"):
         id3_picture(path, int(recipe.split("-")[2]))
+    elif recipe.startswith("id3-unsync-") or recipe.startswith("id3-ext-"):
+        # id3-unsync-23, id3-ext-24, ...
+        id3_coded(path, int(recipe[-1]), "unsync" in recipe, "ext" in recipe)
     elif recipe in ("id3-mutagen-23", "id3-mutagen-24"):
         id3_mutagen(path, int(recipe[-1]), cover_path)
     elif recipe in ("id3-eyed3-23", "id3-eyed3-24"):

@@ -91,6 +91,7 @@ struct Channel {
   std::condition_variable cv;
   BASS_DWORD state = BASS_ACTIVE_STOPPED;
   bool ended = false;   // the end was reached (and reported)
+  bool read_failed = false;  // decoding channels: the source failed; the channel has ended
   bool quit = false;    // being freed
   std::int64_t pos = 0;  // frame position of the next frame played or pulled
   int volume = 100;

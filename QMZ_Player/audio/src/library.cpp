@@ -191,6 +191,7 @@ bool SeekChannel(Channel& ch, std::int64_t frame) {
     if (!ch.src->Seek(frame)) return false;
     ch.pos = frame;
     ch.ended = false;
+    ch.read_failed = false;
     ch.src_eof = false;
     ch.src_error = false;
     return true;
@@ -587,18 +588,22 @@ BASS_DWORD BASS_ChannelGetData(BASS_DWORD handle, void* buffer, BASS_DWORD lengt
   }
   long got = 0;
   if (ch->decode) {
-    if (ch->ended || ch->state == BASS_ACTIVE_STOPPED) return Fail(BASS_ERROR_ENDED, kFail);
+    const int end_code = ch->read_failed ? BASS_ERROR_READ : BASS_ERROR_ENDED;
+    if (ch->ended || ch->state == BASS_ACTIVE_STOPPED) return Fail(end_code, kFail);
     while (got < frames) {
       long n = ch->src->Read(pcm + 2 * got, frames - got);
       if (n <= 0) {
         ch->ended = true;
-        if (n < 0) QueueSyncs(*ch, BASS_SYNC_CD_ERROR, ch->src->ErrorData());
+        if (n < 0) {
+          ch->read_failed = true;
+          QueueSyncs(*ch, BASS_SYNC_CD_ERROR, ch->src->ErrorData());
+        }
         QueueSyncs(*ch, BASS_SYNC_END, 0);
         break;
       }
       got += n;
     }
-    if (got == 0) return Fail(BASS_ERROR_ENDED, kFail);
+    if (got == 0) return Fail(ch->read_failed ? BASS_ERROR_READ : BASS_ERROR_ENDED, kFail);
     ch->ApplyFx(pcm, got);
     ch->PushHistory(pcm, got);
     ch->pos += got;

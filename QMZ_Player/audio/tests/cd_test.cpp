@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 #include "audio/audio.h"
@@ -23,9 +24,11 @@ class CdTracks : public ::testing::TestWithParam<const char*> {
     UseTestAudioDriver();
     if (g_backend && std::string(g_backend) != GetParam())
       GTEST_SKIP() << "the CD back end of this process is already " << g_backend;
+    // The disc is written afresh for each case, in one folder for the
+    // process: the back end keeps the path it was given first.
     auto t1 = SineCdAudio(440, 150);   // 2 s
     auto t2 = SineCdAudio(1000, 113);  // 1.5 s and 38 frames
-    std::ofstream bin(dir_ / "disc.bin", std::ios::binary);
+    std::ofstream bin(dir_ / "disc.bin", std::ios::binary | std::ios::trunc);
     bin.write(reinterpret_cast<const char*>(t1.data()), static_cast<std::streamsize>(t1.size()));
     bin.write(reinterpret_cast<const char*>(t2.data()), static_cast<std::streamsize>(t2.size()));
     bin.close();
@@ -33,15 +36,16 @@ class CdTracks : public ::testing::TestWithParam<const char*> {
                                         "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n";
     if (!g_backend) {
       g_backend = GetParam();
-      // A fixed place for the process: the back end keeps the path it was given.
-      static std::string cue;
-      cue = dir_ / "disc.cue";
       setenv("QMZ_CD_BACKEND", g_backend, 1);
-      setenv(std::string(g_backend) == "image" ? "QMZ_CD_IMAGE" : "QMZ_CD_DRIVES", cue.c_str(), 1);
+      setenv(std::string(g_backend) == "image" ? "QMZ_CD_IMAGE" : "QMZ_CD_DRIVES", (dir_ / "disc.cue").c_str(), 1);
       setenv("QMZ_CD_FIRST_LETTER", "E", 1);
     }
   }
-  TempDir dir_;
+  static TempDir& DiscFolder() {
+    static TempDir dir;
+    return dir;
+  }
+  TempDir& dir_ = DiscFolder();
 };
 
 TEST_P(CdTracks, DrivesTracksAndStreams) {
@@ -94,6 +98,33 @@ TEST_P(CdTracks, DrivesTracksAndStreams) {
   EXPECT_EQ(BASS_ChannelGetPosition(p), 113u * 2352);
   BASS_StreamFree(p);
   BASS_Free();
+}
+
+// A disc that cannot be read past a point: the stream hands out what it
+// read, then fails with BASS_ERROR_READ, not with the end of the track.
+TEST_P(CdTracks, ReadErrorIsNotAnEnd) {
+  HSTREAM d = BASS_CD_StreamCreate(0, 0, BASS_STREAM_DECODE);
+  ASSERT_NE(d, 0u) << BASS_ErrorGetCode();
+  EXPECT_EQ(BASS_StreamGetLength(d), 150u * 2352);
+  std::filesystem::resize_file(dir_ / "disc.bin", 100u * 2352);
+  std::vector<short> pcm(46080 / 2);
+  BASS_QWORD total = 0;
+  int error = BASS_OK;
+  for (int i = 0; i < 100; ++i) {
+    BASS_DWORD n = BASS_ChannelGetData(d, pcm.data(), 46080);
+    if (n == static_cast<BASS_DWORD>(-1)) {
+      error = BASS_ErrorGetCode();
+      break;
+    }
+    total += n;
+  }
+  EXPECT_EQ(error, BASS_ERROR_READ);
+  EXPECT_LT(total, 150u * 2352);
+  EXPECT_EQ(BASS_ChannelIsActive(d), BASS_ACTIVE_STOPPED);
+  // It stays failed.
+  EXPECT_EQ(BASS_ChannelGetData(d, pcm.data(), 46080), static_cast<BASS_DWORD>(-1));
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_READ);
+  BASS_StreamFree(d);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CdTracks, ::testing::Values("image", "device"));

@@ -75,6 +75,26 @@ class DeviceDrive : public Drive {
     return {};
   }
 
+  Result<Toc> TableOfContents() override {
+    PLAT_TRY(Ensure());
+    const track_t first = cdio_get_first_track_num(cdio_);
+    const track_t count = cdio_get_num_tracks(cdio_);
+    if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0)
+      return MakeError(kErrorNotReady, path_ + ": the disc has no table of contents");
+    Toc toc;
+    toc.first_track = first;
+    for (track_t t = first; t < first + count; ++t) {
+      lsn_t lsn = cdio_get_track_lsn(cdio_, t);
+      if (lsn == CDIO_INVALID_LSN) return MakeError(ERROR_INVALID_DATA, path_ + ": track " + std::to_string(t) + " has no start");
+      toc.starts.push_back(lsn);
+    }
+    lsn_t leadout = cdio_get_track_lsn(cdio_, CDIO_CDROM_LEADOUT_TRACK);
+    if (leadout == CDIO_INVALID_LSN || leadout < toc.starts.back())
+      return MakeError(ERROR_INVALID_DATA, path_ + ": the disc has no lead-out");
+    toc.leadout = leadout;
+    return toc;
+  }
+
   Status Door(DoorAction action) override {
     switch (action) {
       case DoorAction::Open: {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <vector>
@@ -21,6 +22,7 @@ struct ImageTrack {
   std::int64_t start = 0;     // first sector of the track in that file
   std::int64_t sectors = -1;  // length; -1 until known
   bool audio = true;
+  std::int64_t file_base = 0;  // where the track's file starts on the disc; -1 when unknown
 };
 
 struct Disc {
@@ -70,6 +72,8 @@ Disc ReadCue(const std::string& path) {
   }
   fs::path folder = fs::path(path).parent_path();
   std::string file;
+  // Where the current file starts on the disc: the files lie one after the other.
+  std::int64_t file_base = 0;
   std::string line;
   int line_no = 0;
   while (std::getline(in, line)) {
@@ -87,6 +91,10 @@ Disc ReadCue(const std::string& path) {
         return disc;
       }
       fs::path p(name);
+      if (!file.empty()) {
+        std::int64_t previous = FileSectors(file);
+        file_base = (file_base < 0 || previous < 0) ? -1 : file_base + previous;
+      }
       file = (p.is_absolute() ? p : folder / p).string();
     } else if (key == "TRACK") {
       int number = 0;
@@ -101,6 +109,7 @@ Disc ReadCue(const std::string& path) {
       t.file = file;
       t.audio = (mode == "AUDIO");
       t.start = -1;
+      t.file_base = file_base;
       disc.tracks.push_back(t);
     } else if (key == "INDEX" && !disc.tracks.empty()) {
       int index = -1;
@@ -146,13 +155,25 @@ Disc ReadFolder(const std::string& path) {
     return disc;
   }
   std::sort(files.begin(), files.end());
-  for (const auto& f : files) disc.tracks.push_back(ImageTrack{f, 0, FileSectors(f), true});
+  std::int64_t base = 0;
+  for (const auto& f : files) {
+    std::int64_t sectors = FileSectors(f);
+    disc.tracks.push_back(ImageTrack{f, 0, sectors, true, base});
+    base = (base < 0 || sectors < 0) ? -1 : base + sectors;
+  }
   return disc;
 }
 
+// The door locks of a back end's drives, shared by every Drive opened on them.
+struct DoorLocks {
+  std::mutex m;
+  std::vector<bool> locked;
+};
+
 class ImageDrive : public Drive {
  public:
-  explicit ImageDrive(Disc disc) : disc_(std::move(disc)) {}
+  ImageDrive(Disc disc, std::shared_ptr<DoorLocks> locks, int index)
+      : disc_(std::move(disc)), locks_(std::move(locks)), index_(index) {}
 
   Result<int> TrackCount() override {
     if (!disc_.error.empty() || disc_.tracks.empty())
@@ -189,7 +210,27 @@ class ImageDrive : public Drive {
     return {};
   }
 
-  Status Door(DoorAction) override { return {}; }
+  Result<Toc> TableOfContents() override {
+    auto n = TrackCount();
+    if (!n) return n.take_error();
+    Toc toc;
+    for (const ImageTrack& t : disc_.tracks) {
+      if (t.file_base < 0 || t.start < 0 || t.sectors < 0)
+        return MakeError(ERROR_INVALID_DATA, disc_.path + ": track " + std::to_string(toc.starts.size() + 1) +
+                                                 " has no known place on the disc");
+      toc.starts.push_back(t.file_base + t.start);
+    }
+    toc.leadout = toc.starts.back() + disc_.tracks.back().sectors;
+    return toc;
+  }
+
+  Status Door(DoorAction action) override {
+    if (action == DoorAction::Lock || action == DoorAction::Unlock) {
+      std::lock_guard<std::mutex> lock(locks_->m);
+      locks_->locked[static_cast<size_t>(index_)] = action == DoorAction::Lock;
+    }
+    return {};
+  }
 
  private:
   static constexpr DWORD ERROR_NOT_READY_ = 21;
@@ -206,6 +247,8 @@ class ImageDrive : public Drive {
   }
 
   Disc disc_;
+  std::shared_ptr<DoorLocks> locks_;
+  int index_;
   std::ifstream file_;
   std::string open_file_;
 };
@@ -217,6 +260,7 @@ class ImageBackend : public Backend {
     std::istringstream in(paths);
     while (std::getline(in, part, ':'))
       if (!part.empty()) paths_.push_back(part);
+    locks_->locked.assign(paths_.size(), false);
   }
 
   int DriveCount() override { return static_cast<int>(paths_.size()); }
@@ -224,7 +268,9 @@ class ImageBackend : public Backend {
   std::optional<DriveInfo> Info(int drive) override {
     if (drive < 0 || drive >= DriveCount()) return std::nullopt;
     const std::string& p = paths_[static_cast<size_t>(drive)];
-    return DriveInfo{"Image drive " + fs::path(p).filename().string(), LetterOfDrive(drive), p};
+    std::lock_guard<std::mutex> lock(locks_->m);
+    return DriveInfo{"Image drive " + fs::path(p).filename().string(), LetterOfDrive(drive), p,
+                     static_cast<bool>(locks_->locked[static_cast<size_t>(drive)])};
   }
 
   Result<std::unique_ptr<Drive>> Open(int drive) override {
@@ -234,11 +280,12 @@ class ImageBackend : public Backend {
     const std::string& p = paths_[static_cast<size_t>(drive)];
     std::error_code ec;
     Disc disc = fs::is_directory(p, ec) ? ReadFolder(p) : ReadCue(p);
-    return std::unique_ptr<Drive>(new ImageDrive(std::move(disc)));
+    return std::unique_ptr<Drive>(new ImageDrive(std::move(disc), locks_, drive));
   }
 
  private:
   std::vector<std::string> paths_;
+  std::shared_ptr<DoorLocks> locks_ = std::make_shared<DoorLocks>();
 };
 
 }  // namespace

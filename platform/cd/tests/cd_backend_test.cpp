@@ -81,6 +81,12 @@ class CdImage : public ::testing::Test {
     EXPECT_FALSE(d.ReadAudio(0, 149, 2, buf.data()));
     EXPECT_TRUE(d.Door(DoorAction::Lock));
     EXPECT_TRUE(d.Door(DoorAction::Unlock));
+
+    auto toc = d.TableOfContents();
+    ASSERT_TRUE(toc) << toc.error().message;
+    EXPECT_EQ(toc->first_track, 1);
+    EXPECT_EQ(toc->starts, (std::vector<std::int64_t>{0, 150}));
+    EXPECT_EQ(toc->leadout, 263);
   }
 
   fs::path dir_;
@@ -102,6 +108,55 @@ TEST_F(CdImage, ImageBackendReadsFolderOfTracks) {
 TEST_F(CdImage, DeviceBackendReadsThroughParanoia) {
   auto backend = MakeDeviceBackend((dir_ / "disc.cue").string());
   CheckDisc(*backend);
+}
+
+// A CUE sheet with one file per track (and a pregap in the second): the
+// files lie one after the other on the disc, each track starts at its
+// INDEX 01. libcdio reads only one file per sheet, named as the sheet, so
+// the device back end is checked on a one-file sheet with a pregap.
+TEST_F(CdImage, TableOfContentsWithPregapsAndSeveralFiles) {
+  std::ofstream(dir_ / "multi.cue") << "FILE \"tracks/01.raw\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                       "FILE \"tracks/02.raw\" BINARY\nTRACK 02 AUDIO\nINDEX 00 00:00:00\n"
+                                       "INDEX 01 00:00:33\n";
+  std::ofstream(dir_ / "pregap.cue") << "FILE \"pregap.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                        "TRACK 02 AUDIO\nINDEX 00 00:01:50\nINDEX 01 00:02:00\n";
+  fs::copy_file(dir_ / "disc.bin", dir_ / "pregap.bin");
+  struct Case {
+    const char* name;
+    std::unique_ptr<Backend> backend;
+    std::vector<std::int64_t> starts;
+  };
+  Case cases[] = {
+      {"image, two files", MakeImageBackend((dir_ / "multi.cue").string()), {0, 183}},
+      {"image, pregap", MakeImageBackend((dir_ / "pregap.cue").string()), {0, 150}},
+      {"device, pregap", MakeDeviceBackend((dir_ / "pregap.cue").string()), {0, 150}},
+      {"image, folder", MakeImageBackend((dir_ / "tracks").string()), {0, 150}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto drive = c.backend->Open(0);
+    ASSERT_TRUE(drive);
+    auto toc = (*drive)->TableOfContents();
+    ASSERT_TRUE(toc) << toc.error().message;
+    EXPECT_EQ(toc->starts, c.starts);
+    EXPECT_EQ(toc->leadout, 263);
+  }
+}
+
+// Image drives keep the door lock so that a test can see a program leave it
+// locked; every drive object of the same drive shares it.
+TEST_F(CdImage, ImageDoorLockIsKept) {
+  auto backend = MakeImageBackend((dir_ / "disc.cue").string());
+  EXPECT_EQ(backend->Info(0)->door_locked, std::optional<bool>(false));
+  auto a = backend->Open(0);
+  auto b = backend->Open(0);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE((*a)->Door(DoorAction::Lock));
+  EXPECT_EQ(backend->Info(0)->door_locked, std::optional<bool>(true));
+  ASSERT_TRUE((*b)->Door(DoorAction::Unlock));
+  EXPECT_EQ(backend->Info(0)->door_locked, std::optional<bool>(false));
+  // Real drives cannot tell.
+  EXPECT_FALSE(MakeDeviceBackend((dir_ / "disc.cue").string())->Info(0)->door_locked.has_value());
 }
 
 TEST_F(CdImage, BrokenImagesGiveNoDisc) {

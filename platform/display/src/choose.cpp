@@ -26,6 +26,12 @@ std::string ChosenBackendName() {
   return screen && g_interactive ? "sdl" : "headless";
 }
 
+SIZE ChosenScreenSize() {
+  SIZE s = MakeHeadless()->ScreenSize();
+  if (ChosenBackendName() == "sdl") ProbeSdlScreenSize(&s);
+  return s;
+}
+
 std::unique_ptr<Backend> MakeChosen() {
   if (ChosenBackendName() == "sdl") {
     if (auto b = MakeSdl()) return b;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <vector>
 #include "plat/debug.h"
 #include "plat/display.h"
 #include "plat/gdi_surface.h"
@@ -70,6 +71,11 @@ UINT VirtualKey(SDL_Keycode k) {
 struct Shown {
   SDL_Window* window = nullptr;
   bool shaped = false;
+  // The shape last set and the X window it was set on: SDL may replace a
+  // window's X window when it first makes the window's surface, and the
+  // new one starts unshaped.
+  std::vector<RECT> shape;
+  unsigned long shaped_xid = 0;
   SurfaceState state;
 };
 
@@ -133,7 +139,10 @@ class Sdl final : public Backend {
                       std::equal(st.shape.begin(), st.shape.end(), s.state.shape.begin(), [](const RECT& a, const RECT& b) {
                         return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
                       });
-    if (!same_shape && (want_shape || s.shaped)) s.shaped = ApplyShape(s.window, st.shape);
+    if (!same_shape && (want_shape || s.shaped)) {
+      s.shape = st.shape;
+      s.shaped = ApplyShape(s.window, st.shape, &s.shaped_xid);
+    }
     if (st.visible && !s.state.visible) SDL_ShowWindow(s.window);
     if (!st.visible && s.state.visible) SDL_HideWindow(s.window);
     if (st.minimized && !s.state.minimized) SDL_MinimizeWindow(s.window);
@@ -155,6 +164,8 @@ class Sdl final : public Backend {
     if (!gdi::GetPixels(bitmap, &v) || v.bits_per_pixel != 32) return;
     SDL_Surface* dst = SDL_GetWindowSurface(it->second.window);
     if (!dst) return;
+    Shown& s = it->second;
+    if (s.shaped && XWindowOf(s.window) != s.shaped_xid) s.shaped = ApplyShape(s.window, s.shape, &s.shaped_xid);
     RECT r{std::max<LONG>(dirty.left, 0), std::max<LONG>(dirty.top, 0),
            std::min<LONG>({dirty.right, v.width, dst->w}), std::min<LONG>({dirty.bottom, v.height, dst->h})};
     if (r.right <= r.left || r.bottom <= r.top) return;
@@ -255,14 +266,23 @@ class Sdl final : public Backend {
     s.state = SurfaceState{};
   }
 
-  // Sets the window's shape to the rectangles (empty: none). Answers
-  // whether the window is now shaped.
-  static bool ApplyShape(SDL_Window* win, const std::vector<RECT>& shape) {
+  // The X window under an SDL window (0 when SDL does not run on X11).
+  static unsigned long XWindowOf(SDL_Window* win) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return info.info.x11.window;
+  }
+
+  // Sets the window's shape to the rectangles (empty: none) and notes the X
+  // window it was set on. Answers whether the window is now shaped.
+  static bool ApplyShape(SDL_Window* win, const std::vector<RECT>& shape, unsigned long* xid) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return false;
     ::Display* d = info.info.x11.display;
     ::Window xw = info.info.x11.window;
+    *xid = xw;
     int event_base, error_base;
     if (!XShapeQueryExtension(d, &event_base, &error_base)) return false;
     if (shape.empty()) {
@@ -374,6 +394,17 @@ class Sdl final : public Backend {
 };
 
 }  // namespace
+
+bool ProbeSdlScreenSize(SIZE* out) {
+  // The subsystem is counted: this start and stop leave a running back end
+  // as it was, and a later one starts afresh.
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_DisplayMode m;
+  bool ok = SDL_GetCurrentDisplayMode(0, &m) == 0;
+  if (ok) *out = SIZE{m.w, m.h};
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return ok;
+}
 
 std::unique_ptr<Backend> MakeSdl() {
   auto b = std::make_unique<Sdl>();

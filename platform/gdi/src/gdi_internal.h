@@ -132,6 +132,8 @@ DcObj* FindDc(HDC h);
 HBITMAP AddBitmap(std::shared_ptr<BitmapObj> bm);
 HRGN AddRegion(RectList rects);
 std::shared_ptr<FontObj> DefaultFont();
+// The stand-in for the system font: bold, 16 pixels from top to bottom.
+std::shared_ptr<FontObj> SystemFont();
 
 // Reads n pixels of row y from x as Px (monochrome as 0 / 0xFFFFFF; 24-bit
 // with alpha 0). Writes likewise (monochrome: white sets the bit).

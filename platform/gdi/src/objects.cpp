@@ -22,6 +22,7 @@ struct Stock {
   HGDIOBJ objects[20] = {};
   std::shared_ptr<BitmapObj> default_bitmap;  // 1x1 monochrome of fresh memory DCs
   std::shared_ptr<FontObj> default_font;
+  std::shared_ptr<FontObj> system_font;
 };
 
 std::shared_ptr<BrushObj> MakeStockBrush(COLORREF c, UINT style) {
@@ -68,7 +69,9 @@ Stock& stock() {
     st->default_font = DefaultFont();
     st->default_font->stock = true;
     add(DEFAULT_GUI_FONT, st->default_font, static_cast<HFONT>(st->default_font.get()));
-    st->objects[SYSTEM_FONT] = st->objects[DEFAULT_GUI_FONT];
+    st->system_font = SystemFont();
+    st->system_font->stock = true;
+    add(SYSTEM_FONT, st->system_font, static_cast<HFONT>(st->system_font.get()));
     return st;
   }();
   return *s;

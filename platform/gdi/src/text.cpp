@@ -367,6 +367,14 @@ std::shared_ptr<FontObj> DefaultFont() {
   return NewFont(lf);
 }
 
+std::shared_ptr<FontObj> SystemFont() {
+  LOGFONT lf;
+  lf.lfHeight = 16;
+  lf.lfWeight = FW_BOLD;
+  std::strcpy(lf.lfFaceName, "DejaVu Sans");
+  return NewFont(lf);
+}
+
 FontFile ResolveFontFile(std::string_view family, bool bold, bool italic, char32_t need) {
   const FaceFile f = ResolveFace(std::string(family), bold, italic, nullptr, need);
   return FontFile{f.path, f.index, f.embolden, f.oblique};

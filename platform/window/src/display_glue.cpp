@@ -248,7 +248,9 @@ std::uint64_t PumpDisplay(DWORD tid) {
 SIZE DisplayScreenSize() {
   std::lock_guard lk(S().mu);
   if (D().backend) return D().backend->ScreenSize();
-  return SIZE{1920, 1080};
+  // No window has shown yet: the screen the chosen back end will use, asked once.
+  static const SIZE before = display::ChosenScreenSize();
+  return before;
 }
 
 void CursorChanged() {

@@ -130,6 +130,13 @@ void DescendantsLocked(Window* w, std::vector<HWND>* out) {
   }
 }
 
+SIZE ClientSizeOf(HWND h) {
+  std::lock_guard lk(S().mu);
+  Window* w = FindLocal(h);
+  if (!w) return SIZE{0, 0};
+  return SIZE{w->client.right - w->client.left, w->client.bottom - w->client.top};
+}
+
 // Asks the window for its client area (WM_NCCALCSIZE) after a size or frame change.
 void RecalcClient(HWND h) {
   NCCALCSIZE_PARAMS p{};
@@ -564,6 +571,8 @@ BOOL DestroyWindow(HWND hwnd) {
   bool top = false;
   HWND parent = nullptr;
   RECT area{};
+  bool notify_parent = false;
+  UINT_PTR id = 0;
   {
     std::lock_guard lk(s.mu);
     Window* w = FindLocal(hwnd);
@@ -587,7 +596,13 @@ BOOL DestroyWindow(HWND hwnd) {
     parent = w->parent;
     area = w->rect;
     w->style &= ~WS_VISIBLE;
+    // A child destroyed on its own (not with its parent) tells its parent.
+    Window* p = parent ? FindLocal(parent) : nullptr;
+    notify_parent = p && !p->destroying && !(w->ex_style & WS_EX_NOPARENTNOTIFY);
+    id = w->id;
   }
+  if (notify_parent)
+    Send(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, static_cast<WORD>(id)), reinterpret_cast<LPARAM>(hwnd));
   for (HWND o : owned) DestroyWindow(o);
   // Focus, capture and activation inside the window are given up (their
   // owners are told) before the window hears WM_DESTROY.
@@ -1016,7 +1031,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
       if (auto* sib = Siblings(w)) InsertZ(*sib, w, after);
     }
   }
-  if (sized || (flags & SWP_FRAMECHANGED)) RecalcClient(hwnd);
+  // A changed frame may change the client's size with the window's
+  // unchanged: the window hears WM_SIZE for it as for a resize.
+  bool client_sized = false;
+  if (sized || (flags & SWP_FRAMECHANGED)) {
+    SIZE before = ClientSizeOf(hwnd);
+    RecalcClient(hwnd);
+    SIZE after = ClientSizeOf(hwnd);
+    client_sized = before.cx != after.cx || before.cy != after.cy;
+  }
   if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
   if (!(flags & SWP_NOREDRAW) && (sized || moved || (flags & (SWP_FRAMECHANGED)) || !(flags & SWP_NOZORDER))) {
@@ -1029,7 +1052,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
     }
   }
   if (top) TopLevelChanged(hwnd);
-  wp.flags = flags | (sized ? 0 : SWP_NOSIZE) | (moved ? 0 : SWP_NOMOVE);
+  wp.flags = (flags & ~static_cast<UINT>(SWP_NOSIZE)) | (sized || client_sized ? 0 : SWP_NOSIZE) | (moved ? 0 : SWP_NOMOVE);
   Send(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
   return TRUE;
 }

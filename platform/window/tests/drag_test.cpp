@@ -25,6 +25,7 @@ class DragList : public CListCtrl {
   std::atomic<bool> dragging{false};
   std::vector<int> rows;               // the rows being dragged
   std::vector<HWND> seen_under;        // WindowFromPoint answers while captured
+  std::atomic<int> moves_seen{0};      // mouse moves handled while dragging
   HTREEITEM over_item = nullptr;
   int over_row = -1;
   std::atomic<int> drops{0};
@@ -50,6 +51,7 @@ class DragList : public CListCtrl {
       ClientToScreen(&screen);
       HWND under = ::WindowFromPoint(screen);
       seen_under.push_back(under);
+      ++moves_seen;
       if (under == tree) {
         TVHITTESTINFO hi{screen, 0, nullptr};
         ::ScreenToClient(tree, &hi.pt);
@@ -143,7 +145,13 @@ TEST(Dragging, RowsOfAHundredThousandRowListDropOnATreeItem) {
     sc.WaitFor([&] { return GetCapture() == s.list.m_hWnd; });  // the drag is being detected
     plat::input::MouseMove(POINT{a.x + 20, a.y});
     sc.WaitFor([&] { return s.list.dragging.load(); });  // LVN_BEGINDRAG took the mouse
-    for (int k = 1; k <= 4; ++k) plat::input::MouseMove(POINT{a.x + (over_tree.x - a.x) * k / 4, over_tree.y});
+    // Moves queued back to back are merged into one, as on any desktop: let
+    // the list handle each before the next so it sees itself under the pointer.
+    for (int k = 1; k <= 4; ++k) {
+      const int before = s.list.moves_seen.load();
+      plat::input::MouseMove(POINT{a.x + (over_tree.x - a.x) * k / 4, over_tree.y});
+      sc.WaitFor([&] { return s.list.moves_seen.load() > before; });
+    }
     sc.WaitFor([&] {
       return reinterpret_cast<HTREEITEM>(SendMessage(s.tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0)) == s.target;
     });

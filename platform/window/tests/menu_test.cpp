@@ -195,7 +195,7 @@ TEST(Menu, LoadsFromTheResourceLibrary) {
   char buf[64];
   GetMenuString(bar, 0, buf, sizeof buf, MF_BYPOSITION);
   EXPECT_STREQ(buf, "&File");
-  EXPECT_EQ(GetMenuState(file, 3, MF_BYPOSITION) & MF_SEPARATOR, MF_SEPARATOR);
+  EXPECT_EQ(GetMenuState(file, 4, MF_BYPOSITION) & MF_SEPARATOR, MF_SEPARATOR);
   DestroyMenu(bar);
   EXPECT_EQ(LoadMenu(*eng, MAKEINTRESOURCE(7)), nullptr);
 
@@ -207,7 +207,7 @@ TEST(Menu, LoadsFromTheResourceLibrary) {
   CopyAcceleratorTable(acc, all.data(), n);
   bool ctrl_o = false;
   for (const ACCEL& a : all)
-    if (a.cmd == 31005 && a.key == 'O' && a.fVirt == (FVIRTKEY | FCONTROL)) ctrl_o = true;
+    if (a.cmd == 31003 && a.key == 'O' && a.fVirt == (FVIRTKEY | FCONTROL)) ctrl_o = true;
   EXPECT_TRUE(ctrl_o);
   DestroyAcceleratorTable(acc);
   plat::FreeResourceLibrary(*eng);

@@ -137,6 +137,31 @@ TEST(Window, DestroyOrderParentsFirstThenChildrenFirst) {
   DestroyWindow(p);
   std::vector<std::pair<char, UINT>> want{{'p', WM_DESTROY}, {'c', WM_DESTROY}, {'c', WM_NCDESTROY}, {'p', WM_NCDESTROY}};
   EXPECT_EQ(order, want);
+  // Destroyed with its parent, the child told nobody.
+  EXPECT_TRUE(hp.Of(WM_PARENTNOTIFY).size() == 1);  // only its creation
+}
+
+TEST(Window, ChildDestroyedAloneTellsItsParent) {
+  Handler hp, hc, hq;
+  HWND p = Make(&hp, WS_POPUP, 0, 0, 50, 50);
+  HWND c = Make(&hc, WS_CHILD, 0, 0, 10, 10, p, 7);
+  HWND quiet = Make(&hq, WS_CHILD, 0, 0, 5, 5, p, 8, WS_EX_NOPARENTNOTIFY);
+  ASSERT_TRUE(quiet);
+  hp.Clear();
+  bool alive_at_notice = false;
+  hp.handle = [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (m == WM_PARENTNOTIFY) alive_at_notice = IsWindow(c) && hc.Of(WM_DESTROY).empty();
+    return std::nullopt;
+  };
+  DestroyWindow(c);
+  DestroyWindow(quiet);
+  auto notes = hp.Of(WM_PARENTNOTIFY);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(LOWORD(notes[0].wp), WM_DESTROY);
+  EXPECT_EQ(HIWORD(notes[0].wp), 7);
+  EXPECT_EQ(reinterpret_cast<HWND>(notes[0].lp), c);
+  EXPECT_TRUE(alive_at_notice);  // before the child hears WM_DESTROY
+  DestroyWindow(p);
 }
 
 TEST(Window, GeometryInWindowClientAndScreenCoordinates) {

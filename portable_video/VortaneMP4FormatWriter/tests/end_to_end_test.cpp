@@ -74,7 +74,9 @@ struct Outcome {
 };
 
 // Builds the graph, converts, waits for the writer's notice, stops.
-Outcome Convert(const Conversion& c, const std::string& out_name, DWORD stop_after_ms = 0) {
+// With `stop_midway`, stops the graph once the writer has a second of the clip,
+// so that what it wrote is neither nothing nor everything on a busy machine.
+Outcome Convert(const Conversion& c, const std::string& out_name, bool stop_midway = false) {
   Outcome o;
   o.path = TestFile(out_name);
   OwnerWindow owner;
@@ -119,8 +121,22 @@ Outcome Convert(const Conversion& c, const std::string& out_name, DWORD stop_aft
     ComPtr<IMediaControl> control;
     graph.As(IID_IMediaControl, &control);
     EXPECT_EQ(control->Run(), S_OK);
-    if (stop_after_ms) {
-      plat::Sleep(stop_after_ms);
+    if (stop_midway) {
+      // The position follows the sound until the first picture arrives, then
+      // the pictures: wait for a second, give late pictures time to take over
+      // the position, and wait for a second again.
+      int pos = 0;
+      auto wait_for_a_second = [&] {
+        pos = 0;
+        for (int waited = 0; waited < 60000 && pos < 1; waited += 10) {
+          plat::Sleep(10);
+          props->get_PropGetCurPos(&pos);
+        }
+      };
+      wait_for_a_second();
+      plat::Sleep(300);
+      wait_for_a_second();
+      EXPECT_GE(pos, 1) << "the writer never got a second of the clip";
       control->Stop();
     }
     EXPECT_TRUE(owner.Wait(WM_STOPTRANSCODEING, 60000, &o.notice));
@@ -350,7 +366,7 @@ TEST(VortaneWriterEndToEndStop, AStopMidwayLeavesACompleteShorterFile) {
                                     "sine=frequency=330:sample_rate=44100:duration=20 -c:v libx264 -preset ultrafast "
                                     "-pix_fmt yuv420p -c:a aac -ac 2");
   c.clip_path = clip;
-  Outcome o = Convert(c, "stopped.qvx", 400);
+  Outcome o = Convert(c, "stopped.qvx", true);
   EXPECT_EQ(o.notice, 1u);
   const std::vector<uint8_t> d = ReadAll(o.path);
   FileInfo f = ReadMp4(d);

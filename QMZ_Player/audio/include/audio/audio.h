@@ -57,6 +57,7 @@ enum : int {
   BASS_ERROR_NOCD = 18,      // no disc in the drive
   BASS_ERROR_CDTRACK = 19,   // no such (audio) track
   BASS_ERROR_CREATE = 20,    // the output file could not be created
+  BASS_ERROR_READ = 21,      // the source failed while being read (a CD read error); the channel has ended
   // Windows Media errors.
   BASS_ERROR_WMA = 1001,        // Windows Media support is not available
   BASS_ERROR_WMA_CODEC = 1002,  // the file's Windows Media codec is not available
@@ -150,7 +151,10 @@ HSYNC BASS_ChannelSetSync(BASS_DWORD handle, BASS_DWORD type, BASS_QWORD param, 
 BASS_BOOL BASS_ChannelRemoveSync(BASS_DWORD handle, HSYNC sync);
 // PCM (length in bytes; a decoding channel advances, a playing one gives
 // the samples played last) or FFT magnitudes (BASS_DATA_FFT*). Returns the
-// byte count, -1 on failure (BASS_ERROR_ENDED at the end of a decoding channel).
+// byte count, -1 on failure: BASS_ERROR_ENDED at the end of a decoding
+// channel, BASS_ERROR_READ once a decoding channel has ended because its
+// source failed (the data before the failure was handed out first), so a
+// reader can tell a source cut short from one that ended.
 BASS_DWORD BASS_ChannelGetData(BASS_DWORD handle, void* buffer, BASS_DWORD length);
 HFX BASS_ChannelSetFX(BASS_DWORD handle, BASS_DWORD type, int priority);
 BASS_BOOL BASS_ChannelRemoveFX(BASS_DWORD handle, HFX fx);

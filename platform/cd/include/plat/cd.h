@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include "plat/result.h"
 
 namespace plat::cd {
@@ -40,6 +41,21 @@ struct DriveInfo {
   std::string description;  // "vendor model" or the image's file name
   char letter = 0;          // 'D', 'E', ...
   std::string path;         // device node or image path
+  // Whether a program of this process holds the door locked: known for
+  // image drives (which keep the state of Door(Lock/Unlock)); nullopt where
+  // the back end cannot tell (real drives).
+  std::optional<bool> door_locked;
+};
+
+// The disc's table of contents: where each track starts and where the
+// lead-out starts, in sectors from the start of the program area (the first
+// track usually starts at 0). A CD-database disc id counts in absolute
+// addresses: add kLeadInSectors. Data tracks are listed as well.
+constexpr int kLeadInSectors = 150;
+struct Toc {
+  int first_track = 1;               // the number of the first track
+  std::vector<std::int64_t> starts;  // one per track, in disc order
+  std::int64_t leadout = 0;
 };
 
 class Drive {
@@ -54,8 +70,10 @@ class Drive {
   // start) into out (count * kSectorBytes bytes). Reading past the track's
   // end is an error.
   virtual Status ReadAudio(int index, std::int64_t sector, int count, std::uint8_t* out) = 0;
+  // The table of contents; an error when no disc.
+  virtual Result<Toc> TableOfContents() = 0;
   // Opens, closes, locks or unlocks the door. Image drives accept every
-  // action and do nothing.
+  // action; they only keep the lock state (DriveInfo::door_locked).
   virtual Status Door(DoorAction action) = 0;
 };
 

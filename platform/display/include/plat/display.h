@@ -119,5 +119,12 @@ void DeclareInteractive();
 std::string ChosenBackendName();
 // The chosen back end, or the headless one when it cannot start.
 std::unique_ptr<Backend> MakeChosen();
+// The size of the screen the chosen back end will show windows on, asked
+// before it is made (a window placed before the first one shows, a dialog
+// centred on the screen, say); the headless size when SDL cannot tell.
+SIZE ChosenScreenSize();
+// The SDL display's size without starting the back end; false when SDL
+// video cannot start.
+bool ProbeSdlScreenSize(SIZE* out);
 
 }  // namespace plat::display

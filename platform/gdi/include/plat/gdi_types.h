@@ -198,6 +198,9 @@ constexpr int WHITE_PEN = 6;
 constexpr int BLACK_PEN = 7;
 constexpr int NULL_PEN = 8;
 constexpr int DEFAULT_GUI_FONT = 17;
+// The system font: bold, 16 pixels from top to bottom, wider than the
+// interface font (text measured with it, as the system's default font,
+// leaves room for text drawn in the interface font).
 constexpr int SYSTEM_FONT = 13;
 
 // ---- fonts and text -----------------------------------------------------------
@@ -256,6 +259,9 @@ constexpr UINT DT_WORDBREAK = 0x0010;
 constexpr UINT DT_SINGLELINE = 0x0020;
 constexpr UINT DT_EXPANDTABS = 0x0040;
 constexpr UINT DT_NOCLIP = 0x0100;
+// Lines are spaced by the font's height plus its external leading (the
+// fonts here have none, so it changes nothing).
+constexpr UINT DT_EXTERNALLEADING = 0x0200;
 constexpr UINT DT_CALCRECT = 0x0400;
 constexpr UINT DT_NOPREFIX = 0x0800;
 constexpr UINT DT_END_ELLIPSIS = 0x8000;

@@ -59,8 +59,11 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
 HWND CreateWindow(LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int cx, int cy,
                   HWND parent, HMENU menu_or_id, HINSTANCE inst, LPVOID param);
 // Destroys owned windows, then sends WM_DESTROY to the window and its
-// children (parents first) and WM_NCDESTROY (children first). Only on the
-// window's own thread (ERROR_ACCESS_DENIED otherwise).
+// children (parents first) and WM_NCDESTROY (children first). A child
+// window destroyed on its own first tells its parent with WM_PARENTNOTIFY
+// (WM_DESTROY, its id; lParam the child) unless it has
+// WS_EX_NOPARENTNOTIFY. Only on the window's own thread
+// (ERROR_ACCESS_DENIED otherwise).
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 BOOL IsChild(HWND parent, HWND hwnd);

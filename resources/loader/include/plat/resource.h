@@ -15,8 +15,8 @@
 //   html/<id>.html           HTML pages
 //   bitmaps/<id>.bmp         bitmaps; bitmaps/icon_<id>.bmp icons;
 //                            bitmaps/cursor_<id>_<hot x>_<hot y>.bmp cursors
-//   base/                    optional: the same sources of a base library,
-//                            read first, so the library's own entries override them
+//   base/                    optional: the same sources (and bitmaps/) of a base
+//                            library, read first, so the library's own entries override them
 // Lines starting with '#' are comments. A malformed line makes the load fail
 // with a message naming the file, the line and what was expected.
 //

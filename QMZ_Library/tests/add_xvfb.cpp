@@ -1,0 +1,152 @@
+// A 2,000-song add on a real X screen through the SDL back end: the
+// progress dialog shows its frame, texts and a lit bar, Cancel is clicked
+// through the X server, and the library is as it was.
+//   add_xvfb <folder> <screenshot.png>
+// Run it under Xvfb with QMZ_DISPLAY=sdl; exits 0 when every check holds and
+// prints each failed check otherwise.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "QMZ_Library/QMZ_Dialog_CommonProgress.h"
+#include "QMZ_Library/QMZ_Library.h"
+#include "jobs_common.h"
+#include "library_test_util.h"
+#include "plat/display.h"
+#include "plat/gdi.h"
+#include "plat/path.h"
+#include "plat/resource.h"
+#include "plat/thread.h"
+#include "plat/window.h"
+// Last: Xlib defines macros (Status, ...) that would clash with our names.
+#include "x_screen_shot.h"
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+using QMZ::Dialog::QMZ_Dialog_CommonProgress;
+using namespace QMZ::Library;
+
+std::atomic<int> g_failures{0};
+
+void Check(bool ok, const std::string& what) {
+  if (!ok) {
+    std::printf("FAILED: %s\n", what.c_str());
+    ++g_failures;
+  }
+}
+
+bool WaitFor(const std::function<bool()>& pred, unsigned ms) {
+  const auto end = plat::GetTickCount64() + ms;
+  while (plat::GetTickCount64() < end) {
+    if (pred()) return true;
+    plat::Sleep(10);
+  }
+  return pred();
+}
+
+void ClickAt(Display* d, int x, int y) {
+  XTestFakeMotionEvent(d, -1, x, y, 0);
+  XTestFakeButtonEvent(d, 1, True, 0);
+  XTestFakeButtonEvent(d, 1, False, 0);
+  XFlush(d);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  const std::string folder = argv[1], shot = argv[2];
+  const std::string base = shot.substr(0, shot.rfind('.'));
+  plat::display::DeclareInteractive();
+  XInitThreads();
+  Display* xd = XOpenDisplay(nullptr);
+  if (!xd) {
+    std::printf("FAILED: no X display\n");
+    return 1;
+  }
+  auto eng = plat::LoadResourceLibrary("QMZ_DllEng.dll");
+  Check(eng.ok(), "the English library loads");
+  if (!eng.ok()) return 1;
+  plat::SetResourceHandle(*eng);
+
+  std::vector<std::string> paths;
+  for (int i = 1; i <= 2000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "song%04d.%s", i, i % 2 ? "mp3" : "ogg");
+    paths.push_back(plat::Join(folder, name));
+  }
+  QMZ_Manager m;
+  const unsigned kept = m.InsertPlaylist("kept");
+  m.InsertPlaylistItem(kept, paths[0].c_str(), nullptr);
+  const unsigned target = m.InsertPlaylist("new songs");
+  const std::string before = qmz_test::Snapshot(m);
+
+  // The reads from the 600th on wait until Cancel has been clicked, so the
+  // screenshot finds the job under way.
+  std::atomic<bool> clicked{false};
+  SetBeforeReadHook([&](unsigned index) {
+    if (index >= 600) WaitFor([&] { return clicked.load(); }, 30000);
+  });
+
+  std::thread user([&] {
+    HWND dlg = nullptr;
+    Check(WaitFor(
+              [&] {
+                HWND w = ::GetForegroundWindow();
+                if (w && ::IsWindowVisible(w) && ::GetDlgItem(w, QMZ_Dialog_CommonProgress::IDC_STATUS)) dlg = w;
+                return dlg != nullptr;
+              },
+              20000),
+          "the progress dialog shows");
+    if (!dlg) return;
+    // Where the screenshot expects it, as the other screen tests place theirs.
+    ::SetWindowPos(dlg, nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    HWND status = ::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_STATUS);
+    Check(WaitFor([&] { return ::GetWindowTextString(status).find(" / 2000") != std::string::npos; }, 20000),
+          "the status counts the songs (" + ::GetWindowTextString(status) + ")");
+    plat::Sleep(500);
+    Check(plat::GetWindowTextString(::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE)).rfind("Reading : song", 0) == 0,
+          "the message names the song being read");
+    XScreenShot s;
+    s.Grab(xd);
+    s.Save(shot);
+    RECT frame, bar;
+    ::GetWindowRect(dlg, &frame);
+    ::GetWindowRect(::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_PROGRESS), &bar);
+    const COLORREF lit = s.At(bar.left + 6, bar.top + 7), empty = s.At(bar.right - 6, bar.top + 7);
+    Check(lit != empty, "the bar's first element is lit and its end is not");
+    Check(s.At(frame.left + 4, frame.top + 20) != s.At(frame.left + 40, frame.top + 90),
+          "the frame is drawn apart from the contents");
+    Check(s.At(frame.left - 5, frame.top + 50) == RGB(0, 0, 0) || frame.left < 5, "outside the dialog is the screen");
+    // Cancel, through the X server.
+    RECT button;
+    ::GetWindowRect(::GetDlgItem(dlg, IDCANCEL), &button);
+    ClickAt(xd, (button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    plat::Sleep(300);
+    Check(::IsWindow(dlg) != FALSE, "the dialog stays while the job sees the cancel");
+    clicked = true;
+    WaitFor([&] {
+      return ::GetWindowTextString(::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE)).find("Cancelled") == 0;
+    }, 20000);
+    plat::Sleep(300);
+    XScreenShot after;
+    after.Grab(xd);
+    after.Save(base + "-cancelled.png");
+    Check(::GetWindowTextString(::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE)).find("Cancelled") == 0,
+          "the closing text says the add was cancelled");
+    ClickAt(xd, (button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    Check(WaitFor([&] { return !::IsWindow(dlg); }, 10000), "a second click closes the dialog");
+  });
+  const int result = m.ShowPlaylist_AddFiles(nullptr, target, paths);
+  user.join();
+  SetBeforeReadHook(nullptr);
+  Check(result == 0, "a cancelled add answers 0 (got " + std::to_string(result) + ")");
+  Check(qmz_test::Snapshot(m) == before, "the library and playlists are as they were");
+  Check(DisplayBackendName() == "sdl", "the SDL back end is in use (got " + DisplayBackendName() + ")");
+  std::printf("%s\n", g_failures ? "some checks failed" : "all checks held");
+  return g_failures ? 1 : 0;
+}

@@ -1,0 +1,171 @@
+// The main program's one top-level window: a captionless window that draws
+// its own frame from the language library's skin bitmaps, gives itself one
+// of two shapes, lays out its panes, moves and resizes itself with an
+// outline, and is the meeting point of the program's messages.
+//
+// What this window holds is built as far as the parts it needs exist: the
+// skinned buttons, the player bar, the contents pane, the device pane and
+// the store are not part of it yet, and the answers that need them are the
+// "none" answers (no player connected, no converter).
+//
+// Threads: the user-interface thread only.
+#pragma once
+#include <array>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "QMZ_Controls/QMZ_MemBm.h"
+#include "QMZ_MainLayout.h"
+#include "QMZ_MainMessages.h"
+#include "QMZ_SkinEdit.h"
+#include "QMZ_SplitterCtrl.h"
+#include "plat/device.h"
+#include "plat/framework.h"
+
+namespace QMZ::Main {
+
+// The dotted outline of a window being resized: a topmost window shaped as
+// a 2-pixel frame, so that nothing is drawn into other windows.
+class QMZ_OutlineWnd : public CWnd {
+ public:
+  void ShowAt(const CRect& screen_rect);
+  void HideOutline();
+
+ protected:
+  afx_msg void OnPaint();
+  afx_msg BOOL OnEraseBkgnd(CDC* dc);
+  DECLARE_MESSAGE_MAP()
+};
+
+class QMZ_MainFrame : public CWnd {
+ public:
+  QMZ_MainFrame();
+  ~QMZ_MainFrame() override;
+
+  // Creates the window as the application does: the class
+  // "QMZ_MAINFRAMEWORK_CLASSNAME_20050415" (double clicks, no cursor or
+  // background, icon 0x80 of the language library), no caption.
+  // edition: 1 international, 0 Korean (the last-state file may change it).
+  BOOL CreateMainWindow(int edition);
+
+  int GetEdition() const { return m_nEdition; }
+  bool IsCompactShape() const { return m_nCompact != 0; }
+  bool IsMaximizedFlag() const { return m_bMaximized; }
+  bool AreFrameBitmapsLoaded() const { return m_bFrameLoaded; }
+  bool HasShapes() const { return m_bShapes; }
+  const QMZ_PaneLayout& GetLayout() const { return m_Layout; }
+  const QMZ_ResizeZones& GetZones() const { return m_Zones; }
+  // The last command line handed over by a second start.
+  const std::string& GetLastCommandLine() const { return m_sCommandLine; }
+  // Whether the command line asks for the audio CD ("/PlayCD" exactly).
+  static bool IsPlayCdCommandLine(const std::string& line) { return line == "/PlayCD"; }
+
+  // The drives a device notice names ("E:"), one per set bit of a volume
+  // notice's unit mask; none for other notices.
+  static std::vector<std::string> DrivesOfNotice(const DEV_BROADCAST_HDR* notice);
+  // The default data folders: <music, videos, pictures>/<product>, the
+  // product by the interface language (1042: "QuilStudio").
+  static std::vector<std::string> DefaultDataFolders(LANGID lang);
+  const std::string& GetCdDrive() const { return m_sCdDrive; }
+  bool IsCdArrival() const { return m_bCdArrival; }
+  bool IsDeviceChange() const { return m_bDeviceChange; }
+
+  // Switches between the two shapes (caption button 12000's work).
+  void SwitchShape();
+  // Opens the drop-down of menu-bar entry index (0 = file) below x, y.
+  void OpenDropDown(int index, POINT screen_at);
+  // Whether a command's work exists in this build (the menus keep only those).
+  static bool IsCommandAvailable(UINT id);
+
+ protected:
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL OnCommand(WPARAM wp, LPARAM lp) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void PostNcDestroy() override {}
+
+  afx_msg int OnCreate(LPCREATESTRUCT cs);
+  afx_msg void OnDestroy();
+  afx_msg void OnPaint();
+  afx_msg BOOL OnEraseBkgnd(CDC* dc);
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* mmi);
+  afx_msg void OnLButtonDown(UINT flags, CPoint p);
+  afx_msg void OnLButtonUp(UINT flags, CPoint p);
+  afx_msg void OnMouseMove(UINT flags, CPoint p);
+  afx_msg void OnLButtonDblClk(UINT flags, CPoint p);
+  afx_msg void OnSysCommand(UINT id, LPARAM lp);
+  afx_msg BOOL OnCopyData(CWnd* from, COPYDATASTRUCT* cds);
+  afx_msg void OnInitMenuPopup(CMenu* menu, UINT index, BOOL sys);
+  afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT mis);
+  afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT dis);
+  afx_msg LRESULT OnMenuChar(UINT ch, UINT flags, CMenu* menu);
+  afx_msg BOOL OnDeviceChange(UINT event, DWORD_PTR data);
+  afx_msg LRESULT OnQueryDeviceState(WPARAM, LPARAM);
+  afx_msg LRESULT OnQueryDeviceModel(WPARAM, LPARAM);
+  afx_msg LRESULT OnQueryZero(WPARAM, LPARAM);
+  afx_msg LRESULT OnPaneFocus(WPARAM, LPARAM);
+  afx_msg LRESULT OnSplitterMoved(WPARAM, LPARAM);
+  afx_msg LRESULT OnTrayNotify(WPARAM, LPARAM);
+  afx_msg LRESULT OnMainFrameMessage(WPARAM, LPARAM);
+  afx_msg LRESULT OnQueryCancelAutoPlay(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // Skin (main_frame_skin.cpp).
+  bool LoadFrameBitmaps();
+  void DrawFrame(HDC dc, int w, int h, bool fillers);
+  void BuildBackground();
+  void LoadShapes();
+  void RebuildShapes();
+  void ApplyShape();
+  void LayoutPanes();
+  void SizeMinMax(MINMAXINFO* mmi);
+
+  int m_nEdition = 1;
+  bool m_bCreated = false;
+  bool m_bMaximized = false;
+  bool m_bFrameLoaded = false;
+  bool m_bShapes = false;
+  bool m_bDeviceShown = false;
+  int m_nCompact = 0;
+  int m_nSplitterDistance = 0;
+  int m_nFocusPane = -1;
+  int m_nLastTree = -1;
+  std::string m_sCommandLine;
+  std::string m_sCdDrive;
+  bool m_bCdArrival = false;
+  bool m_bDeviceChange = false;
+  std::unordered_map<UINT, int> m_CommandToMenu;
+
+  CRect m_rcClient;
+  CSize m_szDelta;
+  QMZ_PaneLayout m_Layout;
+  QMZ_ResizeZones m_Zones{};
+  int m_nZone = -1;
+  bool m_bDragging = false;
+  CPoint m_ptDragFrom;
+  CRect m_rcDragStart, m_rcDrag;
+  QMZ_OutlineWnd m_Outline;
+
+  // 0-2 top band, 3-5 frame top, 6-8 second row, 9 upper filler, 10 lower
+  // filler, 11-13 bottom.
+  std::array<QMZ::Controls::QMZ_MemBm, 14> m_Frame;
+  HBITMAP m_hBackground = nullptr;
+  CRgn m_Shape[2];
+  bool m_bCorners = false;
+  CRgn m_Corner[7];  // top-left, top-right, bottom-left, bottom-right 7x7, the 7x31 left and right pieces
+  int m_nCornerWidth = 0;
+  int m_nCornerHeight = 0;
+
+  QMZ_FrameSplitBar m_Splitter;
+  QMZ_SkinEdit m_SearchEdit;
+  CFont m_Font;
+  HICON m_hIcon = nullptr;
+  // Players plugged and unplugged arrive as WM_DEVICECHANGE.
+  std::unique_ptr<plat::device::Monitor> m_pDeviceMonitor;
+  HMENU m_hMenuBar = nullptr;
+};
+
+}  // namespace QMZ::Main

@@ -1,0 +1,341 @@
+// The main window: creation, teardown, commands and messages.
+#include <cstdlib>
+#include <cstring>
+
+#include "QMZ_Controls/QMZ_MessageBox.h"
+#include "QMZ_Library/QMZ_Ini.h"
+#include "QMZ_MainFrame.h"
+#include "QMZ_ShellHelpers.h"
+#include "QMZ_MenuRules.h"
+#include "QMZ_UserLastInfo.h"
+#include "XPMenu.h"
+#include "plat/debug.h"
+#include "plat/file.h"
+#include "plat/locations.h"
+#include "plat/path.h"
+#include "plat/resource.h"
+
+namespace QMZ::Main {
+namespace {
+
+UINT g_MainFrameMessage = RegisterWindowMessage(kMainFrameMessage);
+UINT g_QueryCancelAutoPlay = RegisterWindowMessage(kQueryCancelAutoPlay);
+
+// Commands of the window itself whose work this build has.
+constexpr UINT kOwnCommands[] = {12000, 12002, 12003, 12004, 12005, 30200, 31009, 32115, 32950};
+
+std::string ResString(UINT id) { return QMZ::Controls::QMZ_MessageBox::QMZ_GetResString(id); }
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(QMZ_MainFrame, CWnd)
+  ON_WM_CREATE()
+  ON_WM_DESTROY()
+  ON_WM_PAINT()
+  ON_WM_ERASEBKGND()
+  ON_WM_SIZE()
+  ON_WM_GETMINMAXINFO()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONUP()
+  ON_WM_MOUSEMOVE()
+  ON_WM_LBUTTONDBLCLK()
+  ON_WM_SYSCOMMAND()
+  ON_WM_COPYDATA()
+  ON_WM_INITMENUPOPUP()
+  ON_WM_MEASUREITEM()
+  ON_WM_DRAWITEM()
+  ON_WM_MENUCHAR()
+  ON_WM_DEVICECHANGE()
+  ON_MESSAGE(WM_QMZ_QUERY_DEVICESTATE, &QMZ_MainFrame::OnQueryDeviceState)
+  ON_MESSAGE(WM_QMZ_QUERY_DEVICEMODEL, &QMZ_MainFrame::OnQueryDeviceModel)
+  ON_MESSAGE(WM_QMZ_QUERY_DEVICEVIDEO, &QMZ_MainFrame::OnQueryZero)
+  ON_MESSAGE(WM_QMZ_QUERY_DEVICEVIDEOIDX, &QMZ_MainFrame::OnQueryZero)
+  ON_MESSAGE(WM_QMZ_GET_VIDEO_CONVERTER, &QMZ_MainFrame::OnQueryZero)
+  ON_MESSAGE(WM_QMZ_PANE_FOCUS, &QMZ_MainFrame::OnPaneFocus)
+  ON_MESSAGE(WM_QMZ_SPLITTER_MOVED, &QMZ_MainFrame::OnSplitterMoved)
+  ON_MESSAGE(WM_QMZ_TRAY_NOTIFY, &QMZ_MainFrame::OnTrayNotify)
+  ON_REGISTERED_MESSAGE(g_MainFrameMessage, &QMZ_MainFrame::OnMainFrameMessage)
+  ON_REGISTERED_MESSAGE(g_QueryCancelAutoPlay, &QMZ_MainFrame::OnQueryCancelAutoPlay)
+END_MESSAGE_MAP()
+
+QMZ_MainFrame::QMZ_MainFrame() = default;
+
+QMZ_MainFrame::~QMZ_MainFrame() {
+  if (m_hWnd) DestroyWindow();
+  if (m_hBackground) DeleteObject(m_hBackground);
+  if (m_hMenuBar) DestroyMenu(m_hMenuBar);
+}
+
+bool QMZ_MainFrame::IsCommandAvailable(UINT id) {
+  for (UINT own : kOwnCommands)
+    if (own == id) return true;
+  return false;
+}
+
+BOOL QMZ_MainFrame::CreateMainWindow(int edition) {
+  m_nEdition = edition;
+  static const bool registered = [] {
+    WNDCLASSEX wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = ::DefWindowProc;
+    wc.lpszClassName = kMainWindowClass;
+    return RegisterClassEx(&wc) != 0;
+  }();
+  if (!registered) return FALSE;
+  return CreateEx(0, kMainWindowClass, "MainFramework", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+                  0, 0, 0, 0, nullptr, nullptr);
+}
+
+BOOL QMZ_MainFrame::PreCreateWindow(CREATESTRUCT& cs) {
+  cs.lpszClass = kMainWindowClass;
+  return CWnd::PreCreateWindow(cs);
+}
+
+int QMZ_MainFrame::OnCreate(LPCREATESTRUCT cs) {
+  if (CWnd::OnCreate(cs) == -1) return -1;
+  SetForegroundWindow();
+  // The edition: the application's, unless the test section of the
+  // last-state file overrides it.
+  {
+    QMZ_UserLastInfo info;
+    if (info.nMODE != 0) m_nEdition = info.nENG == 1 ? 1 : 0;
+  }
+  SetWindowText(m_nEdition == 0 ? "Quil Studio" : "Brantel Media Studio");
+  ModifyStyle(WS_OVERLAPPEDWINDOW, WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+  m_Splitter.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, m_hWnd, reinterpret_cast<HMENU>(4545));
+  m_Splitter.EnableWindow(FALSE);
+
+  // The menu bar's drop-downs, less the items whose work is not built.
+  m_CommandToMenu = MakeCommandToMenuMap();
+  m_hMenuBar = LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(m_nEdition == 0 ? 134 : 129));
+  if (m_hMenuBar) RemoveUnavailable(m_hMenuBar, &QMZ_MainFrame::IsCommandAvailable);
+  XPMenu::EnableForWindow(m_hWnd, true);
+
+  LOGFONT lf{};
+  lf.lfHeight = -12;  // 9 points
+  lf.lfCharSet = DEFAULT_CHARSET;
+  ResString(1240).substr(0, 31).copy(lf.lfFaceName, sizeof lf.lfFaceName - 1);
+  m_Font.CreateFontIndirect(&lf);
+
+  MoveWindow(0, 0, kMinWidth, kMinHeight, FALSE);
+  CenterWindow();
+  LoadShapes();
+  m_nCompact = 0;
+  if (m_bShapes) {
+    CRgn copy;
+    copy.CreateRectRgn(0, 0, 0, 0);
+    copy.CopyRgn(m_Shape[0]);
+    SetWindowRgn(static_cast<HRGN>(copy.Detach()), FALSE);
+  }
+  m_bFrameLoaded = LoadFrameBitmaps();
+
+  // The search box (the scope box is a skinned combo box, not built yet).
+  m_SearchEdit.CreateSkinEdit(797, 48, this, 20503, 1601);
+
+  // The default data folders of the interface language.
+  {
+    LANGID lang = QMZ::Util::GetUserDefaultLangID();
+    QMZ_UserLastInfo info;
+    if (info.nMODE != 0) lang = static_cast<LANGID>(info.nLANGID);
+    for (const std::string& folder : DefaultDataFolders(lang))
+      if (!plat::DirectoryExists(folder)) CreateFolderPath(folder);
+  }
+
+  GetClientRect(&m_rcClient);
+  m_Zones = MakeResizeZones(m_rcClient.Width(), m_rcClient.Height());
+  LayoutPanes();
+  RebuildShapes();
+  // Players come and go as device notices from the device layer's watch.
+  HWND self = m_hWnd;
+  m_pDeviceMonitor = plat::device::TheBackend().Watch([self](plat::device::Change c) {
+    ::PostMessage(self, WM_DEVICECHANGE,
+                c == plat::device::Change::Arrival ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE, 0);
+  });
+  m_bCreated = true;
+  CRect placed;
+  GetWindowRect(&placed);
+  plat::LogF(plat::LogLevel::Info, "main", "main window created at %d,%d %dx%d", placed.left, placed.top,
+             placed.Width(), placed.Height());
+  return 0;
+}
+
+void QMZ_MainFrame::OnDestroy() {
+  m_pDeviceMonitor.reset();
+  CWnd::OnDestroy();
+  if (m_hBackground) {
+    DeleteObject(m_hBackground);
+    m_hBackground = nullptr;
+  }
+  for (CRgn& r : m_Shape) r.DeleteObject();
+  if (m_Outline.m_hWnd) m_Outline.DestroyWindow();
+  if (AfxGetApp() && AfxGetApp()->m_pMainWnd == this) PostQuitMessage(0);
+}
+
+BOOL QMZ_MainFrame::PreTranslateMessage(MSG* msg) {
+  QMZ_SkinEdit::UpdateDeleteMark(msg);
+  return CWnd::PreTranslateMessage(msg);
+}
+
+void QMZ_MainFrame::SwitchShape() {
+  if (m_bMaximized) return;
+  m_nCompact = m_nCompact ? 0 : 1;
+  ApplyShape();
+}
+
+void QMZ_MainFrame::OpenDropDown(int index, POINT at) {
+  if (!m_hMenuBar) return;
+  HMENU sub = GetSubMenu(m_hMenuBar, index);
+  if (!sub || GetMenuItemCount(sub) == 0) return;
+  TrackPopupMenu(sub, TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, m_hWnd, nullptr);
+}
+
+BOOL QMZ_MainFrame::OnCommand(WPARAM wp, LPARAM lp) {
+  const UINT id = LOWORD(wp);
+  switch (id) {
+    case 12000: SwitchShape(); return TRUE;
+    case 12002:
+      m_bMaximized = false;
+      ShowWindow(SW_MINIMIZE);
+      return TRUE;
+    case 12003:
+      m_bMaximized = true;
+      SetWindowRgn(nullptr, FALSE);
+      ShowWindow(SW_MAXIMIZE);
+      return TRUE;
+    case 12005:
+      m_bMaximized = false;
+      ShowWindow(SW_RESTORE);
+      return TRUE;
+    case 12004: case 31009: case 32115:
+      SendMessage(WM_CLOSE);
+      return TRUE;
+    case 30200: PostMessage(WM_COMMAND, 12000); return TRUE;
+    case 32950: ShowWindow(SW_RESTORE); return TRUE;
+    default: break;
+  }
+  if (id >= 33004 && id <= 33010) {
+    // The drop-down of a menu-bar entry, below where its button goes.
+    const int index = static_cast<int>(id - 33004);
+    const UINT pair = 1500 + 2 * static_cast<UINT>(index);
+    POINT at{std::atoi(ResString(pair).c_str()), std::atoi(ResString(pair + 1).c_str()) + 18};
+    ClientToScreen(&at);
+    OpenDropDown(index, at);
+    return TRUE;
+  }
+  return CWnd::OnCommand(wp, lp);
+}
+
+BOOL QMZ_MainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {
+  if (!cds || cds->dwData != kCopyDataCommandLine || cds->cbData > kMaxCommandLine) return FALSE;
+  const char* p = static_cast<const char*>(cds->lpData);
+  m_sCommandLine.assign(p ? p : "", p ? cds->cbData : 0);
+  if (auto nul = m_sCommandLine.find('\0'); nul != std::string::npos) m_sCommandLine.resize(nul);
+  plat::LogF(plat::LogLevel::Info, "main", "command line from a second start: %s", m_sCommandLine.c_str());
+  // "/PlayCD" selects the audio CD in the folder panel of the contents
+  // pane, which this build does not have yet.
+  return TRUE;
+}
+
+void QMZ_MainFrame::OnInitMenuPopup(CMenu* menu, UINT, BOOL sys) {
+  if (!menu || sys) return;
+  XPMenu::PrepareMenu(m_hWnd, menu->m_hMenu, XPMenu::IsEnabledForWindow(m_hWnd), false);
+}
+
+void QMZ_MainFrame::OnMeasureItem(int id, LPMEASUREITEMSTRUCT mis) {
+  if (mis && mis->CtlType == ODT_MENU) {
+    XPMenu::MeasureItem(mis);
+    return;
+  }
+  (void)id;
+  Default();
+}
+
+void QMZ_MainFrame::OnDrawItem(int id, LPDRAWITEMSTRUCT dis) {
+  if (dis && dis->CtlType == ODT_MENU && XPMenu::DrawItem(dis, m_hWnd)) return;
+  (void)id;
+  Default();
+}
+
+LRESULT QMZ_MainFrame::OnMenuChar(UINT ch, UINT flags, CMenu* menu) {
+  if (menu && XPMenu::HasOwnerDrawItems(menu->m_hMenu)) return XPMenu::MenuChar(menu->m_hMenu, ch, flags);
+  return Default();
+}
+
+std::vector<std::string> QMZ_MainFrame::DrivesOfNotice(const DEV_BROADCAST_HDR* notice) {
+  std::vector<std::string> drives;
+  if (!notice || notice->dbch_devicetype != DBT_DEVTYP_VOLUME) return drives;
+  const auto* vol = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(notice);
+  for (int bit = 0; bit < 26; ++bit)
+    if (vol->dbcv_unitmask & (1u << bit)) drives.push_back(std::string(1, static_cast<char>('A' + bit)) + ":");
+  return drives;
+}
+
+BOOL QMZ_MainFrame::OnDeviceChange(UINT event, DWORD_PTR data) {
+  // Each drive of a notice is taken on its own (a mask of several drives
+  // is not drive A). The CD view and the device pane are not built yet:
+  // the window keeps what the notice was and comes to the front for media.
+  m_bCdArrival = false;
+  const auto* hdr = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+  const bool media = hdr && hdr->dbch_devicetype == DBT_DEVTYP_VOLUME &&
+                     (reinterpret_cast<const DEV_BROADCAST_VOLUME*>(data)->dbcv_flags & DBTF_MEDIA);
+  const std::vector<std::string> drives = media ? DrivesOfNotice(hdr) : std::vector<std::string>{};
+  if (event == DBT_DEVICEARRIVAL || event == DBT_DEVICEREMOVECOMPLETE) {
+    if (!drives.empty()) {
+      for (const std::string& drive : drives) {
+        plat::LogF(plat::LogLevel::Info, "main", "media %s in %s", event == DBT_DEVICEARRIVAL ? "arrived" : "left",
+                   drive.c_str());
+        m_sCdDrive = event == DBT_DEVICEARRIVAL ? drive : std::string();
+      }
+      if (event == DBT_DEVICEARRIVAL) SetForegroundWindow();
+      m_bCdArrival = true;
+      m_bDeviceChange = false;
+    } else {
+      m_sCdDrive.clear();
+      m_bDeviceChange = true;
+    }
+  } else {
+    m_bDeviceChange = true;
+  }
+  return TRUE;
+}
+
+std::vector<std::string> QMZ_MainFrame::DefaultDataFolders(LANGID lang) {
+  const char* product = lang == 1042 ? "QuilStudio" : "BrantelMediaStudio";
+  return {plat::Join(plat::UserFolder("XDG_MUSIC_DIR", "Music"), product),
+          plat::Join(plat::UserFolder("XDG_VIDEOS_DIR", "Videos"), product),
+          plat::Join(plat::UserFolder("XDG_PICTURES_DIR", "Pictures"), product)};
+}
+
+LRESULT QMZ_MainFrame::OnQueryDeviceState(WPARAM, LPARAM) { return 1; }  // no player connected
+LRESULT QMZ_MainFrame::OnQueryDeviceModel(WPARAM, LPARAM) { return -1; }
+LRESULT QMZ_MainFrame::OnQueryZero(WPARAM, LPARAM) { return 0; }
+
+LRESULT QMZ_MainFrame::OnPaneFocus(WPARAM wp, LPARAM) {
+  m_nFocusPane = static_cast<int>(wp);
+  if (wp == 0 || wp == 1) m_nLastTree = static_cast<int>(wp);
+  return 0;
+}
+
+LRESULT QMZ_MainFrame::OnSplitterMoved(WPARAM, LPARAM lp) {
+  m_nSplitterDistance = m_rcClient.right - static_cast<int>(lp);
+  LayoutPanes();
+  RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  return 0;
+}
+
+LRESULT QMZ_MainFrame::OnTrayNotify(WPARAM, LPARAM lp) {
+  if (lp == WM_LBUTTONDBLCLK) ShowWindow(SW_RESTORE);
+  return 0;
+}
+
+LRESULT QMZ_MainFrame::OnMainFrameMessage(WPARAM wp, LPARAM lp) {
+  if (wp != kMainFrameMessageGetHandle) return Default();
+  // Only a window of this thread can hand a variable of its own.
+  if (lp && InSendMessage() == FALSE) *reinterpret_cast<HWND*>(lp) = m_hWnd;
+  return 0;
+}
+
+LRESULT QMZ_MainFrame::OnQueryCancelAutoPlay(WPARAM, LPARAM) { return 1; }
+
+}  // namespace QMZ::Main

@@ -1,0 +1,222 @@
+// The real program, a child process per start, on the headless display with
+// folders of its own: start and quit (by signal and by the close command),
+// one copy with the second start's command line handed over, restart, the
+// interface language with missing libraries, no display.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "QMZ_MainMessages.h"
+#include "plat/thread.h"
+#include "plat/window.h"
+#include "plat/windlg.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace QMZ::Main;
+
+class MainProgramEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("qmz-main-e2e-" + std::to_string(::getpid()) + "-" +
+                                         testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    for (const char* d : {"data", "config", "state", "run", "programs"}) fs::create_directories(root_ / d);
+    fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+    env_ = {{"QMZ_DISPLAY", "headless"},
+            {"QMZ_DATA_DIR", (root_ / "data").string()},
+            {"QMZ_CONFIG_DIR", (root_ / "config").string()},
+            {"QMZ_STATE_DIR", (root_ / "state").string()},
+            {"QMZ_RUNTIME_DIR", (root_ / "run").string()},
+            {"QMZ_LOG", "info"},
+            {"LANG", "en_US.UTF-8"},
+            {"LC_ALL", ""},
+            {"LC_MESSAGES", ""}};
+    // This process looks for the child's windows in the same place.
+    saved_runtime_ = std::getenv("QMZ_RUNTIME_DIR") ? std::getenv("QMZ_RUNTIME_DIR") : "";
+    ::setenv("QMZ_RUNTIME_DIR", env_["QMZ_RUNTIME_DIR"].c_str(), 1);
+    ::setenv("QMZ_DISPLAY", "headless", 1);
+  }
+  void TearDown() override {
+    for (pid_t p : children_) {
+      ::kill(p, SIGKILL);
+      ::waitpid(p, nullptr, 0);
+    }
+    ::setenv("QMZ_RUNTIME_DIR", saved_runtime_.c_str(), 1);
+    fs::remove_all(root_);
+  }
+
+  // Starts the program with args; its output goes to <name>.log.
+  pid_t Start(const std::string& name, std::vector<std::string> args = {}) {
+    std::vector<std::string> envs;
+    for (char** e = environ; *e; ++e) {
+      std::string kv = *e;
+      const std::string key = kv.substr(0, kv.find('='));
+      if (!env_.count(key) && key != "DISPLAY" && key != "WAYLAND_DISPLAY" && key != "QMZ_DISPLAY") envs.push_back(kv);
+    }
+    for (const auto& [k, v] : env_)
+      if (!(v.empty() && (k == "LC_ALL" || k == "LC_MESSAGES"))) envs.push_back(k + "=" + v);
+    if (env_.count("DISPLAY")) envs.push_back("DISPLAY=" + env_["DISPLAY"]);
+    std::vector<char*> envp;
+    for (auto& e : envs) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = program_.empty() ? std::string(QMZ_TEST_PROGRAM_DIR) + "/QMZ_Main" : program_;
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    const std::string log = (root_ / (name + ".log")).string();
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    EXPECT_EQ(rc, 0);
+    if (rc == 0) children_.push_back(pid);
+    return pid;
+  }
+  // The exit status, or -1000 when it did not end within ms.
+  int Wait(pid_t pid, int ms = 10000) {
+    for (int waited = 0; waited < ms; waited += 20) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        std::erase(children_, pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -(WTERMSIG(status));
+      }
+      ::usleep(20000);
+    }
+    return -1000;
+  }
+  HWND WaitForWindow(const char* cls, const char* title, int ms = 10000) {
+    for (int waited = 0; waited < ms; waited += 20) {
+      if (HWND h = FindWindow(cls, title)) return h;
+      ::usleep(20000);
+    }
+    return nullptr;
+  }
+  // Runs a command line through the shell; its exit status.
+  static int Run(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Log(const std::string& name) {
+    std::ifstream in(root_ / (name + ".log"));
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::string program_;
+  fs::path root_;
+  std::map<std::string, std::string> env_;
+  std::string saved_runtime_;
+  std::vector<pid_t> children_;
+};
+
+TEST_F(MainProgramEndToEnd, StartQuitByTheCloseCommandAndRestart) {
+  pid_t first = Start("first");
+  HWND w = WaitForWindow(kMainWindowClass, nullptr);
+  ASSERT_TRUE(w) << Log("first");
+  // The close button's command, as a click sends it.
+  PostMessage(w, WM_COMMAND, 12004, 0);
+  EXPECT_EQ(Wait(first), 0) << Log("first");
+  EXPECT_EQ(FindWindow(kMainWindowClass, nullptr), nullptr);
+  // The last-state file was written with its defaults at the first start.
+  std::ifstream info(root_ / "data" / "UserLastInfo.ini");
+  std::stringstream text;
+  text << info.rdbuf();
+  EXPECT_NE(text.str().find("LANGID=1042"), std::string::npos) << text.str();
+  // The restart finds the mutex free and opens its window again.
+  pid_t again = Start("again");
+  ASSERT_TRUE(WaitForWindow(kMainWindowClass, nullptr)) << Log("again");
+  ::kill(again, SIGTERM);
+  EXPECT_EQ(Wait(again), 0) << Log("again");
+}
+
+TEST_F(MainProgramEndToEnd, SecondStartHandsItsCommandLineToTheFirst) {
+  pid_t first = Start("first");
+  ASSERT_TRUE(WaitForWindow(kMainWindowClass, nullptr)) << Log("first");
+  pid_t second = Start("second", {"/PlayCD"});
+  EXPECT_EQ(Wait(second), 0) << Log("second");
+  EXPECT_NE(Log("second").find("handed over to the running copy"), std::string::npos) << Log("second");
+  // The first copy got it.
+  for (int i = 0; i < 200 && Log("first").find("second start: /PlayCD") == std::string::npos; ++i) ::usleep(20000);
+  EXPECT_NE(Log("first").find("command line from a second start: /PlayCD"), std::string::npos) << Log("first");
+  ::kill(first, SIGINT);
+  EXPECT_EQ(Wait(first), 0) << Log("first");
+}
+
+TEST_F(MainProgramEndToEnd, InterfaceLanguageWithMissingLibraries) {
+  // A program folder holding only the English library.
+  const fs::path programs = root_ / "programs";
+  fs::create_directory_symlink(fs::path(QMZ_TEST_PROGRAM_DIR) / "QMZ_DllEng", programs / "QMZ_DllEng");
+  env_["QMZ_PROGRAM_DIR"] = programs.string();
+  struct Case {
+    const char* lang;
+    bool starts;
+  } cases[] = {{"fr_FR.UTF-8", true}, {"de_DE.UTF-8", true}, {"ko_KR.UTF-8", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    env_["LANG"] = c.lang;
+    pid_t p = Start(c.lang);
+    if (c.starts) {
+      ASSERT_TRUE(WaitForWindow(kMainWindowClass, nullptr)) << Log(c.lang);
+      ::kill(p, SIGTERM);
+      EXPECT_EQ(Wait(p), 0) << Log(c.lang);
+      continue;
+    }
+    // Korean does not fall back to English: the error box, then -1.
+    HWND box = WaitForWindow(nullptr, "QMZ_Main");
+    ASSERT_TRUE(box) << Log(c.lang);
+    EXPECT_EQ(FindWindow(kMainWindowClass, nullptr), nullptr);
+    PostMessage(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(Wait(p), 255) << Log(c.lang);
+    EXPECT_NE(Log(c.lang).find("QMZ_DLLKor"), std::string::npos) << Log(c.lang);
+  }
+}
+
+TEST_F(MainProgramEndToEnd, InstalledLauncherDesktopEntryAndIcons) {
+  const fs::path prefix = root_ / "prefix";
+  ASSERT_EQ(Run(std::string(QMZ_TEST_CMAKE) + " --install '" + QMZ_TEST_BUILD_DIR + "' --prefix '" + prefix.string() +
+                "' > '" + (root_ / "install.log").string() + "' 2>&1"),
+            0)
+      << Log("install");
+  const fs::path entry = prefix / "share/applications/quil-studio.desktop";
+  EXPECT_EQ(Run("desktop-file-validate '" + entry.string() + "'"), 0);
+  for (int size : {16, 32, 48, 64, 128, 256})
+    EXPECT_TRUE(fs::exists(prefix / ("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                                     "/apps/quil-studio.png")))
+        << size;
+  EXPECT_FALSE(fs::exists(prefix / "lib/quil-studio/QMZ_MainProgram_tests")) << "tests are not installed";
+  // The launcher starts the installed program.
+  program_ = (prefix / "bin/quil-studio").string();
+  pid_t p = Start("installed");
+  ASSERT_TRUE(WaitForWindow(kMainWindowClass, nullptr)) << Log("installed");
+  ::kill(p, SIGTERM);
+  EXPECT_EQ(Wait(p), 0) << Log("installed");
+}
+
+TEST_F(MainProgramEndToEnd, NoDisplaySaysSoAndEnds) {
+  env_.erase("QMZ_DISPLAY");
+  pid_t p = Start("nodisplay");
+  EXPECT_EQ(Wait(p), 1);
+  EXPECT_NE(Log("nodisplay").find("there is no display"), std::string::npos) << Log("nodisplay");
+}
+
+}  // namespace
