@@ -290,6 +290,27 @@ class QMZ_ListCtrl : public QMZ_ScrollBarT<CListCtrl> {
   // Selects (or deselects) every row.
   void SelectAll(bool select);
 
+  // ---- clicks ----
+  // Toggles the check word of a check-box cell under the point; 1 with the new state.
+  int HitTest_CheckBox(const POINT& p, int row, int column, int& state);
+  // A button or image of the cell under the point (buttons toggle); 1 on a hit.
+  int HitTest_Button(const POINT& p, int row, int column);
+  int GetDoubleBtnClick_Index() const { return m_nDblClickIndex; }
+  void SetSelectedItem(int row, bool select);
+  // Ticks the header's box and selects every row (nothing when it is ticked).
+  void SetSelectAll();
+  int GetSelectedItem();
+  UINT GetSelectItemCnt() const { return m_hWnd ? GetSelectedCount() : 0; }
+  int GetItemSelected(UINT row) const {
+    return m_hWnd && (GetItemState(static_cast<int>(row), LVIS_SELECTED) & LVIS_SELECTED) ? 1 : 0;
+  }
+  long EnableService(bool enable) {
+    if (m_hWnd) EnableWindow(enable);
+    return 0;
+  }
+  int GetHoverRow() const { return m_nHoverRow; }
+  int GetHoverColumn() const { return m_nHoverColumn; }
+
   // ---- drawing ----
   // Draws the row the request names (its background, then each cell).
   void DrawItem(LPDRAWITEMSTRUCT dis) override;
@@ -325,6 +346,13 @@ class QMZ_ListCtrl : public QMZ_ScrollBarT<CListCtrl> {
  protected:
   afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
   afx_msg int OnCreate(LPCREATESTRUCT cs);
+  afx_msg void OnLButtonDown(UINT flags, CPoint p);
+  afx_msg void OnLButtonUp(UINT flags, CPoint p);
+  afx_msg void OnRButtonDown(UINT flags, CPoint p);
+  afx_msg LRESULT OnNcHitTest(CPoint p);
+  afx_msg void OnNMClick(NMHDR* nm, LRESULT* result);
+  afx_msg void OnNMDblclk(NMHDR* nm, LRESULT* result);
+  void Post(UINT msg, WPARAM wp, LPARAM lp);
   afx_msg void OnLvnColumnclick(NMHDR* nm, LRESULT* result);
   DECLARE_MESSAGE_MAP()
 
