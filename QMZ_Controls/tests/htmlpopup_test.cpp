@@ -217,10 +217,12 @@ class PopupDialog : public QMZ_Skin_HtmlPopupDialog {
   void OnDocumentComplete(IDispatch* d, LPCSTR url) override {
     QMZ_Skin_HtmlPopupDialog::OnDocumentComplete(d, url);
     log.push_back(std::string("complete ") + url);
-    shown_at_complete = GetView().IsWindowVisible() != FALSE;
-    HWND focus = ::GetFocus();
-    focused_at_complete = focus == GetView().m_hWnd || ::IsChild(GetView().m_hWnd, focus);
     if (act && std::string(url).find(wait_for) != std::string::npos) {
+      // What the awaited page found, whatever other pages complete after it
+      // before the dialog ends.
+      shown_at_complete = GetView().IsWindowVisible() != FALSE;
+      HWND focus = ::GetFocus();
+      focused_at_complete = focus == GetView().m_hWnd || ::IsChild(GetView().m_hWnd, focus);
       auto a = std::move(act);
       act = nullptr;
       a(*this);
