@@ -7,7 +7,7 @@
 // QMZ_OPEN_COMMAND when that is set (tests put a recorder there). The target
 // is passed as the one argument of that program, never through a shell.
 //
-// The trash follows the freedesktop.org Trash specification: the home trash
+// The trash follows the freedesktop.org trash layout: the home trash
 // ($XDG_DATA_HOME/Trash) for files on the home trash's file system, else the
 // trash at the top of the file's mount ("$top/.Trash/$uid" when that shared
 // folder is safe, else "$top/.Trash-$uid"). The ".trashinfo" record is
