@@ -4,6 +4,7 @@
 // changed, as mutagen and ffprobe read it back.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -143,6 +144,9 @@ TEST_F(FileID3Edit, EdgeCases) {
        1024, {}},
       {"track 009 keeps the total", "mp3-23", [](HWND d) { Type(d, E::IDC_TRACK, "009"); Click(d, IDOK); }, 1025,
        {{"ffprobe:format:track", "9/12"}, {"id3:TRCK", "TRCK(encoding=<Encoding.LATIN1: 0>, text=['9/12'])"}}},
+      // Emptied, the track is written as 0, which the tag keeps no frame for:
+      // the file's own number stays.
+      {"track 0 is empty", "mp3-23", [](HWND d) { Type(d, E::IDC_TRACK, "0"); Click(d, IDOK); }, 1025, {}},
       {"comment's trailing blanks count", "mp3-23",
        [](HWND d) { Type(d, E::IDC_COMMENT, "A comment"); Click(d, IDOK); }, 1025,
        {{"ffprobe:format:comment", "A comment"}}},
@@ -213,6 +217,23 @@ TEST_F(FileID3Edit, ReadOnlyFileOrFolderOpensReadOnly) {
     EXPECT_EQ(run.updated, 0);
     EXPECT_TRUE(Bytes(path) == bytes);
   }
+}
+
+TEST_F(FileID3Edit, SongReachedThroughALinkIsWrittenAtItsTarget) {
+  ASSERT_TRUE(plat::CreateFolders(P("music")).ok());
+  ASSERT_TRUE(plat::CreateFolders(P("links")).ok());
+  const std::string target = P("music/song.ogg"), link = P("links/song.ogg");
+  ASSERT_TRUE(MakeSong("ogg", target));
+  ASSERT_EQ(::symlink("../music/song.ogg", link.c_str()), 0);
+  const EditRun run = Edit(link, [&](HWND d) {
+    Type(d, E::IDC_TITLE, "Linked");
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(run.updated, 1);
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+  EXPECT_EQ(Value(Dump(target), "ffprobe:stream0:title"), "Linked");
 }
 
 // ---- the CD-database exchange with a stand-in for the contents pane ----
