@@ -125,6 +125,11 @@ TEST_F(FileID3Edit, ChangingOnlyTheTitleChangesOnlyTheTitle) {
     const std::string where = std::string(k.ext) == "ogg" ? "ffprobe:stream0:title" : "ffprobe:format:title";
     EXPECT_EQ(Value(after, where), title);
     EXPECT_EQ(Value(after, "audio:decoded"), Value(before, "audio:decoded"));
+    // An ID3v1 tag stays, with its other fields (bytes 33 to 127 of its 128).
+    ASSERT_EQ(after.count("id3v1"), before.count("id3v1"));
+    if (before.count("id3v1")) {
+      EXPECT_EQ(Value(after, "id3v1").substr(66), Value(before, "id3v1").substr(66));
+    }
   }
 }
 
