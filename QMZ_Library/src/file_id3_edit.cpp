@@ -303,6 +303,7 @@ void QMZ_Dialog_FileID3Edit::OnBnClickedSearchProc() {
   SetFocus();
   // What the user typed so far stays when a candidate fills other fields.
   UpdateData(TRUE);
+  ValidateData();
   m_bWaiting = true;
   ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
   if (m_pParent && m_pParent->GetSafeHwnd())
@@ -317,6 +318,7 @@ void QMZ_Dialog_FileID3Edit::OnSelchangeFiles() {
   const int sel = static_cast<int>(list->SendMessage(LB_GETCURSEL));
   if (sel < 0) return;
   UpdateData(TRUE);
+  ValidateData();
   if (m_pParent && m_pParent->GetSafeHwnd())
     m_pParent->SendMessage(WM_QMZ_LIBRARY_NOTIFY, QMZ_NOTIFY_ID3_CHOOSE, static_cast<LPARAM>(sel + 1));
 }
