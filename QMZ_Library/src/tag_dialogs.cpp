@@ -30,10 +30,8 @@ int RefreshWhole(QMZ_LibraryItem& item) {
   return changed ? 1 : 0;
 }
 
-}  // namespace
-
 // The library item of a playlist entry, or null.
-static QMZ_LibraryItem* EntryItem(QMZ_Manager& m, unsigned playlist, unsigned position) {
+QMZ_LibraryItem* EntryItem(QMZ_Manager& m, unsigned playlist, unsigned position) {
   if (playlist >= m.m_PlaylistSet.Count()) return nullptr;
   QMZ_Playlist& list = m.m_PlaylistSet[playlist];
   if (position >= list.Count()) return nullptr;
@@ -41,6 +39,8 @@ static QMZ_LibraryItem* EntryItem(QMZ_Manager& m, unsigned playlist, unsigned po
   if (index == QMZ_NONE || index >= m.m_Library.Count()) return nullptr;
   return &m.m_Library[index];
 }
+
+}  // namespace
 
 int QMZ_Manager::ShowID3EditDialog(CWnd* parent, unsigned playlist, unsigned position) {
   QMZ_LibraryItem* item = EntryItem(*this, playlist, position);
