@@ -1,6 +1,6 @@
 // The tag editor and file properties as they look, against golden images:
-// the editor in English and Korean, with and without candidates, and the
-// properties of a song.
+// the editor in English and Korean and with candidates listed, and the
+// properties of a song in both languages.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,13 +31,22 @@ TEST_F(Looks, FileID3Edit) {
   struct Case {
     const char* name;
     HINSTANCE (*language)();
-  } const cases[] = {{"FileID3Edit_English", &dlgtest::English}, {"FileID3Edit_Korean", &dlgtest::Korean}};
+    bool candidates;
+  } const cases[] = {{"FileID3Edit_English", &dlgtest::English, false},
+                     {"FileID3Edit_Korean", &dlgtest::Korean, false},
+                     {"FileID3Edit_Candidates", &dlgtest::English, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     plat::SetResourceHandle(c.language());
     QMZ_Dialog_FileID3Edit dialog;
     ASSERT_EQ(dialog.SetFile(path.c_str()), 1);
     PlayModal(dialog, [&](HWND d) {
+      // The list as the pane's answers leave it (its window calls reach the
+      // dialog's thread as sent messages).
+      if (c.candidates) {
+        dialog.ADDItem("01. Artist One / Album One / Title One / 02", 1);
+        dialog.ADDItem("02. Artist Two / Album Two / Title Two / 05", 0);
+      }
       ::SetFocus(nullptr);
       ExpectLooksLike(d, c.name);
       Click(d, IDCANCEL);
