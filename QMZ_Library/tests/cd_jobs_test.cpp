@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include <atomic>
+#include <stdexcept>
 #include <functional>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "QMZ_Library/QMZ_Library.h"
 #include "cd_jobs.h"
 #include "dialog_test_util.h"
+#include "jobs_common.h"
 #include "library_test_util.h"
 #include "plat/window_input.h"
 #include "plat/file.h"
@@ -380,6 +382,42 @@ TEST_F(CdManagerJobs, ACancelledAddChangesNothing) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(closing, Res(5257));
   EXPECT_EQ(qmz_test::Snapshot(manager_), before);
+}
+
+// A path that is no CD drive adds its folder's songs in the playlist's
+// place; a job that fails puts the old entries back.
+TEST_F(CdManagerJobs, AFolderTakesThePlaylistsPlaceOrLeavesItAsItWas) {
+  const std::string songs = folder_ + "/songs";
+  ASSERT_TRUE(std::filesystem::create_directories(songs) || std::filesystem::is_directory(songs));
+  std::ofstream(songs + "/a.mp3") << "not really a song";
+  for (bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "the job fails" : "added");
+    QMZ_Manager m;
+    const unsigned p = m.InsertPlaylist("list");
+    m.InsertPlaylistItem(p, "/music/old.mp3", reinterpret_cast<QMZ::Media::QMZ_Media*>(1));
+    const std::string before = qmz_test::Snapshot(m);
+    SetBeforeReadHook([fails](unsigned) {
+      if (fails) throw std::runtime_error("the disk went away");
+    });
+    int result = -1;
+    {
+      User user([](HWND dlg) {
+        WaitFor([&] { return !::IsWindow(dlg) || Text(dlg, IDCANCEL) == Res(1251); }, 20000);
+        if (::IsWindow(dlg)) ::PostMessage(dlg, WM_CLOSE, 0, 0);
+      });
+      result = m.ShowPlaylist_AddCDRom(nullptr, p, songs.c_str(), 0);
+    }
+    SetBeforeReadHook(nullptr);
+    if (fails) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(qmz_test::Snapshot(m), before);
+    } else {
+      EXPECT_EQ(result, 1);
+      ASSERT_EQ(m.m_PlaylistSet[p].Count(), 1u);
+      EXPECT_EQ(m.GetLibraryItem(p, 0).m_sPath, songs + "/a.mp3");
+      EXPECT_EQ(m.m_Library[0].m_nRefCount, 0);
+    }
+  }
 }
 
 // Repeats run once; recognition has no back end, so its job ends with its
