@@ -34,6 +34,8 @@ constexpr UINT IDS_NO_FILE = 9282;
 // The progress bar's pictures.
 constexpr UINT kBarBackground = 23136;
 constexpr UINT kBarElement = 23124;
+// Posted by Hide: the dialog's thread hides the window.
+constexpr UINT kHideMessage = WM_APP + 0x2A0;
 // "The job could not be finished."
 constexpr UINT IDS_JOB_FAILED = 5256;
 
@@ -196,6 +198,10 @@ void QMZ_Dialog_CommonProgress::Update() {
   if (!target || !::PostMessage(target, WM_USER, 0, 0)) m_bRefreshPending = false;
 }
 
+void QMZ_Dialog_CommonProgress::Hide() {
+  if (HWND target = m_hPostTarget.load()) ::PostMessage(target, kHideMessage, 0, 0);
+}
+
 int QMZ_Dialog_CommonProgress::IsTerminated() {
   std::lock_guard lock(m_csLock);
   return m_bTerminated;
@@ -316,6 +322,14 @@ LRESULT QMZ_Dialog_CommonProgress::WindowProc(UINT message, WPARAM wp, LPARAM lp
   // own (a message box over it) is done here; WM_USER is also the dialog
   // manager's default-button query, which goes on to its answer.
   if (message == WM_USER && wp == 0 && lp == 0) Refresh();
+  if (message == kHideMessage) {
+    m_bHidden = true;
+    ShowWindow(SW_HIDE);
+    return 0;
+  }
+  // The modal loop shows the dialog once it is first idle, which may come
+  // after a hide: the window is hidden again as soon as it shows.
+  if (message == WM_SHOWWINDOW && wp && m_bHidden) PostMessage(kHideMessage);
   return QMZ_CommonProgressBase::WindowProc(message, wp, lp);
 }
 

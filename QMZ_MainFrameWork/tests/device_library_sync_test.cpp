@@ -577,14 +577,16 @@ TEST_F(SyncTest, TheSkinnedPopupRunsTheWorkAndItsCancelStopsARescan) {
   const std::string database = ReadAll(DatabaseOnPlayer(m));
   const std::string image(reinterpret_cast<const char*>(sync_->GetImage().Image()), sync_->GetImage().FileSize());
 
-  // A rescan cancelled with the popup's button when it shows the third song.
+  // A rescan cancelled with the popup's button as soon as it counts songs
+  // (waiting for one exact count could miss it on a busy machine, where the
+  // walk may move on before the popup repaints).
   std::atomic<bool> answered{false};
   bool clicked = false, open_after_cancel = false;
   QMZ::Main::SetLibraryPopupRunner([&](HWND, QMZ_DeviceLibraryProgress& model) {
     INT_PTR rc;
     {
       ctltest::Answerer a(plat::GetCurrentThreadId(), [&](HWND dlg) {
-        if (WaitFor([&] { return TextOf(dlg, QMZ_Device_B7Library_Dlg::kCountID) == "3 songs"; })) {
+        if (WaitFor([&] { return !TextOf(dlg, QMZ_Device_B7Library_Dlg::kCountID).empty(); })) {
           plat::input::Click(CentreOf(::GetDlgItem(dlg, QMZ_Device_B7Library_Dlg::kCancelID)));
           clicked = WaitFor([&] { return model.IsCancelled(); });
           open_after_cancel = ::IsWindowVisible(dlg);

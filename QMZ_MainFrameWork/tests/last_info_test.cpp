@@ -1,6 +1,10 @@
 // The last-state file: defaults, ranges, number forms, and when the file
 // is written back.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "QMZ_UserLastInfo.h"
 #include "plat/file.h"
@@ -14,15 +18,29 @@ using QMZ::Main::QMZ_UserLastInfo;
 
 class LastInfoTest : public testing::Test {
  protected:
+  // Each case runs in a process of its own, in parallel with the others:
+  // each gets a data folder of its own.
   void SetUp() override {
+    const char* data = std::getenv("QMZ_DATA_DIR");
+    saved_data_ = data ? data : "";
+    const std::string own = plat::Join(plat::DataFolder(), "case-" + std::to_string(::getpid()));
+    ::setenv("QMZ_DATA_DIR", own.c_str(), 1);
     path_ = plat::Join(plat::DataFolder(), "UserLastInfo.ini");
     (void)plat::DeleteFile(path_);
   }
-  void TearDown() override { (void)plat::DeleteFile(path_); }
+  void TearDown() override {
+    (void)plat::DeleteFile(path_);
+    if (saved_data_.empty()) {
+      ::unsetenv("QMZ_DATA_DIR");
+    } else {
+      ::setenv("QMZ_DATA_DIR", saved_data_.c_str(), 1);
+    }
+  }
   std::string Value(const char* section, const char* key) {
     return plat::GetPrivateProfileString(section, key, "<missing>", path_);
   }
   std::string path_;
+  std::string saved_data_;
 };
 
 TEST_F(LastInfoTest, FirstUseWritesEveryKeyWithItsDefault) {

@@ -10,7 +10,8 @@
 //     progress record that a message-only window of the calling thread
 //     serves (it takes the photo copier's WM_COPYDATA records), pumping the
 //     calling thread's messages until the job ends.
-// UseSkinnedWindows sets the first three to the suite's skinned windows.
+// UseSkinnedWindows sets the first three to the suite's skinned windows; the
+// main program's UseCommonProgressDialog sets the progress dialog.
 // Setting a hook to an empty function restores the default. Hooks are set on
 // the user-interface thread before players are used; they are read from any
 // thread.

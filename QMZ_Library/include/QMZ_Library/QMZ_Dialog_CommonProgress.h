@@ -97,6 +97,10 @@ class QMZ_Dialog_CommonProgress : public QMZ_CommonProgressBase {
   long SetTitle(const char* title, bool repaint = true) override;
   // Asks for a refresh: posts WM_USER unless one is pending already.
   void Update();
+  // Hides the dialog, for a job that runs without a window to show it over:
+  // the job, the copier's records and the dialog's end go on as when shown.
+  // Posts a message that the dialog's thread serves.
+  void Hide();
   // 1 once the user cancelled or the dialog ended.
   int IsTerminated();
   // 1 once the dialog is up.
@@ -146,6 +150,7 @@ class QMZ_Dialog_CommonProgress : public QMZ_CommonProgressBase {
   int m_bTerminated = 0;
   int m_bReady = 0;
   bool m_bWorkerEnded = false;
+  bool m_bHidden = false;  // the dialog's thread only: kept hidden once shown
   std::string m_strTitleSet;
   bool m_bTitleChanged = false;
   std::string m_strMessage;
