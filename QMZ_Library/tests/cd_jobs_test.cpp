@@ -20,6 +20,7 @@
 #include "QMZ_Library/QMZ_Library.h"
 #include "cd_jobs.h"
 #include "dialog_test_util.h"
+#include "progress_user.h"
 #include "jobs_common.h"
 #include "library_test_util.h"
 #include "plat/window_input.h"
@@ -245,39 +246,9 @@ using QMZ::Dialog::QMZ_Dialog_CommonProgress;
 using dlgtest::Res;
 using dlgtest::WaitFor;
 
-std::string Text(HWND dlg, int id) { return ::GetWindowTextString(::GetDlgItem(dlg, id)); }
-
-void Press(UINT vk) {
-  plat::input::Key(vk, true);
-  plat::input::Key(vk, false);
-}
-
-// Plays the user while a job runs on this thread: waits for the progress
-// dialog, then does what the step says.
-class User {
- public:
-  explicit User(std::function<void(HWND)> step)
-      : thread_([this, step] {
-          HWND dlg = nullptr;
-          WaitFor(
-              [&] {
-                if (stop_) return true;
-                HWND w = ::GetForegroundWindow();
-                if (w && ::IsWindowVisible(w) && ::GetDlgItem(w, QMZ_Dialog_CommonProgress::IDC_STATUS)) dlg = w;
-                return dlg != nullptr;
-              },
-              20000);
-          if (dlg && !stop_) step(dlg);
-        }) {}
-  ~User() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+using dlgtest::Press;
+using dlgtest::Text;
+using dlgtest::User;
 
 // The disc's entry as the server gives it: "<prefix> N" for each track.
 std::string Entry(const std::string& prefix) {
