@@ -91,7 +91,7 @@ class QMZ_ShellTreeCtrl : public QMZ_LoadingTreeCtrl {
   // TVIF_STATE, TVIF_CHILDREN) of item from data; text into buf.
   void FillDisplayInfo(const QMZ_ShellNodeData& data, TVITEM* item, char* buf, int bufLen) const;
   bool EnumerateChildren(HTREEITEM node, LPCITEMIDLIST list, int flags);
-  static int CALLBACK CompareNodes(LPARAM a, LPARAM b, LPARAM tree);
+  static int CompareNodes(LPARAM a, LPARAM b, LPARAM tree);
   const QMZ_ShellNodeData* DataOf(HTREEITEM node) const;
 
   IShellFolder* m_pDesktop = nullptr;  // held from construction to destruction

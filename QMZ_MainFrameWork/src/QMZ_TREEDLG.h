@@ -33,6 +33,8 @@
 
 namespace QMZ::Main {
 
+class QMZ_FolderOpUi;
+
 constexpr UINT WM_QMZ_SHOW_FOLDER = 11224;
 constexpr UINT WM_QMZ_FOLDER_RECLICK = 11724;
 
@@ -92,6 +94,9 @@ class QMZ_TREEDLG : public CWnd {
   // cleared either way.
   BOOL RunShellOperation(CWnd* owner, int kind, int flags, const std::string& from, const std::string& to,
                          const std::string& title);
+  // The questions, progress and messages of the operations: skinned boxes
+  // and the common progress dialog unless another is set (null: those).
+  void SetOperationUi(QMZ_FolderOpUi* ui) { m_pUi = ui; }
 
   // The contents pane's helpers over this tree (it forwards to them).
   // Node texts from the root to the selected node joined by "/".
@@ -139,6 +144,7 @@ class QMZ_TREEDLG : public CWnd {
   HBITMAP m_hSecondBand = nullptr;  // 21206
   QMZ::Controls::QMZ_ButtonEx m_RefreshButton;
   std::string m_sSelectedPath;
+  QMZ_FolderOpUi* m_pUi = nullptr;
   QMZ_ShellTreeCtrl m_Tree;
 };
 
