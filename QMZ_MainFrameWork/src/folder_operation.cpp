@@ -108,7 +108,7 @@ QMZ_FolderOpResult RunFolderOperation(QMZ_FolderOpUi& ui, int kind, int flags, c
   options.rename_on_collision = (flags & QMZ_FOF_RENAMEONCOLLISION) != 0;
   options.to_trash = kind == QMZ_FO_DELETE && (flags & QMZ_FOF_ALLOWUNDO);
   if (kind == QMZ_FO_DELETE && !(flags & QMZ_FOF_NOCONFIRMATION) &&
-      !ui.Ask(Fill(options.to_trash ? IDS_FOLDEROP_ASK_TRASH : IDS_FOLDEROP_ASK_DELETE, from), caption))
+      !ui.Ask(Fill(options.to_trash ? IDS_FOLDEROP_ASK_TRASH : IDS_FOLDEROP_ASK_DELETE, plat::FileName(from)), caption))
     return QMZ_FolderOpResult::Declined;
 
   const std::string shownTitle = title.empty() ? Res(titleId) : title;
@@ -123,7 +123,7 @@ QMZ_FolderOpResult RunFolderOperation(QMZ_FolderOpUi& ui, int kind, int flags, c
   plat::Status st = run(options);
   if (!st.ok() && kind == QMZ_FO_DELETE && options.to_trash && st.error().code == ERROR_NOT_SUPPORTED) {
     // No trash can take it: deleting for good only when the user says so.
-    if (!ui.Ask(Fill(IDS_FOLDEROP_ASK_NO_TRASH, from), caption)) return QMZ_FolderOpResult::Declined;
+    if (!ui.Ask(Fill(IDS_FOLDEROP_ASK_NO_TRASH, plat::FileName(from)), caption)) return QMZ_FolderOpResult::Declined;
     options.to_trash = false;
     st = run(options);
   }

@@ -63,10 +63,10 @@ void ClickAt(POINT p, int button = 1) {
   XTestFakeMotionEvent(g_x, -1, p.x, p.y, 0);
   XFlush(g_x);
   Pump(80);
+  // Press and release go out together: a press may start a modal wait
+  // (drag detection) that only the release ends.
   XTestFakeButtonEvent(g_x, static_cast<unsigned>(button), True, 0);
-  XFlush(g_x);
-  Pump(60);
-  XTestFakeButtonEvent(g_x, static_cast<unsigned>(button), False, 0);
+  XTestFakeButtonEvent(g_x, static_cast<unsigned>(button), False, 30);
   XFlush(g_x);
 }
 
@@ -114,6 +114,15 @@ POINT LabelOf(QMZ::Main::QMZ_ShellTreeCtrl& tree, HTREEITEM node) {
   POINT p{r.left + 8, (r.top + r.bottom) / 2};
   tree.ClientToScreen(&p);
   return p;
+}
+
+// While the context menu is up: its picture, then Escape closes it.
+void PictureMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(nullptr, id);
+  XScreenShot s;
+  s.Grab(g_x);
+  s.Save(g_base + "-menu.png");
+  TypeKey(XK_Escape);
 }
 
 // While the delete question is up: its picture, then No through the keyboard.
@@ -197,13 +206,11 @@ int main(int argc, char** argv) {
   // The context menu of a folder: shown, pictured, closed.
   HTREEITEM singles = music ? Child(tree, music, "Singles") : nullptr;
   if (singles) {
+    ::SetTimer(nullptr, 0, 700, &PictureMenu);
     ClickAt(LabelOf(tree, singles), 3);
-    Pump(500);
+    Pump(1500);
     Check(tree.GetSelectedItem() == singles, "the right click selected Singles");
-    s.Grab(g_x);
-    s.Save(g_base + "-menu.png");
-    TypeKey(XK_Escape);
-    Pump(300);
+    Check(access((g_base + "-menu.png").c_str(), F_OK) == 0, "the menu was pictured");
   }
 
   // The question before the trash, answered No: the folder stays.

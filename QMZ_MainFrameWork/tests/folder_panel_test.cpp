@@ -232,7 +232,7 @@ TEST_F(FolderPanel, DeletingAsksFirstGoesToTheTrashAndIsRefusedWhenDeclined) {
                                        "", ""));
   EXPECT_TRUE(plat::DirectoryExists(src));
   ASSERT_EQ(ui_.asked.size(), 1u);
-  EXPECT_NE(ui_.asked[0].find(src), std::string::npos) << ui_.asked[0];
+  EXPECT_NE(ui_.asked[0].find("\"src\""), std::string::npos) << ui_.asked[0];
   // Accepted: into the home trash, with its record.
   ui_.answers = {true};
   EXPECT_FALSE(panel_.RunShellOperation(nullptr, QMZ_FO_DELETE, QMZ_FOF_ALLOWUNDO | QMZ_FOF_RENAMEONCOLLISION, src,
@@ -307,6 +307,22 @@ TEST_F(FolderPanel, PathsOfAnyLengthAreHandedOnWhole) {
   EXPECT_FALSE(panel_.RunShellOperation(nullptr, QMZ_FO_DELETE, 0, renamed, "", ""));
   EXPECT_FALSE(plat::DirectoryExists(renamed));
   EXPECT_TRUE(ui_.notices.empty());
+}
+
+TEST_F(FolderPanel, TheProgressDialogRunsTheOperationAndEnds) {
+  // Our own windows: the common progress dialog over the copy; it closes
+  // by itself when the copy is done.
+  panel_.SetOperationUi(nullptr);
+  const std::string work = Place("home/work");
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(plat::WriteFileAtomic(work + "/src/deep/file" + std::to_string(i) + ".bin", std::string(200000, 'x')));
+  Select({"Desktop", "Home", "work", "dst"});
+  EXPECT_FALSE(panel_.RunShellOperation(&parent_, QMZ_FO_COPY, 0, work + "/src", work + "/dst", ""));
+  EXPECT_TRUE(plat::FileExists(work + "/dst/src/deep/file19.bin"));
+  EXPECT_EQ(Texts(Tree().GetSelectedItem()), (std::vector<std::string>{"src"}));
+  // Silent: no dialog at all.
+  EXPECT_FALSE(panel_.RunShellOperation(&parent_, QMZ_FO_COPY, QMZ_FOF_SILENT, work + "/src", work + "/other", ""));
+  EXPECT_TRUE(plat::FileExists(work + "/other/src/deep/file0.bin"));
 }
 
 TEST_F(FolderPanel, LooksLikeItsGoldenImage) {
