@@ -49,7 +49,8 @@ unsigned ProgressThread(QMZ_Dialog_CommonProgress* dialog) {
   dialog->SetAutoClose(1);
   dialog->Update();
   data->result = (*data->job)([dialog](const plat::FileOpProgress& p) {
-    dialog->SetMessage(p.current.c_str());
+    // The name of the item in hand: whole paths would not fit the line.
+    dialog->SetMessage(plat::FileName(p.current).c_str());
     dialog->SetStatus(Fill2(IDS_FOLDEROP_STATUS, static_cast<long long>(p.done_items),
                             static_cast<long long>(p.total_items)).c_str());
     int pos = 0;

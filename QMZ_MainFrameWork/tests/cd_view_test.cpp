@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "QMZ_CdViewJobs.h"
+#include "QMZ_RippingWndFacts.h"
 #include "QMZ_Controls/QMZ_MessageBox.h"
 #include "QMZ_Library/QMZ_Library.h"
 #include "plat/file.h"
@@ -218,6 +219,33 @@ TEST_F(CdView, ShortDiscsCancelsAndEmptyDrivesAlwaysEndTheLoad) {
     EXPECT_EQ(report.ends, 1) << "the progress dialog is always ended";
     EXPECT_EQ(report.endLoad, c.end);
   }
+}
+
+TEST_F(CdView, TheRippingWindowAnswersLikeTheDriveSeamWithoutADatabaseAnswer) {
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, "Static", "pane", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  CCDRippingWnd window(&owner, WM_QMZ_LIBRARY_NOTIFY);
+  ASSERT_TRUE(window.GetSafeHwnd());
+  QMZ_RippingWndFacts ripping(window);
+  QMZ_CdDriveFacts seam;
+  for (const char* path : {"E:\\", "F:\\", "G:\\", "Q:\\"}) {
+    SCOPED_TRACE(path);
+    const int drive = seam.FindCDDrive(path);
+    EXPECT_EQ(ripping.FindCDDrive(path), drive);
+    EXPECT_EQ(ripping.GetTrackCount(drive, TRUE), seam.GetTrackCount(drive, TRUE));
+    for (int t = 0; t < 13; ++t) {
+      EXPECT_EQ(ripping.GetTrackSeconds(t, drive), seam.GetTrackSeconds(t, drive)) << t;
+      EXPECT_EQ(ripping.GetTrackTitle(t, drive), seam.GetTrackTitle(t, drive)) << t;
+    }
+  }
+  // Nothing looked up: the disc's texts are empty, as the load writes them.
+  EXPECT_EQ(ripping.GetDiscInfoText(0), "");
+  QMZ::Library::QMZ_Manager manager;
+  manager.InsertPlaylist("\\System_Playlist");
+  ScriptedReport report;
+  EXPECT_EQ(LoadCdTracks(ripping, manager, "E:\\", report), 12);
+  window.DestroyWindow();
+  owner.DestroyWindow();
 }
 
 // The contents pane's stand-in: on code 100 its worker loads the tracks

@@ -3,10 +3,11 @@
 // CD drive with a disc and one without): the header, the tree with the
 // computer open, a click on a node through the X server, the context menu
 // of folder operations, and the question before a folder goes to the trash
-// (answered No through the X server: the folder stays).
+// (answered No through the X server: the folder stays), and a copy under
+// the progress dialog.
 //   folder_panel_demo <screenshot.png>
 // Run it under Xvfb with QMZ_DISPLAY=sdl. It writes <name>.png (the panel),
-// <name>-menu.png and <name>-delete.png, exits 0 when every check holds and
+// <name>-menu.png, <name>-delete.png and <name>-progress.png, exits 0 when every check holds and
 // prints each failed check otherwise.
 #include <stdlib.h>
 #include <unistd.h>
@@ -125,6 +126,28 @@ void PictureMenu(HWND, UINT, UINT_PTR id, DWORD) {
   TypeKey(XK_Escape);
 }
 
+// Our windows, with each step of the operation slowed so that its progress
+// dialog stays up long enough to be pictured.
+class SlowUi : public QMZ::Main::QMZ_FolderOpWindowUi {
+ public:
+  using QMZ_FolderOpWindowUi::QMZ_FolderOpWindowUi;
+  plat::Result<void> RunWithProgress(const std::string& title, bool show, const QMZ::Main::QMZ_FolderOpJob& job) override {
+    return QMZ_FolderOpWindowUi::RunWithProgress(title, show, [&](const QMZ::Main::QMZ_FolderOpProgress& progress) {
+      return job([&](const plat::FileOpProgress& p) {
+        plat::Sleep(60);
+        return progress(p);
+      });
+    });
+  }
+};
+
+void PictureProgress(HWND, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(nullptr, id);
+  XScreenShot s;
+  s.Grab(g_x);
+  s.Save(g_base + "-progress.png");
+}
+
 // While the delete question is up: its picture, then No through the keyboard.
 void AnswerDeleteQuestion(HWND, UINT, UINT_PTR id, DWORD) {
   ::KillTimer(nullptr, id);
@@ -222,6 +245,22 @@ int main(int argc, char** argv) {
   Check(aborted == TRUE, "No declined the delete");
   Check(plat::DirectoryExists(doomed), "the folder is still there");
   Check(access((g_base + "-delete.png").c_str(), F_OK) == 0, "the question was pictured");
+
+  // A copy under the progress dialog, pictured while it runs.
+  for (int i = 0; i < 30; ++i)
+    (void)plat::WriteFileAtomic(plat::Join(*root, "home/Music/Albums/Live/song" + std::to_string(i) + ".mp3"),
+                                std::string(4096, 'x'));
+  SlowUi slow(&host);
+  panel.SetOperationUi(&slow);
+  if (albums) tree.SelectItem(albums);
+  ::SetTimer(nullptr, 0, 900, &PictureProgress);
+  const BOOL copyAborted = panel.RunShellOperation(&host, QMZ_FO_COPY, 0, plat::Join(*root, "home/Music/Albums/Live"),
+                                                   plat::Join(*root, "home/Music/Singles"), "");
+  Pump(300);
+  Check(copyAborted == FALSE, "the copy ran to its end");
+  Check(plat::FileExists(plat::Join(*root, "home/Music/Singles/Live/song29.mp3")), "the copy is complete");
+  Check(access((g_base + "-progress.png").c_str(), F_OK) == 0, "the progress was pictured");
+  panel.SetOperationUi(nullptr);
 
   panel.DestroyWindow();
   host.DestroyWindow();
