@@ -123,6 +123,26 @@ TEST_F(FolderPanel, HeaderButtonAndTreeAreInPlaceAndTheDesktopIsOpen) {
             (std::vector<std::string>{"Home", "Documents", "Music", "Computer", "Linked", "Projects"}));
 }
 
+TEST_F(FolderPanel, TheRefreshButtonRebuildsTheSelectedFolder) {
+  HTREEITEM work = Select({"Desktop", "Home", "work"});
+  ASSERT_TRUE(work);
+  EXPECT_EQ(Texts(work), (std::vector<std::string>{"dst", "other", "src"}));
+  ASSERT_TRUE(plat::CreateFolders(Place("home/work/made later")));
+  panel_.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FOLDER_REFRESH_BUTTON, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(panel_.GetDlgItem(IDC_FOLDER_REFRESH_BUTTON)->GetSafeHwnd()));
+  EXPECT_EQ(Texts(work), (std::vector<std::string>{"dst", "made later", "other", "src"}));
+  EXPECT_TRUE(Tree().GetItemState(work, TVIS_EXPANDED) & TVIS_EXPANDED) << "an open folder stays open";
+  // A folder without sub-folders: refreshing it shows it again.
+  HTREEITEM dst = Select({"Desktop", "Home", "work", "dst"});
+  ASSERT_TRUE(dst);
+  Parent::shows = 0;
+  panel_.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FOLDER_REFRESH_BUTTON, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(panel_.GetDlgItem(IDC_FOLDER_REFRESH_BUTTON)->GetSafeHwnd()));
+  shelltest::Settle();
+  EXPECT_EQ(Parent::shows, 1);
+  EXPECT_EQ(panel_.GetSelectedFolderPath(), Place("home/work/dst"));
+}
+
 TEST_F(FolderPanel, SelectionsSetThePathAndTellTheLeftPane) {
   struct Case {
     std::vector<std::string> parts;
