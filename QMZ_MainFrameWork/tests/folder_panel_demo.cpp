@@ -23,60 +23,31 @@
 #include "plat/resource.h"
 #include "plat/thread.h"
 // Last: Xlib defines macros (Status, ...) that would clash with our names.
-#include "platform/display/tests/x_screen_shot.h"
-#include <X11/extensions/XTest.h>
+#include "screen_demo.h"
 #include <X11/keysym.h>
 
 namespace {
 
-int g_failures = 0;
+using screendemo::Check;
+using screendemo::Hex;
+
 Display* g_x = nullptr;
 std::string g_base;
 
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::printf("FAILED: %s\n", what.c_str());
-    ++g_failures;
-  }
-}
+void Pump(int ms) { screendemo::Pump(ms, &AfxPreTranslateMessage); }
 
-std::string Hex(COLORREF c) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%06X", c);
-  return b;
-}
-
-void Pump(int ms) {
-  const std::uint64_t end = plat::GetTickCount64() + static_cast<std::uint64_t>(ms);
-  MSG m;
-  while (plat::GetTickCount64() < end) {
-    while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (!AfxPreTranslateMessage(&m)) {
-        ::TranslateMessage(&m);
-        ::DispatchMessage(&m);
-      }
-    }
-    plat::WaitForMessage(10);
-  }
-}
-
+// Press and release go out together: a press may start a modal wait (drag
+// detection) that only the release ends.
 void ClickAt(POINT p, int button = 1) {
   XTestFakeMotionEvent(g_x, -1, p.x, p.y, 0);
   XFlush(g_x);
   Pump(80);
-  // Press and release go out together: a press may start a modal wait
-  // (drag detection) that only the release ends.
   XTestFakeButtonEvent(g_x, static_cast<unsigned>(button), True, 0);
   XTestFakeButtonEvent(g_x, static_cast<unsigned>(button), False, 30);
   XFlush(g_x);
 }
 
-void TypeKey(KeySym key) {
-  const KeyCode code = XKeysymToKeycode(g_x, key);
-  XTestFakeKeyEvent(g_x, code, True, 0);
-  XTestFakeKeyEvent(g_x, code, False, 0);
-  XFlush(g_x);
-}
+void TypeKey(KeySym key) { screendemo::TypeKey(g_x, key); }
 
 bool MakeTree(const std::string& root) {
   for (const char* d : {"home/Desktop/Projects", "home/Documents", "home/Music/Albums/Live", "home/Music/Singles",
@@ -192,7 +163,7 @@ int main(int argc, char** argv) {
         "the host window was made");
   QMZ_TREEDLG panel;
   Check(panel.Create(&host, 1, false), "the folder panel was made");
-  if (g_failures) return 1;
+  if (screendemo::g_failures) return 1;
   panel.MoveWindow(0, 0, 260, 520);
   QMZ_ShellTreeCtrl& tree = panel.GetTree();
   HTREEITEM desktop = tree.GetRootItem();
@@ -267,6 +238,5 @@ int main(int argc, char** argv) {
   Pump(100);
   XCloseDisplay(g_x);
   (void)plat::DeleteFolderTree(*root);
-  if (g_failures == 0) std::printf("folder_panel_demo: all checks passed\n");
-  return g_failures == 0 ? 0 : 1;
+  return screendemo::Finish("folder_panel_demo");
 }
