@@ -106,21 +106,38 @@ class FolderPanel : public shelltest::Fixture {
 };
 
 TEST_F(FolderPanel, HeaderButtonAndTreeAreInPlaceAndTheDesktopIsOpen) {
-  CWnd* button = panel_.GetDlgItem(IDC_FOLDER_REFRESH_BUTTON);
-  ASSERT_TRUE(button);
-  CRect r;
-  button->GetWindowRect(&r);
-  panel_.ScreenToClient(&r);
-  EXPECT_EQ(r.TopLeft(), CPoint(6, 27));
-  Tree().GetWindowRect(&r);
-  panel_.ScreenToClient(&r);
-  EXPECT_EQ(r, CRect(0, 51, 240, 420));
-  EXPECT_EQ(Tree().GetItemHeight(), 20);
-  HTREEITEM desktop = Tree().GetRootItem();
-  ASSERT_TRUE(desktop);
-  EXPECT_TRUE(Tree().GetItemState(desktop, TVIS_EXPANDED) & TVIS_EXPANDED) << Tree().GetItemState(desktop, 0xFFFF) << " kids " << Texts(desktop).size();
-  EXPECT_EQ(Texts(desktop),
-            (std::vector<std::string>{"Home", "Documents", "Music", "Computer", "Linked", "Projects"}));
+  // The international edition's panel of the fixture, and a Korean one.
+  QMZ_TREEDLG korean;
+  ASSERT_TRUE(korean.Create(&parent_, 3, true));
+  korean.MoveWindow(0, 0, 240, 420);
+  struct Case {
+    const char* edition;
+    QMZ_TREEDLG* panel;
+    CPoint button;
+    int treeTop;
+  } cases[] = {{"international", &panel_, CPoint(6, 27), 51}, {"Korean", &korean, CPoint(6, 7), 31}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edition);
+    CWnd* button = c.panel->GetDlgItem(IDC_FOLDER_REFRESH_BUTTON);
+    ASSERT_TRUE(button);
+    CRect r;
+    button->GetWindowRect(&r);
+    c.panel->ScreenToClient(&r);
+    EXPECT_EQ(r.TopLeft(), c.button);
+    QMZ_ShellTreeCtrl& tree = c.panel->GetTree();
+    tree.GetWindowRect(&r);
+    c.panel->ScreenToClient(&r);
+    EXPECT_EQ(r, CRect(0, c.treeTop, 240, 420));
+    EXPECT_EQ(tree.GetItemHeight(), 20);
+    HTREEITEM desktop = tree.GetRootItem();
+    ASSERT_TRUE(desktop);
+    EXPECT_TRUE(tree.GetItemState(desktop, TVIS_EXPANDED) & TVIS_EXPANDED);
+    std::vector<std::string> texts;
+    for (HTREEITEM n = tree.GetChildItem(desktop); n; n = tree.GetNextSiblingItem(n))
+      texts.push_back(std::string(tree.GetItemText(n)));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Home", "Documents", "Music", "Computer", "Linked", "Projects"}));
+  }
+  korean.DestroyWindow();
 }
 
 TEST_F(FolderPanel, TheRefreshButtonRebuildsTheSelectedFolder) {
