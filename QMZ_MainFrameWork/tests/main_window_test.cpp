@@ -632,3 +632,32 @@ TEST_F(MainWindow, FooterButtonsSendTheirMessagesToTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindow, KoreanEditionKeepsItsButtonsAndItsThirdScope) {
+  frame_.DestroyWindow();
+  QMZ_MainFrame korean;
+  ASSERT_TRUE(korean.CreateMainWindow(0));
+  shelltest::Settle();
+  EXPECT_EQ(korean.GetEdition(), 0);
+  char title[64];
+  korean.GetWindowText(title, sizeof title);
+  EXPECT_STREQ(title, "Quil Studio");
+  // The store's menu button waits for the store; the others keep their
+  // places by the string pairs.
+  EXPECT_EQ(korean.GetSkinButton(12012), nullptr);
+  for (UINT id : {12009u, 12010u, 12011u, 12013u, 12014u, 12015u}) EXPECT_TRUE(korean.GetSkinButton(id)) << id;
+  CRect device;
+  korean.GetSkinButton(12013)->GetWindowRect(&device);
+  korean.ScreenToClient(&device);
+  EXPECT_EQ(device.TopLeft(), CPoint(101, 6)) << "pair (1508, 1509)";
+  auto* scope = static_cast<QMZ::Controls::QMZ_ComboBox*>(korean.GetDlgItem(1600));
+  ASSERT_TRUE(scope);
+  CString third;
+  scope->GetText(2, third);
+  EXPECT_STREQ(third.GetString(), "Lyrics") << "string 1305";
+  korean.DestroyWindow();
+}
+
+}  // namespace
