@@ -207,6 +207,7 @@ class DeviceBackend : public Backend {
       std::lock_guard<std::mutex> lock(m_);
       for (const DriveInfo& d : drives_) drives.emplace_back(d.letter, d.path);
     }
+    if (drives.empty()) return nullptr;
     return WatchUdevMedia(std::move(drives), std::move(changed));
   }
 

@@ -100,7 +100,7 @@ class Backend {
   // property telling whether a disc is in. The image back end looks at its
   // paths twice a second: a path that comes into being is a disc put in,
   // one that goes away a disc taken out. nullptr when nothing can be
-  // watched (no udev).
+  // watched (no drive, or no udev).
   virtual std::unique_ptr<MediaMonitor> WatchMedia(MediaChange changed) = 0;
 };
 
