@@ -82,7 +82,7 @@ BEGIN_MESSAGE_MAP(QMZ_Dialog_FileID3Edit, QMZ::Controls::QMZ_Skin_PopupDialog)
 END_MESSAGE_MAP()
 
 QMZ_Dialog_FileID3Edit::QMZ_Dialog_FileID3Edit(CWnd* parent)
-    : QMZ::Controls::QMZ_Skin_PopupDialog(IDD, parent), m_pParent(parent) {}
+    : QMZ::Controls::QMZ_Skin_PopupDialog(IDD, parent), m_hParent(parent ? parent->GetSafeHwnd() : nullptr) {}
 
 QMZ_Dialog_FileID3Edit::~QMZ_Dialog_FileID3Edit() {
   Unregister();
@@ -306,8 +306,8 @@ void QMZ_Dialog_FileID3Edit::OnBnClickedSearchProc() {
   ValidateData();
   m_bWaiting = true;
   ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
-  if (m_pParent && m_pParent->GetSafeHwnd())
-    m_pParent->SendMessage(WM_QMZ_LIBRARY_NOTIFY, QMZ_NOTIFY_ID3_SEARCH, reinterpret_cast<LPARAM>(this));
+  if (m_hParent && ::IsWindow(m_hParent))
+    ::SendMessage(m_hParent, WM_QMZ_LIBRARY_NOTIFY, QMZ_NOTIFY_ID3_SEARCH, reinterpret_cast<LPARAM>(this));
   m_bWaiting = false;
   ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
 }
@@ -319,8 +319,8 @@ void QMZ_Dialog_FileID3Edit::OnSelchangeFiles() {
   if (sel < 0) return;
   UpdateData(TRUE);
   ValidateData();
-  if (m_pParent && m_pParent->GetSafeHwnd())
-    m_pParent->SendMessage(WM_QMZ_LIBRARY_NOTIFY, QMZ_NOTIFY_ID3_CHOOSE, static_cast<LPARAM>(sel + 1));
+  if (m_hParent && ::IsWindow(m_hParent))
+    ::SendMessage(m_hParent, WM_QMZ_LIBRARY_NOTIFY, QMZ_NOTIFY_ID3_CHOOSE, static_cast<LPARAM>(sel + 1));
 }
 
 int QMZ_Dialog_FileID3Edit::SetID3EditDialogItem(int field, CString value) {

@@ -97,7 +97,9 @@ class QMZ_Dialog_FileID3Edit : public QMZ::Controls::QMZ_Skin_PopupDialog {
   CString m_strVersion;
   int m_bReadOnly = 1;
   int m_nChanged = 0;  // 1 or 2 once a candidate filled a field
-  CWnd* m_pParent = nullptr;
+  // The parent's window, kept as a handle: the CWnd a caller passes may be a
+  // temporary one that the framework frees while the dialog runs.
+  HWND m_hParent = nullptr;
   QMZ::Controls::QMZ_Skin_Button* m_pSearchButton = nullptr;
   bool m_bFirstItem = true;
   bool m_bWaiting = false;
