@@ -19,11 +19,11 @@
 
 #include "QMZ_Media/QMZ_MediaKinds.h"
 #include "QMZ_Media/QMZ_MediaString.h"
+#include "file_blocks.h"
 #include "id3_genres.h"
 #include "id3_header.h"
-#include "id3v2_editor.h"
-#include "file_blocks.h"
 #include "id3lib_reader.h"
+#include "id3v2_editor.h"
 #include "id3v2_scan.h"
 #include "mp3_tag_write.h"
 #include "mpeg_vbr.h"
