@@ -29,8 +29,6 @@
 #include "mpeg_vbr.h"
 #include "plat/debug.h"
 #include "plat/file.h"
-#include "plat/locations.h"
-#include "plat/path.h"
 #include "plat/text.h"
 #include "write_check.h"
 
