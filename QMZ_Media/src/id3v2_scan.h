@@ -18,7 +18,7 @@ struct Id3v2Scan {
   bool present = false;  // the file begins with an ID3v2 header
   bool safe = true;      // the tag's structure is sound and holds no frame id3lib cannot take
   int version = 0;       // major version of the tag, 0 without one
-  int revision = 0;
+  int revision = 0;      // the header's revision byte
   unsigned flags = 0;    // the tag header's flags
   std::uint64_t size = 0;  // bytes the tag takes at the start of the file (header and footer included)
   // Decoded texts (UTF-8) by ID3v2.3 frame id: the first frame of each id;
