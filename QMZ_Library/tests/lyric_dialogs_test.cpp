@@ -4,6 +4,9 @@
 // made.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -45,6 +48,7 @@ class LyricsTest : public ItemDialogTest {
   }
   // The same audio as Ogg Vorbis and as WMA, by ffmpeg.
   void MakeOtherKinds() {
+    ASSERT_TRUE(plat::CreateFolders(P("music")).ok());
     ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=f=440:d=1:r=44100 -c:a libvorbis '" + P("music/a.ogg") +
                            "' && ffmpeg -v error -y -f lavfi -i sine=f=440:d=1:r=44100 -c:a wmav2 '" +
                            P("music/a.wma") + "'")
@@ -140,6 +144,68 @@ TEST_F(LyricSearch, KitViewsOnlyWhatTheSearchFinds) {
     EXPECT_EQ(View(c.artist, c.title, c.size, &answer), c.text);
     EXPECT_EQ(answer, c.answer);
   }
+}
+
+// Marking writes the chosen lyrics as the import does: only the lyrics
+// frames change; a link keeps being a link; what cannot take lyrics, or a
+// name that is no candidate, leaves the file as it was.
+TEST_F(LyricSearch, KitMarksTheSongAsTheImportDoes) {
+  MakeSongs(1);
+  MakeOtherKinds();
+  ASSERT_EQ(::symlink(Song(1).c_str(), P("music/link.mp3").c_str()), 0);
+  auto frames = [&](const std::string& path) {
+    const std::string out = P("frames.txt");
+    EXPECT_EQ(std::system(("/usr/bin/python3 '" + Fixture("jobs_fixture.py") + "' frames '" + path + "' > '" + out + "'")
+                              .c_str()),
+              0);
+    // Every frame but the lyrics, and the audio's digest.
+    std::string kept;
+    for (const std::string& line : {ReadAll(out)}) {
+      size_t at = 0;
+      while (at < line.size()) {
+        const size_t end = line.find('\n', at);
+        const std::string one = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (one.rfind("SYLT", 0) != 0 && one.rfind("USLT", 0) != 0) kept += one + "\n";
+        if (end == std::string::npos) break;
+        at = end + 1;
+      }
+    }
+    return kept;
+  };
+  const std::string before = frames(Song(1));
+  struct Case {
+    const char* name;
+    std::string song;
+    const char* artist;
+    const char* title;
+    int answer;
+  };
+  const Case cases[] = {
+      {"a name that is no candidate", Song(1), "Ana Blue", "Night Thief", 0},
+      {"Ogg Vorbis", P("music/a.ogg"), "Ana Blue", "Night Train", 0},
+      {"through a link", P("music/link.mp3"), "Ana Blue", "Morning Song", 1},
+      {"the song itself", Song(1), "Ana Blue", "Night Train", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = ReadAll(c.song);
+    char result[512] = {};
+    EXPECT_EQ(Kit()->LDB_MarkLyrics2(c.artist, c.title, result, c.song.c_str(), sizeof result, nullptr), c.answer);
+    if (!c.answer) {
+      EXPECT_EQ(ReadAll(c.song), bytes);
+      EXPECT_STREQ(result, "");
+      continue;
+    }
+    EXPECT_EQ(plat::FileName(result), std::string(c.title) == "Night Train" ? "Ana Blue - Night Train.lrc" : "tagged.lrc");
+    EXPECT_EQ(frames(Song(1)), before) << "only the lyrics frames change";
+    QMZ_Dialog_LyricPopup popup(nullptr);
+    ASSERT_EQ(popup.SetFile(Song(1).c_str()), 1);
+    EXPECT_EQ(std::string(popup.m_strLyrics),
+              std::string(c.title) == "Night Train" ? "Lights go by\nThe night train sings" : "Wake up\nMorning comes");
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(P("music/link.mp3").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
 }
 
 // ---- the search answers ----
@@ -253,6 +319,37 @@ TEST_F(LyricSearch, SearchViewAndCancel) {
   EXPECT_EQ(noneBox, Res(5218));
   EXPECT_EQ(afterBeside, "0");
   EXPECT_EQ(ReadAll(Song(1)), before) << "cancel writes nothing";
+}
+
+// A candidate gone before it is viewed, and a song that cannot take
+// lyrics: each is told, and the dialog stays.
+TEST_F(LyricSearch, FailuresAreToldAndTheDialogStays) {
+  MakeOtherKinds();
+  QMZ_Dialog_LyricSearch dialog(nullptr);
+  dialog.m_strPath = P("music/a.ogg").c_str();
+  dialog.m_strArtist = "Ana Blue";
+  dialog.m_strTitle = "Train";
+  const std::string before = ReadAll(P("music/a.ogg"));
+  std::string viewBox, markBox;
+  bool open = false;
+  const INT_PTR result = RunModal([&] { return dialog.DoModal(); }, [&] { return dialog.GetSafeHwnd(); },
+                                  [&](HWND w) {
+    Click(w, QMZ_Dialog_LyricSearch::IDC_SEARCH);
+    WaitFor([&] { return Rows(w) == 1; });
+    ASSERT_TRUE(plat::MoveFile(P("data/Lyrics/Ana Blue - Night Train.lrc"), P("gone.lrc"), false).ok());
+    plat::input::Click(RowPoint(::GetDlgItem(w, QMZ_Dialog_LyricSearch::IDC_LIST), 0));
+    viewBox = AnswerBox(w);
+    ASSERT_TRUE(plat::MoveFile(P("gone.lrc"), P("data/Lyrics/Ana Blue - Night Train.lrc"), false).ok());
+    Click(w, QMZ_Dialog_LyricSearch::IDC_MARK);
+    markBox = AnswerBox(w);
+    open = ::IsWindowVisible(w);
+    Click(w, IDCANCEL);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(viewBox, Res(5220));
+  EXPECT_EQ(markBox, Res(5223));
+  EXPECT_TRUE(open);
+  EXPECT_EQ(ReadAll(P("music/a.ogg")), before);
 }
 
 // The opener: a song without lyrics gets the chosen ones and the item's
