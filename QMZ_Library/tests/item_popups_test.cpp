@@ -319,12 +319,18 @@ TEST_F(OverPopup, EachAnswerSetsItsFlags) {
 }
 
 TEST_F(OverPopup, LooksAsDesigned) {
-  QMZ_Dialog_OverPopup question(nullptr);
-  question.m_strText = "\"Night Train.mp3\" is already in the music folder. Overwrite it?";
-  RunModal([&] { return question.DoModal(); }, [&] { return question.GetSafeHwnd(); }, [&](HWND w) {
-    ExpectGolden(w, "OverPopup_Question");
-    Click(w, IDCANCEL);
-  });
+  for (const char* language : {"English", "Korean"}) {
+    SCOPED_TRACE(language);
+    const bool korean = std::string(language) == "Korean";
+    plat::SetResourceHandle(korean ? dlgtest::Korean() : dlgtest::English());
+    QMZ_Dialog_OverPopup question(nullptr);
+    question.m_strText = korean ? "음악 폴더에 \"Night Train.mp3\" 파일이 이미 있습니다. 덮어쓰시겠습니까?"
+                                : "\"Night Train.mp3\" is already in the music folder. Overwrite it?";
+    RunModal([&] { return question.DoModal(); }, [&] { return question.GetSafeHwnd(); }, [&](HWND w) {
+      ExpectGolden(w, korean ? "OverPopup_QuestionKorean" : "OverPopup_Question");
+      Click(w, IDCANCEL);
+    });
+  }
 }
 
 // ---- the device information ----

@@ -405,19 +405,23 @@ TEST_F(LyricSearch, OpenerMarksTheSongAndRefreshesItsItem) {
 
 TEST_F(LyricSearch, LooksAsDesigned) {
   MakeSongs(1);
-  QMZ_Dialog_LyricSearch dialog(nullptr);
-  dialog.m_strPath = Song(1).c_str();
-  dialog.m_strTitle = "Night";
-  dialog.m_strArtist = "Ana Blue";
-  dialog.m_nDuration = 61;
-  RunModal([&] { return dialog.DoModal(); }, [&] { return dialog.GetSafeHwnd(); }, [&](HWND w) {
-    Click(w, QMZ_Dialog_LyricSearch::IDC_SEARCH);
-    WaitFor([&] { return Rows(w) == 1; });
-    plat::input::Click(RowPoint(::GetDlgItem(w, QMZ_Dialog_LyricSearch::IDC_LIST), 0));
-    WaitFor([&] { return !Text(w, QMZ_Dialog_LyricSearch::IDC_VIEW).empty(); });
-    ExpectGolden(w, "LyricSearch_Found");
-    Click(w, IDCANCEL);
-  });
+  for (const char* language : {"English", "Korean"}) {
+    SCOPED_TRACE(language);
+    plat::SetResourceHandle(std::string(language) == "Korean" ? dlgtest::Korean() : dlgtest::English());
+    QMZ_Dialog_LyricSearch dialog(nullptr);
+    dialog.m_strPath = Song(1).c_str();
+    dialog.m_strTitle = "Night";
+    dialog.m_strArtist = "Ana Blue";
+    dialog.m_nDuration = 61;
+    RunModal([&] { return dialog.DoModal(); }, [&] { return dialog.GetSafeHwnd(); }, [&](HWND w) {
+      Click(w, QMZ_Dialog_LyricSearch::IDC_SEARCH);
+      WaitFor([&] { return Rows(w) == 1; });
+      plat::input::Click(RowPoint(::GetDlgItem(w, QMZ_Dialog_LyricSearch::IDC_LIST), 0));
+      WaitFor([&] { return !Text(w, QMZ_Dialog_LyricSearch::IDC_VIEW).empty(); });
+      ExpectGolden(w, std::string("LyricSearch_Found") + (std::string(language) == "Korean" ? "Korean" : ""));
+      Click(w, IDCANCEL);
+    });
+  }
 }
 
 // ---- the popup ----
