@@ -37,7 +37,10 @@ END_MESSAGE_MAP()
 
 QMZ_Dialog_HelpAbout::QMZ_Dialog_HelpAbout(CWnd* parent) : QMZ_Skin_PopupDialog(IDD, parent) {}
 
-QMZ_Dialog_HelpAbout::~QMZ_Dialog_HelpAbout() = default;
+QMZ_Dialog_HelpAbout::~QMZ_Dialog_HelpAbout() {
+  // The control never frees what it shows.
+  if (m_hPicture) ::DeleteObject(m_hPicture);
+}
 
 std::string QMZ_Dialog_HelpAbout::VersionText(const std::string& programPath) {
   const plat::Result<plat::FileVersion> stamp = plat::ReadVersionStamp(programPath);
@@ -62,9 +65,9 @@ BOOL QMZ_Dialog_HelpAbout::OnInitDialog() {
   const bool korean = m_bKoreanEdition != 0;
   const CRect place = korean ? CRect(71, 80, 293, 130) : CRect(69, 74, 244, 137);
   m_Picture.Create("", WS_CHILD | WS_VISIBLE | SS_BITMAP | SS_CENTERIMAGE, place, this, IDC_PICTURE);
-  // The control keeps the picture from here on.
-  if (HBITMAP picture = SkinBitmap(korean ? IDB_KOREAN_EDITION : IDB_INTERNATIONAL_EDITION))
-    m_Picture.SetBitmap(picture);
+  if (m_hPicture) ::DeleteObject(m_hPicture);  // of an earlier run
+  m_hPicture = SkinBitmap(korean ? IDB_KOREAN_EDITION : IDB_INTERNATIONAL_EDITION);
+  if (m_hPicture) m_Picture.SetBitmap(m_hPicture);
   const std::string line = ResString(IDS_VERSION_LABEL) + " : " + std::string(GetVersionInfo());
   m_Version.SetWindowText(line.c_str());
   return TRUE;

@@ -48,6 +48,7 @@ class QMZ_Dialog_HelpAbout : public QMZ::Controls::QMZ_Skin_PopupDialog {
  private:
   CStatic m_Version;
   CStatic m_Picture;
+  HBITMAP m_hPicture = nullptr;  // shown by m_Picture, freed with the dialog
 };
 
 class QMZ_Dialog_OverPopup : public QMZ::Controls::QMZ_Skin_PopupDialog {
