@@ -115,17 +115,23 @@ LDB_EXPORT int LDBSearchLyrics(const char* text1, const char* text2, char* resul
   const std::vector<Candidate> all = Candidates();
   for (const Candidate& c : all)
     if (Contains(c.artist, artist) && Contains(c.title, title)) found.push_back(&c);
-  // As many whole candidates as fit: the count's digits shrink as it does.
-  for (size_t n = found.size(); n > 0; --n) {
+  // As many whole candidates as fit with their count in front.
+  const size_t room = static_cast<size_t>(resultSize) - 1;
+  size_t n = 0, pairs = 0;  // pairs: the bytes of the first n candidates
+  while (n < found.size()) {
+    const size_t more = pairs + 2 * kSeparator.size() + found[n]->artist.size() + found[n]->title.size();
+    if (std::to_string(n + 1).size() + more > room) break;
+    pairs = more;
+    ++n;
+  }
+  if (n > 0) {
     std::string answer = std::to_string(n);
     for (size_t i = 0; i < n; ++i) {
       answer.append(kSeparator).append(found[i]->artist);
       answer.append(kSeparator).append(found[i]->title);
     }
-    if (answer.size() < static_cast<size_t>(resultSize)) {
-      FitText(result, resultSize, answer);
-      return static_cast<int>(n);
-    }
+    FitText(result, resultSize, answer);
+    return static_cast<int>(n);
   }
   FitText(result, resultSize, "0");
   return 0;
