@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -159,16 +160,14 @@ TEST_F(LyricSearch, KitMarksTheSongAsTheImportDoes) {
                               .c_str()),
               0);
     // Every frame but the lyrics, and the audio's digest.
+    const std::string all = ReadAll(out);
     std::string kept;
-    for (const std::string& line : {ReadAll(out)}) {
-      size_t at = 0;
-      while (at < line.size()) {
-        const size_t end = line.find('\n', at);
-        const std::string one = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (one.rfind("SYLT", 0) != 0 && one.rfind("USLT", 0) != 0) kept += one + "\n";
-        if (end == std::string::npos) break;
-        at = end + 1;
-      }
+    size_t at = 0;
+    while (at < all.size()) {
+      const size_t end = std::min(all.find('\n', at), all.size());
+      const std::string line = all.substr(at, end - at);
+      if (line.rfind("SYLT", 0) != 0 && line.rfind("USLT", 0) != 0) kept += line + "\n";
+      at = end + 1;
     }
     return kept;
   };
