@@ -147,8 +147,27 @@ class QMZ_Dialog_DeviceInfoPopup::ScrollTarget : public CStatic {
   QMZ_Dialog_DeviceInfoPopup& m_Owner;
 };
 
+// The text scrolls itself with the wheel and the keys; the bar follows.
+class QMZ_Dialog_DeviceInfoPopup::TextWatch : public CEdit {
+ public:
+  explicit TextWatch(QMZ_Dialog_DeviceInfoPopup& owner) : m_Owner(owner) {}
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wp, LPARAM lp) override {
+    const LRESULT result = CEdit::WindowProc(message, wp, lp);
+    if (message == WM_MOUSEWHEEL || message == WM_KEYDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP)
+      m_Owner.SyncScrollBar();
+    return result;
+  }
+
+ private:
+  QMZ_Dialog_DeviceInfoPopup& m_Owner;
+};
+
 QMZ_Dialog_DeviceInfoPopup::QMZ_Dialog_DeviceInfoPopup(CWnd* parent)
-    : QMZ_Skin_PopupDialog(IDD, parent), m_pTarget(std::make_unique<ScrollTarget>(*this)) {}
+    : QMZ_Skin_PopupDialog(IDD, parent),
+      m_pTarget(std::make_unique<ScrollTarget>(*this)),
+      m_pText(std::make_unique<TextWatch>(*this)) {}
 
 QMZ_Dialog_DeviceInfoPopup::~QMZ_Dialog_DeviceInfoPopup() = default;
 
@@ -181,6 +200,7 @@ BOOL QMZ_Dialog_DeviceInfoPopup::OnInitDialog() {
   CWnd* text = GetDlgItem(IDC_TEXT);
   if (frame && text) {
     m_pTarget->SubclassWindow(frame->m_hWnd);
+    m_pText->SubclassWindow(text->m_hWnd);
     // The last top line the text can scroll to.
     const int top = GetTopLine();
     text->SendMessage(WM_VSCROLL, SB_BOTTOM, 0);

@@ -348,7 +348,7 @@ TEST_F(DeviceInfoPopup, TextScrollsWithItsBar) {
   QMZ_Dialog_DeviceInfoPopup info(nullptr);
   info.SetDeviceInfo(LongText());
   std::string shown;
-  int maxTop = 0, afterLine = -1, afterPage = -1, afterBottom = -1, barPos = -1;
+  int maxTop = 0, afterLine = -1, afterPage = -1, afterBottom = -1, barPos = -1, wheeled = -1, barAfterWheel = -2;
   const INT_PTR result = RunModal([&] { return info.DoModal(); }, [&] { return info.GetSafeHwnd(); }, [&](HWND w) {
     shown = Text(w, QMZ_Dialog_DeviceInfoPopup::IDC_TEXT);
     maxTop = info.GetMaxTopLine();
@@ -370,6 +370,15 @@ TEST_F(DeviceInfoPopup, TextScrollsWithItsBar) {
     }
     afterBottom = info.GetTopLine();
     barPos = info.ScrollBar().GetPos();
+    // The wheel over the text (once clicked) scrolls it back up; the bar follows.
+    RECT text{};
+    ::GetWindowRect(::GetDlgItem(w, QMZ_Dialog_DeviceInfoPopup::IDC_TEXT), &text);
+    plat::input::Click(POINT{(text.left + text.right) / 2, (text.top + text.bottom) / 2});
+    plat::input::Wheel(POINT{(text.left + text.right) / 2, (text.top + text.bottom) / 2}, 120);
+    WaitFor([&] { return info.GetTopLine() < maxTop; });
+    wheeled = info.GetTopLine();
+    WaitFor([&] { return info.ScrollBar().GetPos() == wheeled; });
+    barAfterWheel = info.ScrollBar().GetPos();
     Click(w, IDOK);
   });
   EXPECT_EQ(result, IDOK);
@@ -379,6 +388,8 @@ TEST_F(DeviceInfoPopup, TextScrollsWithItsBar) {
   EXPECT_GT(afterPage, 1);
   EXPECT_EQ(afterBottom, maxTop);
   EXPECT_EQ(barPos, maxTop);
+  EXPECT_EQ(wheeled, maxTop - 3);
+  EXPECT_EQ(barAfterWheel, wheeled);
 }
 
 TEST_F(DeviceInfoPopup, CancelAndLooks) {

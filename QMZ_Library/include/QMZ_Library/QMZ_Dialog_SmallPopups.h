@@ -105,6 +105,7 @@ class QMZ_Dialog_DeviceInfoPopup : public QMZ::Controls::QMZ_Skin_PopupDialog {
 
  private:
   class ScrollTarget;
+  class TextWatch;
   // Keeps the bar and the frame's scroll position in step with the text.
   void SyncScrollBar();
 
@@ -112,6 +113,7 @@ class QMZ_Dialog_DeviceInfoPopup : public QMZ::Controls::QMZ_Skin_PopupDialog {
   int m_nMaxTop = 0;
   QMZ::Controls::QMZ_Skin_ScrollBar m_ScrollBar;
   std::unique_ptr<ScrollTarget> m_pTarget;
+  std::unique_ptr<TextWatch> m_pText;  // the text scrolled by wheel or keys
 };
 
 }  // namespace QMZ::Dialog
