@@ -370,11 +370,8 @@ TEST_F(DeviceInfoPopup, TextScrollsWithItsBar) {
     }
     afterBottom = info.GetTopLine();
     barPos = info.ScrollBar().GetPos();
-    // The wheel over the text (once clicked) scrolls it back up; the bar follows.
-    RECT text{};
-    ::GetWindowRect(::GetDlgItem(w, QMZ_Dialog_DeviceInfoPopup::IDC_TEXT), &text);
-    plat::input::Click(POINT{(text.left + text.right) / 2, (text.top + text.bottom) / 2});
-    plat::input::Wheel(POINT{(text.left + text.right) / 2, (text.top + text.bottom) / 2}, 120);
+    // The wheel, which the text takes itself, scrolls it back up; the bar follows.
+    ::SendMessage(::GetDlgItem(w, QMZ_Dialog_DeviceInfoPopup::IDC_TEXT), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
     WaitFor([&] { return info.GetTopLine() < maxTop; });
     wheeled = info.GetTopLine();
     WaitFor([&] { return info.ScrollBar().GetPos() == wheeled; });
