@@ -2,6 +2,7 @@
 // owner-draw request, its background first, then every cell by the
 // renderer of its type. Renderers record where they drew buttons, images
 // and check boxes in the cell's value, for the hit tests of the clicks.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include "QMZ_Controls/QMZ_Skin_ListCtrl.h"
@@ -165,7 +166,10 @@ void QMZ_Skin_ListCtrl::DrawTextBtn(int row, int column, _CELL_TEXT_BTN* v, CDC*
     r = CRect(label.left + 5, label.top, label.right - s.w - 9, label.bottom);
     if (m_pFieldAttr[column].align == TEXT_ALIGN_RIGHT) flags = kRight;
   }
+  // The measured text stops short of the button (it ends in an ellipsis there).
+  LONG limit = r.right;
   dc->DrawText(v->text, &r, flags | DT_CALCRECT);
+  r.right = std::min(r.right, limit);
   r.top = label.top;
   r.bottom = label.bottom;
   SetItemTextColor(row, column, dc);
@@ -187,7 +191,9 @@ void QMZ_Skin_ListCtrl::DrawTextDoubleBtn(int row, int column, _CELL_TEXT_DOUBLE
     r = CRect(label.left + 5, label.top, label.right - s1.w - s2.w - 13, label.bottom);
     flags = kRight;
   }
+  LONG limit = r.right;
   dc->DrawText(v->text, &r, flags | DT_CALCRECT);
+  r.right = std::min(r.right, limit);
   r.top = label.top;
   r.bottom = label.bottom;
   SetItemTextColor(row, column, dc);
