@@ -379,4 +379,44 @@ TEST(SkinListWindow, DropTargetAndDragImage) {
   delete img;
 }
 
+TEST(SkinListWindow, MovesDeletionsAndSwitchingOff) {
+  ASSERT_TRUE(sltest::LoadEnglish());
+  Shown s(100);
+  // The bars follow the list to its new place.
+  s.list.MoveWindow(30, 40, 400, 200);
+  s.list.SetScrollBarSize(CRect(), 0, 0);
+  EXPECT_EQ(InParent(s.list.GetHorzBar()), CRect(30, 240, 430, 252));
+  EXPECT_EQ(InParent(s.list.GetVertBar()), CRect(430, 40, 442, 240));
+
+  // A press with neither key selects that row alone among the visible ones.
+  s.list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+  s.list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(s.list.RedrawLBtnDownItem(4, 0), 0);
+  EXPECT_EQ(s.Selected(), (std::vector<int>{4}));
+  EXPECT_EQ(s.list.GetSelectItemCnt(), 1u);
+  EXPECT_EQ(s.list.RedrawVisibleItems(), 0);
+
+  // Scrolled down, sorted and playing; then every row goes.
+  s.list.SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+  s.list.SortByColumn(2);
+  s.list.SetCellImageStatus(5, 1, STATUS_IMAGE_CURPLAY);
+  ASSERT_GE(s.list.GetCurPlayIndex(), 0);
+  s.list.DeleteAllItem();
+  EXPECT_EQ(s.list.GetRowCount(), 0);
+  EXPECT_EQ(s.list.GetItemCount(), 0);
+  EXPECT_EQ(s.list.GetSortColumn(), -1);
+  EXPECT_EQ(s.list.GetSortDirection(), 0);
+  EXPECT_EQ(s.list.GetCurPlayKey(), 0xFFFFFFFFu);
+  EXPECT_EQ(s.list.GetVertBar().GetPos(), 0);
+  EXPECT_EQ(s.list.RedrawVisibleItems(), E_FAIL) << "nothing selected";
+
+  // Switched off: the list and both bars.
+  EXPECT_EQ(s.list.EnableService(false), 0);
+  EXPECT_FALSE(s.list.IsWindowEnabled());
+  EXPECT_FALSE(s.list.GetVertBar().IsWindowEnabled());
+  EXPECT_FALSE(s.list.GetHorzBar().IsWindowEnabled());
+  s.list.EnableService(true);
+  EXPECT_TRUE(s.list.GetVertBar().IsWindowEnabled());
+}
+
 }  // namespace
