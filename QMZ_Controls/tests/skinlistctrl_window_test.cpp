@@ -419,4 +419,46 @@ TEST(SkinListWindow, MovesDeletionsAndSwitchingOff) {
   EXPECT_TRUE(s.list.GetVertBar().IsWindowEnabled());
 }
 
+// Cells drawn by their state: what an image cell records, and which frame
+// a button shows.
+TEST(SkinListWindow, CellsDrawnByTheirState) {
+  ASSERT_TRUE(sltest::LoadEnglish());
+  Shown s(6);
+  auto image = [&](int r) { return static_cast<_CELL_IMAGE*>(s.list.GetItemField(static_cast<UINT>(r))->cells[1].value); };
+  struct Case {
+    int state;
+    bool drawn;
+  } cases[] = {{-1, false}, {0, true}, {3, true}, {13, true}, {14, false}, {40, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    image(2)->rc_image = RECT{};
+    s.list.SetCell(2, 1, SKINLIST_CELL_IMAGE, const_cast<int*>(&c.state), 0);
+    s.list.RedrawItems(2, 2);
+    s.list.UpdateWindow();
+    CRect drawn(image(2)->rc_image);
+    EXPECT_EQ(!drawn.IsRectEmpty(), c.drawn);
+    if (c.drawn) {
+      EXPECT_EQ(drawn.Width(), 16);
+    }
+  }
+
+  // The artist button of an unselected row: frame 0 for states 0 to 3, the
+  // disabled frame for 4.
+  auto button = [&](int state) {
+    s.list.SetCell(1, 3, SKINLIST_CELL_TEXT_BTN, const_cast<char*>("Artist"), static_cast<UINT>(state));
+    s.list.RedrawItems(1, 1);
+    s.list.UpdateWindow();
+    sltest::Pump();
+    CRect b(static_cast<_CELL_TEXT_BTN*>(s.list.GetItemField(1)->cells[3].value)->rc_btn);
+    std::vector<COLORREF> px;
+    for (int y = b.top + 2; y < b.bottom - 2; y += 3)
+      for (int x = b.left + 2; x < b.right - 2; x += 3) px.push_back(sltest::ColorAt(s.list.m_hWnd, x, y));
+    return px;
+  };
+  auto normal = button(0);
+  ASSERT_FALSE(normal.empty());
+  for (int st : {1, 2, 3}) EXPECT_EQ(button(st), normal) << st;
+  EXPECT_NE(button(4), normal);
+}
+
 }  // namespace
