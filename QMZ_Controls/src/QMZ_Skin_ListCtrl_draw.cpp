@@ -39,6 +39,18 @@ void QMZ_Skin_ListCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
   UpdateScrollBarPosition(0);
 }
 
+// Columns made by hand beyond the layout's draw as columns without an entry.
+QMZC_SKINLIST_COLUMNTYPE QMZ_Skin_ListCtrl::DrawnType(int column) const {
+  if (m_nSkinListType < 0 || m_nSkinListType >= QMZC_SKINLIST_NONE) return 0;
+  const auto& cols = m_vecColumnTypes[m_nSkinListType];
+  return column >= 0 && column < static_cast<int>(cols.size()) ? cols[static_cast<std::size_t>(column)] : 0;
+}
+
+QMZ_Skin_ListCtrl_ColumnItem QMZ_Skin_ListCtrl::DrawnItem(int column) const {
+  auto it = m_mapColumnItem.find(DrawnType(column));
+  return it != m_mapColumnItem.end() ? it->second : QMZ_Skin_ListCtrl_ColumnItem();
+}
+
 bool QMZ_Skin_ListCtrl::RowSelected(int row) const {
   if (row >= 0 && row == m_nDrawRow) return m_bDrawSelected;
   return m_hWnd && (GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
@@ -122,7 +134,7 @@ long QMZ_Skin_ListCtrl::SetItemTextColor(int row, int column, CDC* dc) {
   if (RowSelected(row)) {
     c = c_clrTextHighlight;
   } else if (column >= 0 && column < m_nFieldCount) {
-    QMZC_SKINLIST_COLUMNTYPE t = GetColTypeFromColIndex(column);
+    QMZC_SKINLIST_COLUMNTYPE t = DrawnType(column);
     if (t == 5 || t == 17 || t == 20) c = c_clrText;
   }
   dc->SetTextColor(c);
@@ -154,7 +166,7 @@ void QMZ_Skin_ListCtrl::DrawTextA(int row, int column, CString& text, CDC* dc) {
 }
 
 void QMZ_Skin_ListCtrl::DrawTextBtn(int row, int column, _CELL_TEXT_BTN* v, CDC* dc) {
-  QMZ_Skin_ListCtrl_ColumnItem item = GetColumnItem(column);
+  QMZ_Skin_ListCtrl_ColumnItem item = DrawnItem(column);
   auto strips = StripsOf(&m_pFieldAttr[column], item);
   if (item.type != SKINLIST_CELL_TEXT_BTN || strips.empty() || !strips[0].ok()) return;
   const Strip& s = strips[0];
@@ -179,7 +191,7 @@ void QMZ_Skin_ListCtrl::DrawTextBtn(int row, int column, _CELL_TEXT_BTN* v, CDC*
 }
 
 void QMZ_Skin_ListCtrl::DrawTextDoubleBtn(int row, int column, _CELL_TEXT_DOUBLE_BTN* v, CDC* dc) {
-  QMZ_Skin_ListCtrl_ColumnItem item = GetColumnItem(column);
+  QMZ_Skin_ListCtrl_ColumnItem item = DrawnItem(column);
   auto strips = StripsOf(&m_pFieldAttr[column], item);
   if (item.type != SKINLIST_CELL_TEXT_DOUBLE_BTN || strips.size() < 2 || !strips[0].ok() || !strips[1].ok()) return;
   const Strip &s1 = strips[0], &s2 = strips[1];
@@ -207,11 +219,11 @@ void QMZ_Skin_ListCtrl::DrawTextDoubleBtn(int row, int column, _CELL_TEXT_DOUBLE
 }
 
 void QMZ_Skin_ListCtrl::DrawImage(int row, int column, _CELL_IMAGE* v, CDC* dc) {
-  QMZ_Skin_ListCtrl_ColumnItem item = GetColumnItem(column);
+  QMZ_Skin_ListCtrl_ColumnItem item = DrawnItem(column);
   auto strips = StripsOf(&m_pFieldAttr[column], item);
   int s = v->status;
   if (item.type != SKINLIST_CELL_IMAGE || s < 0 || strips.empty() || s >= strips[0].count) return;
-  QMZC_SKINLIST_COLUMNTYPE t = GetColTypeFromColIndex(column);
+  QMZC_SKINLIST_COLUMNTYPE t = DrawnType(column);
   bool sel = RowSelected(row);
   const Strip* strip = &strips[0];
   int k = sel ? 1 : 0;
@@ -228,9 +240,9 @@ void QMZ_Skin_ListCtrl::DrawImage(int row, int column, _CELL_IMAGE* v, CDC* dc) 
 }
 
 void QMZ_Skin_ListCtrl::DrawImageNum(int row, int column, _CELL_IMAGE_NUM* v, CDC* dc) {
-  QMZ_Skin_ListCtrl_ColumnItem item = GetColumnItem(column);
+  QMZ_Skin_ListCtrl_ColumnItem item = DrawnItem(column);
   auto strips = StripsOf(&m_pFieldAttr[column], item);
-  if (item.type != SKINLIST_CELL_IMAGE_NUM || GetColTypeFromColIndex(column) != 4 || strips.empty() ||
+  if (item.type != SKINLIST_CELL_IMAGE_NUM || DrawnType(column) != 4 || strips.empty() ||
       !strips[0].ok())
     return;
   const Strip& s = strips[0];
@@ -247,9 +259,9 @@ void QMZ_Skin_ListCtrl::DrawImageNum(int row, int column, _CELL_IMAGE_NUM* v, CD
 }
 
 void QMZ_Skin_ListCtrl::DrawImageText(int row, int column, _CELL_IMAGE_TEXT* v, CDC* dc) {
-  QMZ_Skin_ListCtrl_ColumnItem item = GetColumnItem(column);
+  QMZ_Skin_ListCtrl_ColumnItem item = DrawnItem(column);
   auto strips = StripsOf(&m_pFieldAttr[column], item);
-  if (item.type != SKINLIST_CELL_IMAGE_TEXT || GetColTypeFromColIndex(column) != 17 || strips.empty() ||
+  if (item.type != SKINLIST_CELL_IMAGE_TEXT || DrawnType(column) != 17 || strips.empty() ||
       !strips[0].ok())
     return;
   const Strip& s = strips[0];
@@ -262,13 +274,13 @@ void QMZ_Skin_ListCtrl::DrawImageText(int row, int column, _CELL_IMAGE_TEXT* v, 
 }
 
 void QMZ_Skin_ListCtrl::DrawDoubleImage(int row, int column, _CELL_DOUBLE_IMAGE* v, CDC* dc) {
-  QMZ_Skin_ListCtrl_ColumnItem item = GetColumnItem(column);
+  QMZ_Skin_ListCtrl_ColumnItem item = DrawnItem(column);
   auto strips = StripsOf(&m_pFieldAttr[column], item);
   if (item.type != SKINLIST_CELL_DOUBLE_IMAGE || strips.size() < 2 || !strips[0].ok()) return;
   const Strip &s1 = strips[0], &s2 = strips[1];
   CRect label = LabelRect(row, column);
   int k = v->status1;
-  if (GetColTypeFromColIndex(column) == 3 && (k == 0 || k == 1)) k = RowSelected(row) ? 1 : 0;
+  if (DrawnType(column) == 3 && (k == 0 || k == 1)) k = RowSelected(row) ? 1 : 0;
   int x = label.left + (label.Width() - s1.w) / 2;
   v->rc_image1 = s1.Draw(dc, k, x, CenterY(label, s1.h));
   if (v->status2 != -1 && s2.ok()) v->rc_image2 = s2.Draw(dc, 0, x + s1.w + 2, CenterY(label, s2.h));
@@ -287,7 +299,7 @@ void QMZ_Skin_ListCtrl::DrawCheckBox(int row, int column, _CELL_CHECKBOX* v, CDC
 }
 
 void QMZ_Skin_ListCtrl::DrawNumCheckBox(int row, int column, _CELL_NUMCHECKBOX* v, CDC* dc) {
-  QMZ_Skin_ListCtrl_ColumnItem item = GetColumnItem(column);
+  QMZ_Skin_ListCtrl_ColumnItem item = DrawnItem(column);
   auto strips = StripsOf(&m_pFieldAttr[column], item);
   if (item.type != SKINLIST_CELL_NUMCHECKBOX || strips.empty() || !strips[0].ok()) return;
   const Strip& s = strips[0];

@@ -461,4 +461,24 @@ TEST(SkinListWindow, CellsDrawnByTheirState) {
   EXPECT_NE(button(4), normal);
 }
 
+// A column its owner adds beyond the layout's draws like one without an entry.
+TEST(SkinListWindow, AColumnBeyondTheLayoutDraws) {
+  ASSERT_TRUE(sltest::LoadEnglish());
+  Shown s(0);
+  ASSERT_EQ(s.list.CreateField(10), 1);
+  for (int i = 0; i < 10; ++i) {
+    auto item = i < 9 ? s.list.GetColumnItem(i) : QMZ_Skin_ListCtrl_ColumnItem();
+    s.list.AddFieldAttr(i, i < 9 ? item : QMZ_Skin_ListCtrl_ColumnItem{40, SKINLIST_CELL_TEXT, "", {}});
+  }
+  s.list.InsertColumn(9, "Extra", LVCFMT_LEFT, 60);
+  s.list.InsertField(1);
+  s.list.SetCell(0, 9, SKINLIST_CELL_TEXT, const_cast<char*>("x"), 0);
+  EXPECT_EQ(s.list.GetCellText(0, 9), CString("x"));
+  EXPECT_NO_THROW({
+    s.list.UpdateList(-1);
+    s.list.UpdateWindow();
+    sltest::Pump();
+  });
+}
+
 }  // namespace

@@ -269,6 +269,10 @@ class QMZ_Skin_ListCtrl : public CListCtrl {
   QMZ_SKINLIST_CELLTYPE ColumnCellType(int column) const;
   CRect LabelRect(int row, int column) const;
   bool RowSelected(int row) const;
+  // The column type and item that drawing uses: 0 and a default item for a
+  // column outside the layout (drawing never throws).
+  QMZC_SKINLIST_COLUMNTYPE DrawnType(int column) const;
+  QMZ_Skin_ListCtrl_ColumnItem DrawnItem(int column) const;
   void PlaceBars(bool create);
   long RedrawVisibleRange();
 
