@@ -1,7 +1,8 @@
-// The skinned list variant with its two stand-alone bars, and a tree with
-// skinned bars beside it, on a real X screen through the SDL back end: a
-// playlist of 3,000 songs and a folder tree, scrolled by a real wheel and
-// thumb drags sent through the X server.
+// The skinned list variant with its two stand-alone bars, and beside it two
+// trees with skinned bars (the framework tree with the bars built in, and
+// the tree that holds a helper), on a real X screen through the SDL back
+// end: a playlist of 3,000 songs and folder trees, scrolled by a real wheel
+// and thumb drags sent through the X server.
 //   skinvariant_demo <screenshot.png>
 // Run it under Xvfb with QMZ_DISPLAY=sdl. It writes the screenshot after
 // the scrolling, exits 0 when every check holds and prints each failed
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include "QMZ_Controls/QMZ_ScrollBarHosts.h"
 #include "QMZ_Controls/QMZ_ScrollBarT.h"
 #include "QMZ_Controls/QMZ_Skin_ListCtrl.h"
 #include "plat/display.h"
@@ -146,13 +148,17 @@ int main(int argc, char** argv) {
     list.SetItemState(4, LVIS_SELECTED, LVIS_SELECTED);
 
     QMZ_ScrollBarT<CTreeCtrl> tree;
-    tree.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT,
-                CRect(676, 10, 950, 522), &frame, 102);
-    for (int a = 0; a < 40; ++a) {
-      HTREEITEM artist = tree.InsertItem(kArtists[a % 5]);
-      for (int b = 0; b < 5; ++b) tree.InsertItem(kAlbums[(a + b) % 5], artist);
-      tree.Expand(artist, TVE_EXPAND);
-    }
+    QMZ_TreeCtrlSB tree2;
+    const DWORD tree_style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT;
+    tree.Create(tree_style, CRect(676, 10, 950, 262), &frame, 102);
+    tree2.Create(tree_style, CRect(676, 270, 950, 522), &frame, 103);
+    for (CTreeCtrl* t : {static_cast<CTreeCtrl*>(&tree), static_cast<CTreeCtrl*>(&tree2)})
+      for (int a = 0; a < 40; ++a) {
+        HTREEITEM artist = t->InsertItem(kArtists[a % 5]);
+        for (int b = 0; b < 5; ++b) t->InsertItem(kAlbums[(a + b) % 5], artist);
+        t->Expand(artist, TVE_EXPAND);
+      }
+    tree2.SetupScrollBars();
     Pump(600);
     Check(DisplayBackendName() == "sdl", "the SDL back end is in use (got " + DisplayBackendName() + ")");
     Check(list.GetHorzBar().m_hWnd && list.GetVertBar().m_hWnd, "the list has its two bars");
@@ -190,6 +196,18 @@ int main(int argc, char** argv) {
     Check(tree_top > 20, "the thumb drag scrolled the tree (top " + std::to_string(tree_top) + ")");
     Check(CoolSB_GetScrollPos(tree.m_hWnd, SB_VERT) == tree_top, "the tree's bar sits where the drag left it");
 
+    // The tree with a helper: a wheel notch and a thumb drag the same way.
+    RECT tr2;
+    tree2.GetWindowRect(&tr2);
+    tree2.SetFocus();
+    WheelDown(xd, POINT{tr2.left + 60, tr2.top + 60});
+    int top2 = tree2.GetScrollPos(SB_VERT);
+    Check(top2 == 3, "a wheel notch scrolled the second tree three rows (top " + std::to_string(top2) + ")");
+    Drag(xd, POINT{tr2.right - 7, tr2.top + 15 + 8}, 80);
+    top2 = tree2.GetScrollPos(SB_VERT);
+    Check(top2 > 20, "the thumb drag scrolled the second tree (top " + std::to_string(top2) + ")");
+    Check(CoolSB_GetScrollPos(tree2.m_hWnd, SB_VERT) == top2, "the second tree's bar sits where the drag left it");
+
     // The selection and the current-play row in view for the picture.
     list.EnsureVisible(0, FALSE);
     list.UpdateScrollBarPosition(0);
@@ -214,8 +232,10 @@ int main(int argc, char** argv) {
     COLORREF channel = s.At(vb.left + 6, vb.bottom - 60);
     Check(channel != RGB(0xE4, 0xE8, 0xEE) && channel != RGB(255, 255, 255),
           "the list's skinned bar shows beside it: " + Hex(channel));
-    COLORREF tree_track = s.At(tr.right - 7, tr.bottom - 60);
-    Check(tree_track != RGB(255, 255, 255), "the tree's skinned bar shows: " + Hex(tree_track));
+    for (const RECT& r : {tr, tr2}) {
+      COLORREF tree_track = s.At(r.right - 7, r.bottom - 40);
+      Check(tree_track != RGB(255, 255, 255), "a tree's skinned bar shows: " + Hex(tree_track));
+    }
   }
   Pump(100);
   XCloseDisplay(xd);
