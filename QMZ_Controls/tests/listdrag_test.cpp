@@ -180,4 +180,52 @@ TEST(ListDrag, HandOverCellsThatActOnAClick) {
   }
 }
 
+// The three-window form: a device folder tree and a device file list.
+TEST(ListDrag, DeviceFolderTreeAndFileList) {
+  ASSERT_TRUE(sltest::LoadEnglish());
+  struct Case {
+    const char* name;
+    bool on_folder;
+  } cases[] = {{"on a device folder", true}, {"on the device file list", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s(QMZ_LIST_MS_SONGS);
+    sltest::Host dir_host(620, 420, 200, 120);
+    CTreeCtrl dirs;
+    dirs.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 120), &dir_host, 22);
+    HTREEITEM music = dirs.InsertItem("Music");
+    sltest::Host files_host(40, 420, 300, 120);
+    CListCtrl files;
+    files.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 120), &files_host, 23);
+    dir_host.UpdateWindow();
+    files_host.UpdateWindow();
+    sltest::Pump();
+    QMZ_ListCtrl::SetDropTargetWnd(s.tree.m_hWnd, dirs.m_hWnd, files.m_hWnd);
+    s.list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+    s.StartDrag(2);
+    ASSERT_TRUE(s.list.IsDragging());
+    POINT drop;
+    if (c.on_folder) {
+      CRect item;
+      dirs.GetItemRect(music, &item, TRUE);
+      drop = sltest::ScreenOf(dirs.m_hWnd, item.CenterPoint().x, item.CenterPoint().y);
+    } else {
+      CRect f;
+      files.GetWindowRect(&f);
+      drop = f.CenterPoint();
+    }
+    sltest::MoveTo(drop);
+    if (c.on_folder) {
+      EXPECT_EQ(dirs.GetDropHilightItem(), music);
+    }
+    sltest::Release(drop);
+    sltest::Pump();
+    Seq want{{38036, QMZ_LIST_MS_SONGS, c.on_folder ? static_cast<long>(reinterpret_cast<LPARAM>(music)) : 0}};
+    EXPECT_EQ(Of(files_host.Between(38000, 41000)), want);
+    EXPECT_TRUE(dir_host.Between(38000, 41000).empty());
+    EXPECT_EQ(dirs.GetDropHilightItem(), nullptr);
+  }
+  QMZ_ListCtrl::SetDropTargetWnd(nullptr, nullptr, nullptr);
+}
+
 }  // namespace
