@@ -160,6 +160,11 @@ CImageList* QMZ_ListCtrl::CreateDragImageEx(POINT* hot) { return BlankDragImage(
 
 // The hand over the cells that do something when clicked.
 BOOL QMZ_ListCtrl::OnSetCursor(CWnd* wnd, UINT hit, UINT message) {
+  // The drag cursor stays while the rows are dragged.
+  if (m_bDragging) {
+    if (HCURSOR c = ::LoadCursor(nullptr, MAKEINTRESOURCE(8000))) ::SetCursor(c);
+    return TRUE;
+  }
   int row = m_nHoverRow, column = m_nHoverColumn;
   if (row >= 0 && column >= 0 && column < m_nFieldCount && row < GetItemCount()) {
     bool hand = false;

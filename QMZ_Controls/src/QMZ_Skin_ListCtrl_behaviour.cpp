@@ -43,6 +43,7 @@ BEGIN_MESSAGE_MAP(QMZ_Skin_ListCtrl, CListCtrl)
   ON_WM_RBUTTONDOWN()
   ON_WM_ERASEBKGND()
   ON_WM_CTLCOLOR_REFLECT()
+  ON_WM_SETCURSOR()
 END_MESSAGE_MAP()
 
 void QMZ_Skin_ListCtrl::MeasureItem(LPMEASUREITEMSTRUCT mis) {
@@ -386,6 +387,15 @@ void QMZ_Skin_ListCtrl::OnLvnBegindrag(NMHDR*, LRESULT* result) {
   if (HCURSOR c = ::LoadCursor(nullptr, MAKEINTRESOURCE(8000))) ::SetCursor(c);
   m_bDragging = true;
   SetCapture();
+}
+
+// The drag cursor stays while the rows are dragged.
+BOOL QMZ_Skin_ListCtrl::OnSetCursor(CWnd* wnd, UINT hit, UINT message) {
+  if (m_bDragging) {
+    if (HCURSOR c = ::LoadCursor(nullptr, MAKEINTRESOURCE(8000))) ::SetCursor(c);
+    return TRUE;
+  }
+  return CListCtrl::OnSetCursor(wnd, hit, message);
 }
 
 void QMZ_Skin_ListCtrl::OnMouseMove(UINT flags, CPoint p) {

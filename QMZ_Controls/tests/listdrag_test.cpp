@@ -90,10 +90,16 @@ TEST(ListDrag, RowsGoWhereTheyAreDropped) {
     s.StartDrag(4);
     ASSERT_TRUE(s.list.IsDragging());
     EXPECT_EQ(::GetCapture(), s.list.m_hWnd);
+    HCURSOR drag = ::LoadCursor(nullptr, MAKEINTRESOURCE(8000));
+    ASSERT_NE(drag, nullptr) << "the drag cursor is in the language library";
+    EXPECT_EQ(::GetCursor(), drag);
     EXPECT_EQ(s.list.GetDragItemCount(), 2);
     EXPECT_EQ(s.list.GetDragItemIndex(0), 4);
     EXPECT_EQ(s.list.GetDragItemIndex(1), 7);
     EXPECT_EQ(s.list.GetDragItemIndex(2), -1);
+    // Over the list's own cells the drag cursor stays.
+    sltest::MoveTo(s.Cell(6, 0));
+    EXPECT_EQ(::GetCursor(), drag);
     POINT drop = c.where == 1 ? s.OverDevice() : s.OverTreeItem();
     sltest::MoveTo(drop);
     if (c.where != 1) {

@@ -324,6 +324,10 @@ TEST(SkinListWindow, DraggedRowsGoToTheTreeItemUnderThePointer) {
     EXPECT_EQ(s.list.GetDragItemIndex(0), 2);
     EXPECT_EQ(s.list.GetDragItemIndex(1), 4);
     EXPECT_EQ(s.list.GetDragItemIndex(2), -1);
+    HCURSOR drag = ::LoadCursor(nullptr, MAKEINTRESOURCE(8000));
+    ASSERT_NE(drag, nullptr);
+    sltest::MoveTo(s.Cell(6, 2));
+    EXPECT_EQ(::GetCursor(), drag) << "the drag cursor stays over the list";
     sltest::MoveTo(over_tree);
     EXPECT_EQ(s.list.GetDropHoverTreeItem(), second);
     EXPECT_EQ(tree.GetDropHilightItem(), second);

@@ -251,6 +251,7 @@ class QMZ_Skin_ListCtrl : public CListCtrl {
   afx_msg void OnLButtonUp(UINT flags, CPoint p);
   afx_msg void OnRButtonDown(UINT flags, CPoint p);
   afx_msg void OnMouseMove(UINT flags, CPoint p);
+  afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hit, UINT message);
   afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint p);
   afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
   afx_msg void OnNcCalcSize(BOOL calc, NCCALCSIZE_PARAMS* params);
