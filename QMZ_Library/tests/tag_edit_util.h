@@ -1,7 +1,7 @@
 // Helpers of the tag editor and file properties tests: songs other programs
 // made, their tags as those programs read them back, a modal dialog played
 // by a script thread (which also answers the message boxes on the way), a
-// stand-in for the contents pane, and golden images.
+// stand-in for the contents pane.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -17,12 +17,12 @@
 
 #include "QMZ_Controls/QMZ_MessageBox.h"
 #include "dialog_test_util.h"
+#include "golden_util.h"
 #include "plat/file.h"
 #include "plat/framework.h"
 #include "plat/locations.h"
 #include "plat/path.h"
 #include "plat/window.h"
-#include "png_util.h"
 #include "qmz_outside_tools.h"
 
 namespace tagtest {
@@ -163,36 +163,6 @@ inline std::string Text(HWND dlg, int id) { return ::GetWindowTextString(::GetDl
 inline void Type(HWND dlg, int id, const std::string& text) { ::SetWindowText(::GetDlgItem(dlg, id), text.c_str()); }
 inline void Click(HWND dlg, int id) {
   ::SendMessage(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dlg, id)));
-}
-
-// ---- golden images (QMZ_UPDATE_GOLDEN=1 writes them; look at them then) ----
-
-inline void ExpectLooksLike(HWND w, const std::string& name) {
-  const std::string dir = plat::Join(plat::TempFolder(), "qmztaggolden" + std::to_string(::getpid()));
-  ASSERT_TRUE(plat::CreateFolders(dir).ok());
-  const std::string actual = plat::Join(dir, name + ".png");
-  int aw = 0, ah = 0, gw = 0, gh = 0;
-  std::vector<unsigned char> a, last;
-  for (int i = 0; i < 40; ++i) {  // once two pictures in a row are alike, painting is done
-    plat::Sleep(50);
-    if (!plat::SaveWindowPng(w, actual).ok() || !wintest::ReadPng(actual, &aw, &ah, &a)) continue;
-    if (a == last) break;
-    last = a;
-  }
-  ASSERT_FALSE(a.empty());
-  const std::string golden = std::string(QMZ_TEST_SOURCE_DIR) + "/golden/" + name + ".png";
-  if (const char* up = std::getenv("QMZ_UPDATE_GOLDEN"); up && *up == '1') {
-    std::filesystem::copy_file(actual, golden, std::filesystem::copy_options::overwrite_existing);
-    return;
-  }
-  std::vector<unsigned char> g;
-  ASSERT_TRUE(wintest::ReadPng(golden, &gw, &gh, &g)) << "no golden image " << golden;
-  ASSERT_EQ(aw, gw) << name;
-  ASSERT_EQ(ah, gh) << name;
-  int differ = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != g[i];
-  EXPECT_EQ(differ, 0) << name << " differs from " << golden << "; the render is " << actual;
-  if (!differ) (void)plat::DeleteFolderTree(dir);
 }
 
 }  // namespace tagtest

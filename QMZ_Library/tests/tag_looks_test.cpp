@@ -48,7 +48,7 @@ TEST_F(Looks, FileID3Edit) {
         dialog.ADDItem("02. Artist Two / Album Two / Title Two / 05", 0);
       }
       ::SetFocus(nullptr);
-      ExpectLooksLike(d, c.name);
+      dlgtest::ExpectGolden(d, c.name);
       Click(d, IDCANCEL);
     });
   }
@@ -70,7 +70,7 @@ TEST_F(Looks, FileProperty) {
       // The temporary folder's name differs from run to run.
       Type(d, QMZ_Dialog_FileProperty::IDC_PATH, "/home/user/Music/song.mp3");
       ::SetFocus(nullptr);
-      ExpectLooksLike(d, c.name);
+      dlgtest::ExpectGolden(d, c.name);
       Click(d, IDOK);
     });
   }

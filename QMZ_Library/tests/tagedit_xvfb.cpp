@@ -1,12 +1,17 @@
 // The tag editor on a real X screen through the SDL back end: a new title is
 // typed into the title field and OK is clicked, both through the X server;
-// the file then holds the new title (the other tags are compared by the
-// test's script, as other programs read them).
-//   tagedit_xvfb <song.mp3> <screenshot.png>
+// the file then holds the new title and every other tag as before, as other
+// programs read them (the dump of media_fixture.py before and after).
+//   tagedit_xvfb <song.mp3> <dump before> <media_fixture.py> <screenshot.png>
 // Run it under Xvfb with QMZ_DISPLAY=sdl; exits 0 when every check holds and
 // prints each failed check otherwise.
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,6 +76,24 @@ void TypeText(Display* d, const std::string& text) {
   }
 }
 
+// The lines of a dump but those about the title (its frames, the ID3v1 tag).
+std::vector<std::string> OtherLines(std::istream& in) {
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) {
+    std::string lower = line.substr(0, line.find('\t'));
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower.find("title") != std::string::npos || lower.find("tit2") != std::string::npos || lower == "id3v1") continue;
+    out.push_back(line);
+  }
+  return out;
+}
+
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
 RECT ScreenRect(HWND w) {
   RECT r{};
   ::GetWindowRect(w, &r);
@@ -80,8 +103,8 @@ RECT ScreenRect(HWND w) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return 2;
-  const std::string song = argv[1], shot = argv[2];
+  if (argc < 5) return 2;
+  const std::string song = argv[1], beforeDump = argv[2], dumpScript = argv[3], shot = argv[4];
   const std::string typed = "Typed On Screen";
   plat::display::DeclareInteractive();
   XInitThreads();
@@ -143,6 +166,19 @@ int main(int argc, char** argv) {
   HRESULT hr = S_OK;
   std::unique_ptr<QMZ::Media::QMZ_Media> item(QMZ::Media::QMZ_Media::Instance(song.c_str(), true, &hr));
   Check(item && item->get_Title() == typed, "the file holds the typed title");
+  // Everything else as other programs read it: as before.
+  std::string after;
+  if (FILE* p = ::popen(("/usr/bin/python3 " + Quoted(dumpScript) + " dump " + Quoted(song)).c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) after.append(buf, n);
+    Check(::pclose(p) == 0, "the song is read back by the other programs");
+  }
+  std::ifstream beforeIn(beforeDump);
+  std::istringstream afterIn(after);
+  const std::vector<std::string> restBefore = OtherLines(beforeIn), restAfter = OtherLines(afterIn);
+  Check(restBefore.size() > 20, "the dump before holds the song's tags");
+  Check(restBefore == restAfter, "every other tag, picture, lyric and the audio stay as they were");
+  Check(after.find("ffprobe:format:title\tTyped On Screen\n") != std::string::npos, "other programs read the new title");
   Check(plat::display::ChosenBackendName() == "sdl", "the SDL back end is in use");
   std::printf("%s\n", g_failures ? "some checks failed" : "all checks held");
   return g_failures ? 1 : 0;
