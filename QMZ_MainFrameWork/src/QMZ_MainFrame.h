@@ -26,6 +26,8 @@
 
 namespace QMZ::Main {
 
+class QMZ_MainFrame_ContentsWnd;
+
 // The dotted outline of a window being resized: a topmost window shaped as
 // a 2-pixel frame, so that nothing is drawn into other windows.
 class QMZ_OutlineWnd : public CWnd {
@@ -78,6 +80,8 @@ class QMZ_MainFrame : public CWnd {
   void OpenDropDown(int index, POINT screen_at);
   // Whether a command's work exists in this build (the menus keep only those).
   static bool IsCommandAvailable(UINT id);
+  // The library side of the window (null before creation).
+  QMZ_MainFrame_ContentsWnd* GetContentsWnd() const { return m_pContents.get(); }
 
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -166,6 +170,8 @@ class QMZ_MainFrame : public CWnd {
   // Players plugged and unplugged arrive as WM_DEVICECHANGE.
   std::unique_ptr<plat::device::Monitor> m_pDeviceMonitor;
   HMENU m_hMenuBar = nullptr;
+  // The library panes.
+  std::unique_ptr<QMZ_MainFrame_ContentsWnd> m_pContents;
 };
 
 }  // namespace QMZ::Main
