@@ -37,6 +37,7 @@
 #include "QMZ_PlayRoad.h"
 #include "QMZ_SplitterCtrl.h"
 #include "plat/framework.h"
+#include "plat/result.h"
 
 namespace QMZ::Main {
 
@@ -50,6 +51,8 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   using Asker = std::function<UINT(const std::string& text, const std::string& caption, UINT type)>;
   // title, label, in: the proposal, out: the name; false for Cancel.
   using NamePrompt = std::function<bool(const std::string& title, const std::string& label, std::string& name)>;
+  // Moves a file to the trash (plat::TrashFile by default).
+  using Trasher = std::function<plat::Result<std::string>(std::string_view path)>;
 
   QMZ_MainFrame_ContentsWnd();
   ~QMZ_MainFrame_ContentsWnd() override;
@@ -62,6 +65,7 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   QMZ_PlayRoadHost* GetPlayRoadHost() const { return m_pHost; }
   void SetAsker(Asker ask) { m_Ask = std::move(ask); }
   void SetNamePrompt(NamePrompt prompt) { m_Prompt = std::move(prompt); }
+  void SetTrasher(Trasher trash) { m_Trash = std::move(trash); }
 
   // ---- the library file ----
   void LoadLibraryFile();
@@ -207,6 +211,7 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   QMZ_PlayRoadHost* m_pHost = nullptr;
   Asker m_Ask;
   NamePrompt m_Prompt;
+  Trasher m_Trash;
 };
 
 }  // namespace QMZ::Main

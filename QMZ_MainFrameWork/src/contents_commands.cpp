@@ -244,7 +244,7 @@ void QMZ_MainFrame_ContentsWnd::DeleteSelectedItems() {
 }
 
 bool QMZ_MainFrame_ContentsWnd::RecycleFile(const std::string& path) {
-  auto trashed = plat::TrashFile(path);
+  auto trashed = m_Trash ? m_Trash(path) : plat::TrashFile(path);
   if (trashed) return true;
   if (trashed.error().code != ERROR_NOT_SUPPORTED) {
     plat::LogF(plat::LogLevel::Warn, "contents", "%s could not go to the trash: %s", path.c_str(),

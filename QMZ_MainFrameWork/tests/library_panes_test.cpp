@@ -520,6 +520,39 @@ TEST_F(LibraryPanes, FolderViewDeleteMovesTheFileToTheTrash) {
   EXPECT_EQ(Titles(), std::vector<std::string>{"stays"});
 }
 
+TEST_F(LibraryPanes, WithoutATrashTheUserIsAskedBeforeDeletingForGood) {
+  Open();
+  pane_->SetTrasher([](std::string_view path) -> plat::Result<std::string> {
+    return plat::Error{ERROR_NOT_SUPPORTED, "no trash can take '" + std::string(path) + "'"};
+  });
+  const std::string kept = Song("kept.ogg"), gone = Song("gone.ogg");
+  Add(0, kept, "kept");
+  Add(0, gone, "gone");
+  pane_->ShowPlaylist(0);
+  struct Case {
+    const char* what;
+    int row;
+    UINT answer;
+    bool exists_after;
+  } cases[] = {{"Cancel keeps the file", 0, IDCANCEL, true}, {"OK deletes it for good", 1, IDOK, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = c.row == 0 ? kept : gone;
+    asked_.clear();
+    SelectRows({c.row});
+    // The deletion's own question is answered OK; the second one as the case says.
+    pane_->SetAsker([&](const std::string& text, const std::string& caption, UINT type) {
+      asked_.push_back({text, caption, type});
+      return asked_.size() == 1 ? static_cast<UINT>(IDOK) : c.answer;
+    });
+    pane_->DeleteSelectedItems();
+    ASSERT_GE(asked_.size(), 2u);
+    EXPECT_NE(asked_[1].text.find(path), std::string::npos) << asked_[1].text;
+    EXPECT_EQ(fs::exists(path), c.exists_after);
+  }
+  EXPECT_EQ(Titles(), std::vector<std::string>{"kept"}) << "the file that stays keeps its row";
+}
+
 TEST_F(LibraryPanes, SearchSelectsTheMatchingRows) {
   Open();
   ShowFiveSongs();
