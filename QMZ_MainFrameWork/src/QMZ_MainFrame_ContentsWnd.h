@@ -144,8 +144,12 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   void UpdateItemInfo(int key);
   // The main window's clipboard state for its menus: -1 empty, 0 cut, 1 copy.
   int GetClipboardState() const { return m_nClipboardState; }
-  // Runs a command of the main window's menus; false when not one of the pane's.
-  bool OnPaneCommand(UINT id);
+  // The lyrics jobs of the library manager on the selected rows' songs.
+  void ShowLyricAutoImportDialog();
+  void ShowLyricDeleteDialog();
+  // Runs a command of the main window's menus; false when not one of the
+  // pane's. focus_pane: the pane that has the focus (1 the playlist panel).
+  bool OnPaneCommand(UINT id, int focus_pane = 2);
   static bool IsPaneCommand(UINT id);
 
   // ---- parts ----
@@ -177,6 +181,8 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // (library index, 0) for each selected row in row order, repeats in a row once.
+  std::vector<std::pair<unsigned, int>> SelectedLibraryPairs() const;
   UINT Ask(UINT text_id, UINT caption_id, UINT type, const std::string& arg = {});
   UINT AskText(const std::string& text, const std::string& caption, UINT type);
   bool LoadFrame();

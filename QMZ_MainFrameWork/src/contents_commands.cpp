@@ -24,8 +24,8 @@ std::string ResString(UINT id) { return QMZ::Controls::QMZ_MessageBox::QMZ_GetRe
 bool IsVideoOrPicture(int type) { return type == 18 || type == 19 || type == 20; }
 
 // The commands of the main window's menus that the pane runs.
-constexpr UINT kPaneCommands[] = {31000, 31001, 31002, 31003, 31005, 31012, 31015,
-                                  32001, 32002, 32003, 32004, 32900, 32902};
+constexpr UINT kPaneCommands[] = {31000, 31001, 31002, 31003, 31005, 31012, 31015, 32001,
+                                  32002, 32003, 32004, 32103, 32106, 32900, 32902};
 
 }  // namespace
 
@@ -33,7 +33,13 @@ bool QMZ_MainFrame_ContentsWnd::IsPaneCommand(UINT id) {
   return std::find(std::begin(kPaneCommands), std::end(kPaneCommands), id) != std::end(kPaneCommands);
 }
 
-bool QMZ_MainFrame_ContentsWnd::OnPaneCommand(UINT id) {
+bool QMZ_MainFrame_ContentsWnd::OnPaneCommand(UINT id, int focus_pane) {
+  // Delete works on the pane that has the focus: the playlists with the
+  // playlist panel, the rows otherwise.
+  if (id == 32004 && focus_pane == 1) {
+    DeleteSelectedPlaylists();
+    return true;
+  }
   switch (id) {
     case 31000: SelectAll(); return true;
     case 31001: RenameSelectedPlaylist(); return true;
@@ -46,6 +52,8 @@ bool QMZ_MainFrame_ContentsWnd::OnPaneCommand(UINT id) {
     case 32002: PasteItems(); return true;
     case 32003: CopySelectedItems(); return true;
     case 32004: case 32900: DeleteSelectedItems(); return true;
+    case 32103: ShowLyricDeleteDialog(); return true;
+    case 32106: ShowLyricAutoImportDialog(); return true;
     case 32902: DeleteSelectedPlaylists(); return true;
     default: return false;
   }
@@ -365,6 +373,29 @@ HRESULT QMZ_MainFrame_ContentsWnd::SearchLibrary(const char* text, int field) {
 }
 
 void QMZ_MainFrame_ContentsWnd::SelectAll() { GetListCtrl().SetSelectAll(); }
+
+std::vector<std::pair<unsigned, int>> QMZ_MainFrame_ContentsWnd::SelectedLibraryPairs() const {
+  std::vector<std::pair<unsigned, int>> pairs;
+  const int s = GetShownPlaylistIndex();
+  for (UINT k : GetSelectedKeys()) {
+    const unsigned index = m_pManager->GetLibraryIndex(static_cast<unsigned>(s), k);
+    if (index == QMZ_NONE || (!pairs.empty() && pairs.back().first == index)) continue;
+    pairs.emplace_back(index, 0);
+  }
+  return pairs;
+}
+
+void QMZ_MainFrame_ContentsWnd::ShowLyricAutoImportDialog() {
+  auto pairs = SelectedLibraryPairs();
+  if (pairs.empty()) return;
+  if (m_pManager->ShowLyricAutoImportDialog(this, pairs) > 0) RefreshRow(-1);
+}
+
+void QMZ_MainFrame_ContentsWnd::ShowLyricDeleteDialog() {
+  auto pairs = SelectedLibraryPairs();
+  if (pairs.empty()) return;
+  if (m_pManager->ShowLyricDeleteDialog(this, pairs) > 0) RefreshRow(-1);
+}
 
 void QMZ_MainFrame_ContentsWnd::UpdateItemInfo(int) {
   const int s = GetShownPlaylistIndex();

@@ -223,7 +223,7 @@ BOOL QMZ_MainFrame::OnCommand(WPARAM wp, LPARAM lp) {
     case 32950: ShowWindow(SW_RESTORE); return TRUE;
     default: break;
   }
-  if (m_pContents && m_pContents->m_hWnd && m_pContents->OnPaneCommand(id)) return TRUE;
+  if (m_pContents && m_pContents->m_hWnd && m_pContents->OnPaneCommand(id, m_nFocusPane)) return TRUE;
   if (id >= 33004 && id <= 33010) {
     // The drop-down of a menu-bar entry, below where its button goes.
     const int index = static_cast<int>(id - 33004);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "QMZ_LibraryMessages.h"
 #include "QMZ_LibraryRules.h"
 #include "QMZ_List_Dlg.h"
 #include "QMZ_MainFrame_ContentsWnd.h"
@@ -562,6 +563,97 @@ TEST_F(LibraryPanes, SearchSelectsTheMatchingRows) {
   EXPECT_EQ(pane_->SearchLibrary("nothing like it", 2), E_FAIL);
   ASSERT_EQ(asked_.size(), 1u);
   EXPECT_EQ(asked_[0].text, "No song matches the search.");
+}
+
+TEST_F(LibraryPanes, ListContextMenuGreysWhatCannotBeDone) {
+  Open();
+  ShowFiveSongs();
+  Add(2, Song("clip.avi"), "clip");  // a video: never copied
+  pane_->ShowPlaylist(2);
+  Add(0, Song("here.mp3"), "here");
+  auto greyed = [](HMENU m, UINT id) { return (GetMenuState(m, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
+  struct Case {
+    const char* what;
+    int shown;
+    std::vector<int> rows;
+    bool cut_first;
+    bool menu;
+    std::vector<UINT> grey, enabled;
+  } cases[] = {
+      {"a playlist, no row, nothing cut", 2, {}, false, true, {32002}, {31003, 31002}},
+      {"a playlist, rows, nothing cut", 2, {0, 1}, false, true, {32002}, {32001, 32003, 32004}},
+      {"a video among the rows is not copied", 2, {4, 5}, false, true, {32003, 32002}, {32001}},
+      {"something cut: paste offered", 2, {0}, true, true, {}, {32002, 32001}},
+      {"the folder view without a row: no menu", 0, {}, false, false, {}, {}},
+      {"the folder view: no cut or paste", 0, {0}, false, true, {32001, 32002}, {32003, 32004}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pane_->ShowPlaylist(static_cast<UINT>(c.shown));
+    SelectRows({});
+    for (int r : c.rows) List().SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
+    if (c.cut_first) pane_->CutSelectedItems();
+    HMENU owner = nullptr;
+    HMENU sub = pane_->GetLibraryWnd().PrepareContextMenu(&owner);
+    EXPECT_EQ(sub != nullptr, c.menu);
+    if (!sub) continue;
+    for (UINT id : c.grey) EXPECT_TRUE(greyed(sub, id)) << id;
+    for (UINT id : c.enabled) EXPECT_FALSE(greyed(sub, id)) << id;
+    DestroyMenu(owner);
+  }
+}
+
+TEST_F(LibraryPanes, ListAndPanelMessagesReachThePane) {
+  Open();
+  ShowFiveSongs();
+  QMZ_MainFrame_LibraryWnd& lw = pane_->GetLibraryWnd();
+  // A click on a row marks the list as touched; a double click plays that
+  // row even after the play-from-top command.
+  SelectRows({2});
+  lw.SendMessage(WM_QMZ_LIST_ROWCLICK, 2, 2);
+  EXPECT_TRUE(lw.IsTouched());
+  host_.from_top = true;
+  lw.SendMessage(WM_QMZ_LIST_DBLCLICK, 2, 2);
+  shelltest::Settle();
+  EXPECT_EQ(host_.FirstName(), "c.mp3");
+  EXPECT_FALSE(lw.IsTouched()) << "a play starts untouched";
+
+  // The folder view is shown; a click on the selected playlist node shows
+  // the playlist again.
+  pane_->ShowPlaylist(0);
+  QMZ_List_Dlg& panel = pane_->GetTreeTabMenuWnd().GetPlaylistPanel();
+  panel.SendMessage(WM_QMZ_TREE_RECLICK, reinterpret_cast<WPARAM>(pane_->GetPlaylistTree().GetSelectedItem()), 0);
+  shelltest::Settle();
+  EXPECT_EQ(pane_->GetShownPlaylistIndex(), 2);
+
+  // Delete with the playlist panel focused removes the playlist, not rows.
+  EXPECT_TRUE(pane_->OnPaneCommand(32004, 1));
+  EXPECT_EQ(NodeTexts(), std::vector<std::string>{"My Playlist"});
+  EXPECT_EQ(Lib().m_PlaylistSet.Count(), 2u);
+}
+
+TEST_F(LibraryPanes, NowPlayingMarkFollowsOnlyItsOwnPlaylist) {
+  Open();
+  ShowFiveSongs();
+  EXPECT_EQ(pane_->UpdateNowPlayingMark(nullptr, 3), E_INVALIDARG);
+  struct Case {
+    const char* what;
+    const char* file;
+    unsigned key, playlist;
+    int marked;
+  } cases[] = {
+      {"another playlist's item leaves the mark", "b.mp3", 1, 1, -1},
+      {"another path under the key leaves it", "c.mp3", 1, 2, -1},
+      {"its own item marks its row", "b.mp3", 1, 2, 1},
+      {"the next item moves the mark", "e.mp3", 4, 2, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<QMZ_Media> m(QMZ_Media::Instance_FilePath((root_ / "songs" / c.file).c_str(), nullptr));
+    m->set_ID(QMZ_MakeMediaId(c.key, c.playlist));
+    EXPECT_EQ(pane_->UpdateNowPlayingMark(m.get(), 3), 0);
+    EXPECT_EQ(List().GetCurPlayIndex(), c.marked);
+  }
 }
 
 TEST(LibraryRules, PlayingRowAfterDeleteAndKindImages) {
