@@ -114,6 +114,18 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   void SaveLastView();
   void RestoreLastView();
 
+  // ---- the folder view ----
+  // Shows the songs of a folder (not its sub-folders) through playlist 0.
+  // keep: show playlist 0 as it is (a click on the folder shown); an empty
+  // path with keep takes the folder shown last. A new folder is listed
+  // afresh unless a device change since then asks to show playlist 0 as
+  // it is. The CD drives' folders list like folders until the CD view
+  // joins.
+  void ShowFolder(const std::string& path, BOOL keep);
+  // Device events other than a CD's (the main window tells).
+  void SetDeviceChanged(bool on) { m_bDeviceChange = on; }
+  const std::string& GetShownFolder() const { return m_sShownFolder; }
+
   // ---- the play road ----
   void OnPlayList(int row, int column) override;
   HRESULT UpdateNowPlayingMark(QMZ::Media::QMZ_Media* media, int state) override;
@@ -214,6 +226,9 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   int m_nPlayingRow = -1;
   std::vector<UINT> m_RemainingKeys;
   int m_nClipboardState = -1;
+  std::string m_sShownFolder;
+  std::string m_sCdPath;  // the root of the audio CD shown; empty for folders
+  bool m_bDeviceChange = false;
   QMZ_PlayRoadHost* m_pHost = nullptr;
   Asker m_Ask;
   NamePrompt m_Prompt;

@@ -42,9 +42,8 @@ void QMZ_MainFrame_ContentsWnd::OnPlayList(int, int) {
   }
   if (m_pHost->IsPlayFromTop()) start = 0;
 
-  // A CD shown in the folder view plays its tracks by number; nothing sets
-  // the CD path while the folder and CD view are not part of the program.
-  const std::string cd_path;
+  // A CD shown in the folder view plays its tracks by number.
+  const std::string& cd_path = m_sCdPath;
   MediaItems items;
   QMZ_Media* first = nullptr;
   const int rows = list.GetRowCount();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -654,6 +655,42 @@ TEST_F(LibraryPanes, NowPlayingMarkFollowsOnlyItsOwnPlaylist) {
     EXPECT_EQ(pane_->UpdateNowPlayingMark(m.get(), 3), 0);
     EXPECT_EQ(List().GetCurPlayIndex(), c.marked);
   }
+}
+
+TEST_F(LibraryPanes, FolderViewKeepsAndRelists) {
+  Open();
+  auto make = [&](const fs::path& folder, const std::string& name, const std::string& title) {
+    fs::create_directories(folder);
+    const std::string cmd = "ffmpeg -v error -f lavfi -i sine=frequency=500:duration=0.3 -metadata title='" + title +
+                            "' -y '" + (folder / name).string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  };
+  const fs::path a = root_ / "A", b = root_ / "B";
+  make(a, "1.mp3", "One");
+  make(a, "2.ogg", "Two");
+  make(b, "3.mp3", "Three");
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    std::string path;
+    BOOL keep;
+    std::vector<std::string> rows;
+  } steps[] = {
+      {"a folder is listed", [] {}, a.string(), FALSE, {"One", "Two"}},
+      {"a click on it again keeps the rows", [&] { make(a, "0.mp3", "Zero"); }, "", TRUE, {"One", "Two"}},
+      {"selected anew it is listed again", [] {}, a.string(), FALSE, {"Zero", "One", "Two"}},
+      {"after a device event the rows stay", [&] { pane_->SetDeviceChanged(true); }, b.string(), FALSE,
+       {"Zero", "One", "Two"}},
+      {"then the next folder is listed", [] {}, b.string(), FALSE, {"Three"}},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.before();
+    pane_->ShowFolder(st.path, st.keep);
+    EXPECT_EQ(pane_->GetShownPlaylistIndex(), 0);
+    EXPECT_EQ(Titles(), st.rows);
+  }
+  EXPECT_EQ(Lib().m_PlaylistSet[0].m_sName, "\\System_Playlist");
 }
 
 TEST(LibraryRules, PlayingRowAfterDeleteAndKindImages) {
