@@ -67,6 +67,11 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   void SetNamePrompt(NamePrompt prompt) { m_Prompt = std::move(prompt); }
   void SetTrasher(Trasher trash) { m_Trash = std::move(trash); }
 
+  // Shows the library view (1). The store view (0) belongs to the store,
+  // which is not part of the program: the library view stays.
+  void ShowView(int view);
+  int GetView() const { return m_nView; }
+
   // ---- the library file ----
   void LoadLibraryFile();
   // false when it could not be written (logged; the previous file stays).

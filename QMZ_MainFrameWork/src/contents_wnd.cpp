@@ -103,7 +103,7 @@ int QMZ_MainFrame_ContentsWnd::OnCreate(LPCREATESTRUCT cs) {
 
   m_bFrameLoaded = LoadFrame();
   RebuildPlaylistTree();
-  m_nView = 1;
+  ShowView(1);
   m_Splitter.LoadSkinImages();
   if (m_bLibraryKeptAside) PostMessage(WM_QMZ_LIBRARY_STARTNOTICE);
   return 0;
@@ -113,6 +113,17 @@ void QMZ_MainFrame_ContentsWnd::OnDestroy() {
   // The library is saved while the rows still exist; the windows go next.
   SaveLibraryFile();
   CWnd::OnDestroy();
+}
+
+void QMZ_MainFrame_ContentsWnd::ShowView(int view) {
+  if (view != 1) {
+    plat::LogF(plat::LogLevel::Info, "contents", "the store view is not part of this program; the library stays");
+    view = 1;
+  }
+  m_nView = view;
+  if (m_pLeftPane) m_pLeftPane->ShowWindow(SW_SHOW);
+  if (m_pLibraryWnd) m_pLibraryWnd->ShowWindow(SW_SHOW);
+  if (GetParent()) GetParent()->Invalidate(FALSE);
 }
 
 bool QMZ_MainFrame_ContentsWnd::LoadFrame() {
