@@ -24,9 +24,8 @@ constexpr UINT WM_QMZ_LIST_DELETE = 11624;
 constexpr UINT WM_QMZ_DROP_ON_PLAYLIST = 11325;
 constexpr UINT WM_QMZ_PLAYLIST_SELECTED = 11326;
 constexpr UINT WM_QMZ_PLAYLIST_RECLICK = 11327;
-constexpr UINT WM_QMZ_SHOW_FOLDER = 11224;
-constexpr UINT WM_QMZ_FOLDER_RECLICK = 11724;
-constexpr UINT WM_QMZ_TREE_RECLICK = 1280;
+// A click on the playlist tree's selected node (the trees' own message).
+constexpr UINT WM_QMZ_PLAYLISTTREE_RECLICK = 1280;
 constexpr UINT WM_QMZ_LIBRARY_NOTIFY = 4025;
 // The contents pane to itself: tell the user what the start found.
 constexpr UINT WM_QMZ_LIBRARY_STARTNOTICE = WM_APP + 0x2101;

@@ -18,7 +18,7 @@ namespace QMZ::Main {
 class QMZ_MainFrame_ContentsWnd;
 
 // The tree of the panel: a click on the selected node's label tells the
-// panel (WM_QMZ_TREE_RECLICK) before the click's own work.
+// panel (WM_QMZ_PLAYLISTTREE_RECLICK) before the click's own work.
 class QMZ_PlaylistTreeCtrl : public CTreeCtrl {
  protected:
   afx_msg void OnLButtonDown(UINT flags, CPoint p);

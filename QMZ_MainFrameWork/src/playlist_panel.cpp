@@ -40,7 +40,7 @@ void QMZ_PlaylistTreeCtrl::OnLButtonDown(UINT flags, CPoint p) {
   UINT where = 0;
   HTREEITEM hit = HitTest(p, &where);
   if (hit && hit == GetSelectedItem() && GetParent())
-    GetParent()->PostMessage(WM_QMZ_TREE_RECLICK, reinterpret_cast<WPARAM>(hit), 0);
+    GetParent()->PostMessage(WM_QMZ_PLAYLISTTREE_RECLICK, reinterpret_cast<WPARAM>(hit), 0);
   CTreeCtrl::OnLButtonDown(flags, p);
 }
 
@@ -51,7 +51,7 @@ BEGIN_MESSAGE_MAP(QMZ_List_Dlg, CWnd)
   ON_NOTIFY(TVN_SELCHANGED, kTreeId, &QMZ_List_Dlg::OnSelChanged)
   ON_NOTIFY(TVN_BEGINLABELEDIT, kTreeId, &QMZ_List_Dlg::OnBeginLabelEdit)
   ON_NOTIFY(TVN_ENDLABELEDIT, kTreeId, &QMZ_List_Dlg::OnEndLabelEdit)
-  ON_MESSAGE(WM_QMZ_TREE_RECLICK, &QMZ_List_Dlg::OnTreeReclick)
+  ON_MESSAGE(WM_QMZ_PLAYLISTTREE_RECLICK, &QMZ_List_Dlg::OnTreeReclick)
   ON_MESSAGE(WM_QMZ_LIST_DROP_TREE, &QMZ_List_Dlg::OnDropTree)
 END_MESSAGE_MAP()
 

@@ -623,7 +623,7 @@ TEST_F(LibraryPanes, ListAndPanelMessagesReachThePane) {
   // the playlist again.
   pane_->ShowPlaylist(0);
   QMZ_List_Dlg& panel = pane_->GetTreeTabMenuWnd().GetPlaylistPanel();
-  panel.SendMessage(WM_QMZ_TREE_RECLICK, reinterpret_cast<WPARAM>(pane_->GetPlaylistTree().GetSelectedItem()), 0);
+  panel.SendMessage(WM_QMZ_PLAYLISTTREE_RECLICK, reinterpret_cast<WPARAM>(pane_->GetPlaylistTree().GetSelectedItem()), 0);
   shelltest::Settle();
   EXPECT_EQ(pane_->GetShownPlaylistIndex(), 2);
 
