@@ -1,4 +1,6 @@
 // The library list pane.
+#include <algorithm>
+
 #include "QMZ_Controls/QMZ_MessageBox.h"
 #include "QMZ_Library/QMZ_Ini.h"
 #include "QMZ_LibraryMessages.h"
@@ -78,7 +80,8 @@ BOOL QMZ_MainFrame_LibraryWnd::CreatePane(QMZ_MainFrame_ContentsWnd* contents, U
   }
   m_List.Init_ListType(QMZ::Controls::QMZ_LIST_LIBRARY, edition);
   m_List.Init_Colors();
-  const int columns = m_List.GetColumnItemCount();
+  // Columns 0 to 8 in the international edition, 0 to 11 in the Korean one.
+  const int columns = std::min(m_List.GetColumnItemCount(), edition == 0 ? 12 : 9);
   for (int i = 0; i < columns; ++i) {
     const auto item = m_List.GetColumnItem(i);
     m_List.InsertColumn(i, item.title, i == 2 ? LVCFMT_LEFT : LVCFMT_CENTER, item.width);

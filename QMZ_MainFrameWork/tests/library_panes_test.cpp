@@ -132,7 +132,7 @@ class LibraryPanes : public testing::Test {
   }
 
   // Makes the pane in an 917 x 545 host, as the main window gives it.
-  void Open() {
+  void Open(int edition = 1) {
     host_wnd_ = std::make_unique<HostWnd>();
     ASSERT_TRUE(host_wnd_->Make(917, 545));
     pane_ = std::make_unique<QMZ_MainFrame_ContentsWnd>();
@@ -146,7 +146,7 @@ class LibraryPanes : public testing::Test {
       name = *typed_name_;
       return true;
     });
-    ASSERT_TRUE(pane_->CreatePane(host_wnd_.get(), CRect(0, 0, 917, 545), 1, library_file_));
+    ASSERT_TRUE(pane_->CreatePane(host_wnd_.get(), CRect(0, 0, 917, 545), edition, library_file_));
     pane_->SetPlayRoadHost(&host_);
     shelltest::Settle();
   }
@@ -654,6 +654,32 @@ TEST_F(LibraryPanes, NowPlayingMarkFollowsOnlyItsOwnPlaylist) {
     m->set_ID(QMZ_MakeMediaId(c.key, c.playlist));
     EXPECT_EQ(pane_->UpdateNowPlayingMark(m.get(), 3), 0);
     EXPECT_EQ(List().GetCurPlayIndex(), c.marked);
+  }
+}
+
+TEST_F(LibraryPanes, RowColumnsOfBothEditions) {
+  struct Case {
+    int edition;
+    int columns;
+    std::map<int, std::string> texts;
+  } cases[] = {
+      {1, 9, {{2, "a"}, {3, "Artist a"}, {6, "03:05"}, {7, "192"}, {8, "a.mp3"}}},
+      {0, 12, {{2, "a"}, {6, "03:05"}, {8, "192"}, {9, "a.mp3"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edition);
+    Open(c.edition);
+    Add(1, Song("a.mp3"), "a");
+    pane_->ShowPlaylist(1);
+    ASSERT_TRUE(List().GetHeaderCtrl());
+    EXPECT_EQ(List().GetHeaderCtrl()->GetItemCount(), c.columns);
+    for (const auto& [column, text] : c.texts) EXPECT_EQ(pane_->GetListText(0, column), text) << column;
+    CRect left;
+    pane_->GetTreeTabMenuWnd().GetWindowRect(&left);
+    pane_->ScreenToClient(&left);
+    EXPECT_EQ(left.top, c.edition == 0 ? 30 : 10);
+    Close();
+    fs::remove(library_file_);
   }
 }
 
