@@ -488,6 +488,23 @@ TEST_F(LibraryPanes, RenameRulesAndTreeOrder) {
   EXPECT_EQ(Lib().m_PlaylistSet[4].m_sName, "zucchini");
 }
 
+TEST_F(LibraryPanes, RenameByEditingTheNodeInPlace) {
+  Open();
+  pane_->SelectPlaylistNode(1, TRUE);
+  shelltest::Settle();
+  pane_->RenameSelectedPlaylist();
+  CTreeCtrl& tree = pane_->GetPlaylistTree();
+  CEdit* edit = tree.GetEditControl();
+  ASSERT_NE(edit, nullptr) << "label editing started";
+  edit->SetWindowText("Evening");
+  tree.EndEditLabelNow(FALSE);
+  shelltest::Settle();
+  EXPECT_EQ(Lib().m_PlaylistSet[1].m_sName, "Evening");
+  EXPECT_EQ(NodeTexts(), std::vector<std::string>{"Evening"});
+  ASSERT_TRUE(tree.GetSelectedItem());
+  EXPECT_EQ(tree.GetItemData(tree.GetSelectedItem()), 1u) << "the renamed playlist stays selected";
+}
+
 TEST_F(LibraryPanes, DeletingPlaylistsSelectsTheNextAndTheLastEmptiesTheList) {
   Open();
   ShowFiveSongs();
