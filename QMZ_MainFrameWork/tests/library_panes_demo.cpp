@@ -2,7 +2,8 @@
 // end: a playlist of songs that ffmpeg wrote with tags, shown in the list
 // with the playlist panel and the footer; a row clicked through the X
 // server, checked by a screenshot of the screen.
-//   library_panes_demo <screenshot.png> <folder for the songs>
+//   library_panes_demo <screenshot.png>
+// The songs are made in a folder beside the screenshot.
 // Run it under Xvfb with QMZ_DISPLAY=sdl; exits 0 when every check holds and
 // prints each failed check otherwise.
 #include <cstdio>
@@ -19,45 +20,20 @@
 #include "plat/resource.h"
 #include "plat/thread.h"
 // Last: Xlib defines macros (Status, ...) that would clash with our names.
-#include "platform/display/tests/x_screen_shot.h"
-#include <X11/extensions/XTest.h>
+#include "platform/display/tests/screen_demo.h"
 
 namespace {
 
-int g_failures = 0;
+using screendemo::Check;
+using screendemo::Hex;
 
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::printf("FAILED: %s\n", what.c_str());
-    ++g_failures;
-  }
-}
-
-std::string Hex(COLORREF c) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%06X", c);
-  return b;
-}
-
-void Pump(int ms) {
-  const std::uint64_t end = plat::GetTickCount64() + static_cast<std::uint64_t>(ms);
-  MSG m;
-  while (plat::GetTickCount64() < end) {
-    while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (!AfxPreTranslateMessage(&m)) {
-        ::TranslateMessage(&m);
-        ::DispatchMessage(&m);
-      }
-    }
-    plat::WaitForMessage(10);
-  }
-}
+void Pump(int ms) { screendemo::Pump(ms, AfxPreTranslateMessage); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string shot = argc > 1 ? argv[1] : "screenshot.png";
-  const std::string songs = argc > 2 ? argv[2] : "/tmp/qmz-library-panes-demo";
+  const std::string songs = plat::Join(plat::Parent(shot).empty() ? std::string(".") : plat::Parent(shot), "songs");
   plat::display::DeclareInteractive();
   XInitThreads();
   Display* xd = XOpenDisplay(nullptr);
@@ -140,6 +116,5 @@ int main(int argc, char** argv) {
   QMZ::Main::XPMenu::RemoveHook();
   Pump(100);
   XCloseDisplay(xd);
-  if (g_failures == 0) std::printf("library_panes_demo: all checks passed\n");
-  return g_failures == 0 ? 0 : 1;
+  return screendemo::Finish("library_panes_demo");
 }
