@@ -2,14 +2,11 @@
 // panel below, a horizontal splitter between them. It turns the panels'
 // messages into calls of the contents pane.
 //
-// The folder panel is its own component; until it is part of the program
-// its place shows the panel's empty background and the playlist panel works
-// on its own.
-//
 // Threads: the user-interface thread only.
 #pragma once
 #include "QMZ_List_Dlg.h"
 #include "QMZ_SplitterCtrl.h"
+#include "QMZ_TREEDLG.h"
 #include "plat/framework.h"
 
 namespace QMZ::Main {
@@ -23,8 +20,8 @@ class QMZ_TreeTabMenuWnd : public CWnd {
 
   BOOL CreatePane(QMZ_MainFrame_ContentsWnd* contents, UINT id, int edition);
   QMZ_List_Dlg& GetPlaylistPanel() { return m_Playlists; }
-  // The folder panel, null while the program has none.
-  CWnd* GetFolderPanel() { return m_pFolderPanel; }
+  // The folder panel, null when it could not be made.
+  QMZ_TREEDLG* GetFolderPanel() { return m_pFolderPanel; }
   // Where the folder panel goes (client coordinates).
   const CRect& GetFolderRect() const { return m_rcFolder; }
 
@@ -36,13 +33,16 @@ class QMZ_TreeTabMenuWnd : public CWnd {
   afx_msg LRESULT OnNcHitTest(CPoint p);
   afx_msg LRESULT OnPlaylistSelected(WPARAM, LPARAM);
   afx_msg LRESULT OnDropOnPlaylist(WPARAM, LPARAM);
+  afx_msg LRESULT OnShowFolder(WPARAM, LPARAM);
+  afx_msg LRESULT OnFolderReclick(WPARAM, LPARAM);
   afx_msg void OnSplitterMoved(NMHDR* nm, LRESULT* result);
   DECLARE_MESSAGE_MAP()
 
  private:
   QMZ_MainFrame_ContentsWnd* m_pContents = nullptr;
   QMZ_List_Dlg m_Playlists;
-  CWnd* m_pFolderPanel = nullptr;
+  QMZ_TREEDLG m_Folders;
+  QMZ_TREEDLG* m_pFolderPanel = nullptr;
   CRect m_rcFolder;
   QMZ_HorzSplitteBar m_Splitter;
 };

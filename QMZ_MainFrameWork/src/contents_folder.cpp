@@ -1,6 +1,7 @@
 // The contents pane's folder view: a folder's songs through playlist 0.
 #include "QMZ_MainFrame_ContentsWnd.h"
 #include "QMZ_MainFrame_LibraryWnd.h"
+#include "QMZ_TREEDLG.h"
 #include "plat/debug.h"
 
 namespace QMZ::Main {
@@ -18,7 +19,9 @@ void QMZ_MainFrame_ContentsWnd::ShowFolder(const std::string& path, BOOL keep) {
     if (m_pLibraryWnd->GetClipboard().IsEmpty()) m_nClipboardState = -1;
     if (m_nPlayingPlaylist == 0) m_nPlayingPlaylist = -1;
     std::vector<std::string> files;
-    if (!folder.empty()) m_pManager->GetFolderFiles(folder.c_str(), files, 0);
+    // A CD drive's root lists the folder its disc is mounted on.
+    const std::string listing = QMZ_TREEDLG::GetFolderListingPath(folder);
+    if (!listing.empty()) m_pManager->GetFolderFiles(listing.c_str(), files, 0);
     plat::LogF(plat::LogLevel::Info, "contents", "folder %s: %zu songs", folder.c_str(), files.size());
     if (!files.empty()) m_pManager->ShowPlaylist_AddFiles(this, 0, files);
   }

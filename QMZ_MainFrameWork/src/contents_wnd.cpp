@@ -9,6 +9,7 @@
 #include "QMZ_MainFrame_LibraryWnd.h"
 #include "QMZ_Media/QMZ_Media.h"
 #include "QMZ_Skin/QMZ_SkinLoader.h"
+#include "QMZ_TREEDLG.h"
 #include "QMZ_TreeTabMenuWnd.h"
 #include "plat/debug.h"
 #include "plat/file.h"
@@ -466,6 +467,10 @@ bool QMZ_MainFrame_ContentsWnd::GetSelectedSongTexts(std::string& title, std::st
 
 std::string QMZ_MainFrame_ContentsWnd::GetListCaption() const {
   const int s = GetShownPlaylistIndex();
+  if (s == 0 && m_pLeftPane && m_pLeftPane->GetFolderPanel()) {
+    QMZ_TREEDLG* folders = m_pLeftPane->GetFolderPanel();
+    return ResString(1288) + " > " + folders->GetFolderNodeCaption(folders->GetSelectedNode());
+  }
   if (s > 0 && static_cast<unsigned>(s) < m_pManager->m_PlaylistSet.Count())
     return ResString(1217) + " > " + m_pManager->m_PlaylistSet[static_cast<unsigned>(s)].m_sName;
   return {};

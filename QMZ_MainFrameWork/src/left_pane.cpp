@@ -7,6 +7,7 @@ namespace QMZ::Main {
 namespace {
 constexpr char kLeftClass[] = "QMZ MainFramework Left Pane Class";
 constexpr UINT kPlaylistPanelId = 2;
+constexpr UINT kFolderPanelId = 1;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(QMZ_TreeTabMenuWnd, CWnd)
@@ -17,6 +18,8 @@ BEGIN_MESSAGE_MAP(QMZ_TreeTabMenuWnd, CWnd)
   ON_MESSAGE(WM_QMZ_PLAYLIST_SELECTED, &QMZ_TreeTabMenuWnd::OnPlaylistSelected)
   ON_MESSAGE(WM_QMZ_PLAYLIST_RECLICK, &QMZ_TreeTabMenuWnd::OnPlaylistSelected)
   ON_MESSAGE(WM_QMZ_DROP_ON_PLAYLIST, &QMZ_TreeTabMenuWnd::OnDropOnPlaylist)
+  ON_MESSAGE(WM_QMZ_SHOW_FOLDER, &QMZ_TreeTabMenuWnd::OnShowFolder)
+  ON_MESSAGE(WM_QMZ_FOLDER_RECLICK, &QMZ_TreeTabMenuWnd::OnFolderReclick)
   ON_NOTIFY(kSplitterNotifyCode, kLeftSplitterId, &QMZ_TreeTabMenuWnd::OnSplitterMoved)
 END_MESSAGE_MAP()
 
@@ -48,6 +51,8 @@ BOOL QMZ_TreeTabMenuWnd::CreatePane(QMZ_MainFrame_ContentsWnd* contents, UINT id
     return FALSE;
   // A panel that cannot be made leaves the pane without it.
   if (!m_Playlists.CreatePanel(this, kPlaylistPanelId, contents, edition)) return TRUE;
+  if (!m_Folders.Create(this, kFolderPanelId, edition == 0)) return TRUE;
+  m_pFolderPanel = &m_Folders;
   if (m_Splitter.Create(WS_CHILD | WS_VISIBLE, CRect(0, 257, 100, 263), this, kLeftSplitterId))
     m_Splitter.LoadSkinImages();
   return TRUE;
@@ -83,8 +88,8 @@ LRESULT QMZ_TreeTabMenuWnd::OnNcHitTest(CPoint) { return HTCLIENT; }
 
 void QMZ_TreeTabMenuWnd::OnPaint() {
   CPaintDC dc(this);
-  // The children cover the pane; the folder panel's place is white while
-  // there is none.
+  // The children cover the pane; the folder panel's place is white when
+  // it could not be made.
   if (!m_pFolderPanel && !m_rcFolder.IsRectEmpty()) {
     HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
     FillRect(dc.GetSafeHdc(), &m_rcFolder, white);
@@ -94,6 +99,18 @@ void QMZ_TreeTabMenuWnd::OnPaint() {
 
 LRESULT QMZ_TreeTabMenuWnd::OnPlaylistSelected(WPARAM, LPARAM) {
   if (m_pContents) m_pContents->ShowSelectedPlaylist();
+  return 0;
+}
+
+LRESULT QMZ_TreeTabMenuWnd::OnShowFolder(WPARAM, LPARAM) {
+  if (m_pContents && m_pFolderPanel) m_pContents->ShowFolder(m_pFolderPanel->GetSelectedFolderPath(), FALSE);
+  return 0;
+}
+
+LRESULT QMZ_TreeTabMenuWnd::OnFolderReclick(WPARAM wp, LPARAM) {
+  if (!m_pContents || !m_pFolderPanel) return 0;
+  const bool same = reinterpret_cast<HTREEITEM>(wp) == m_pFolderPanel->GetSelectedNode();
+  m_pContents->ShowFolder(m_pFolderPanel->GetSelectedFolderPath(), same ? TRUE : FALSE);
   return 0;
 }
 

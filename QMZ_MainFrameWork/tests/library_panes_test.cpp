@@ -123,6 +123,9 @@ class LibraryPanes : public testing::Test {
     fs::create_directories(root_ / "songs");
     fs::create_directories(root_ / "xdg");
     ::setenv("XDG_DATA_HOME", (root_ / "xdg").c_str(), 1);
+    // A home of its own: the folder panel shows the same places every run.
+    for (const char* d : {"Music", "Pictures", "Videos"}) fs::create_directories(root_ / "home" / d);
+    ::setenv("HOME", (root_ / "home").c_str(), 1);
     library_file_ = (root_ / "user.dat").string();
   }
   void TearDown() override {
