@@ -43,6 +43,7 @@ namespace QMZ::Main {
 
 class QMZ_MainFrame_LibraryWnd;
 class QMZ_TreeTabMenuWnd;
+class QMZ_TREEDLG;
 
 class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
  public:
@@ -127,6 +128,15 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   // it is. The CD drives' folders list like folders until the CD view
   // joins.
   void ShowFolder(const std::string& path, BOOL keep);
+  // Folder operations on the folder panel's selected folder: a new
+  // sub-folder, cut or copy (kind 1 move, 2 copy) then paste, delete into
+  // the trash, rename. Names are asked with the name prompt.
+  void CreateFolder();
+  void OnFolderCutOrCopy(int kind);
+  void OnFolderPaste();
+  void OnFolderDelete();
+  void OnFolderRename();
+  int GetPendingFolderOperation() const { return m_nFolderKind; }
   // Device events other than a CD's (the main window tells).
   void SetDeviceChanged(bool on) { m_bDeviceChange = on; }
   const std::string& GetShownFolder() const { return m_sShownFolder; }
@@ -200,6 +210,8 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
  private:
   // (library index, 0) for each selected row in row order, repeats in a row once.
   std::vector<std::pair<unsigned, int>> SelectedLibraryPairs() const;
+  QMZ_TREEDLG* FolderPanel() const;
+  bool PromptName(UINT title_id, std::string& name);
   UINT Ask(UINT text_id, UINT caption_id, UINT type, const std::string& arg = {});
   UINT AskText(const std::string& text, const std::string& caption, UINT type);
   bool LoadFrame();
@@ -234,6 +246,9 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   std::string m_sShownFolder;
   std::string m_sCdPath;  // the root of the audio CD shown; empty for folders
   bool m_bDeviceChange = false;
+  // The pending folder operation: its source and kind (0 none, 1 move, 2 copy).
+  std::string m_sFolderFrom;
+  int m_nFolderKind = 0;
   QMZ_PlayRoadHost* m_pHost = nullptr;
   Asker m_Ask;
   NamePrompt m_Prompt;

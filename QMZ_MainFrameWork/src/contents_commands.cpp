@@ -24,8 +24,8 @@ std::string ResString(UINT id) { return QMZ::Controls::QMZ_MessageBox::QMZ_GetRe
 bool IsVideoOrPicture(int type) { return type == 18 || type == 19 || type == 20; }
 
 // The commands of the main window's menus that the pane runs.
-constexpr UINT kPaneCommands[] = {31000, 31001, 31002, 31003, 31005, 31012, 31015, 32001,
-                                  32002, 32003, 32004, 32103, 32106, 32900, 32902};
+constexpr UINT kPaneCommands[] = {31000, 31001, 31002, 31003, 31005, 31012, 31015, 32001, 32002, 32003, 32004,
+                                  32103, 32106, 32107, 32108, 32109, 32110, 32111, 32112, 32900, 32902};
 
 }  // namespace
 
@@ -38,6 +38,10 @@ bool QMZ_MainFrame_ContentsWnd::OnPaneCommand(UINT id, int focus_pane) {
   // playlist panel, the rows otherwise.
   if (id == 32004 && focus_pane == 1) {
     DeleteSelectedPlaylists();
+    return true;
+  }
+  if (id == 32004 && focus_pane == 0) {
+    OnFolderDelete();
     return true;
   }
   switch (id) {
@@ -53,6 +57,12 @@ bool QMZ_MainFrame_ContentsWnd::OnPaneCommand(UINT id, int focus_pane) {
     case 32003: CopySelectedItems(); return true;
     case 32004: case 32900: DeleteSelectedItems(); return true;
     case 32103: ShowLyricDeleteDialog(); return true;
+    case 32107: OnFolderRename(); return true;
+    case 32108: CreateFolder(); return true;
+    case 32109: OnFolderCutOrCopy(1); return true;
+    case 32110: OnFolderCutOrCopy(2); return true;
+    case 32111: OnFolderPaste(); return true;
+    case 32112: OnFolderDelete(); return true;
     case 32106: ShowLyricAutoImportDialog(); return true;
     case 32902: DeleteSelectedPlaylists(); return true;
     default: return false;

@@ -22,6 +22,8 @@
 #include "QMZ_MainFrame_ContentsWnd.h"
 #include "QMZ_MainFrame_LibraryWnd.h"
 #include "QMZ_Media/QMZ_Media.h"
+#include "QMZ_FolderOperation.h"
+#include "QMZ_TREEDLG.h"
 #include "QMZ_TreeTabMenuWnd.h"
 #include "plat/gdi.h"
 #include "shell_test_util.h"
@@ -737,6 +739,69 @@ TEST_F(LibraryPanes, FolderViewKeepsAndRelists) {
     EXPECT_EQ(Titles(), st.rows);
   }
   EXPECT_EQ(Lib().m_PlaylistSet[0].m_sName, "\\System_Playlist");
+}
+
+// The folder operations' questions and progress, answered by the test.
+class ScriptedFolderUi : public QMZ_FolderOpUi {
+ public:
+  bool Ask(const std::string& text, const std::string&) override {
+    asked.push_back(text);
+    return true;
+  }
+  void Notice(const std::string& text, const std::string&) override { notices.push_back(text); }
+  plat::Status RunWithProgress(const std::string&, bool, const QMZ_FolderOpJob& job) override {
+    return job([](const plat::FileOpProgress&) { return true; });
+  }
+  std::vector<std::string> asked, notices;
+};
+
+TEST_F(LibraryPanes, FolderCutCopyPasteRenameAndAVirtualFolder) {
+  fs::create_directories(root_ / "home" / "Music" / "Album");
+  Open();
+  QMZ_TREEDLG* folders = pane_->GetTreeTabMenuWnd().GetFolderPanel();
+  ASSERT_NE(folders, nullptr);
+  ScriptedFolderUi ui;
+  folders->SetOperationUi(&ui);
+  QMZ_ShellTreeCtrl& tree = folders->GetTree();
+  auto select = [&](const std::string& name) {
+    HTREEITEM node = folders->FindFolderChild(tree.GetRootItem(), name);
+    EXPECT_TRUE(node) << name;
+    tree.SelectItem(node);
+    shelltest::Settle();
+  };
+  // A virtual folder cannot be cut.
+  select("Computer");
+  EXPECT_EQ(folders->GetSelectedFolderPath(), "");
+  pane_->OnPaneCommand(32109, 0);
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].text, "This folder cannot be cut.");
+  EXPECT_EQ(pane_->GetPendingFolderOperation(), 0);
+  // Copy Music into Videos.
+  select("Music");
+  EXPECT_EQ(pane_->GetShownPlaylistIndex(), 0) << "the folder view shows";
+  pane_->OnPaneCommand(32110, 0);
+  EXPECT_EQ(pane_->GetPendingFolderOperation(), 2);
+  select("Videos");
+  pane_->OnPaneCommand(32111, 0);
+  EXPECT_TRUE(fs::exists(root_ / "home" / "Videos" / "Music" / "Album"));
+  EXPECT_TRUE(fs::exists(root_ / "home" / "Music" / "Album")) << "a copy keeps the source";
+  EXPECT_EQ(pane_->GetPendingFolderOperation(), 0);
+  // Rename Music/Album; the renamed folder's node is selected and shown.
+  HTREEITEM music = folders->FindFolderChild(tree.GetRootItem(), "Music");
+  ASSERT_TRUE(music);
+  tree.Expand(music, TVE_EXPAND);
+  shelltest::Settle();
+  HTREEITEM album = folders->FindFolderChild(music, "Album");
+  ASSERT_TRUE(album);
+  tree.SelectItem(album);
+  shelltest::Settle();
+  typed_name_ = "Live";
+  pane_->OnPaneCommand(32107, 0);
+  shelltest::Settle();
+  EXPECT_TRUE(fs::exists(root_ / "home" / "Music" / "Live"));
+  EXPECT_FALSE(fs::exists(root_ / "home" / "Music" / "Album"));
+  EXPECT_EQ(folders->GetSelectedFolderPath(), (root_ / "home" / "Music" / "Live").string());
+  EXPECT_TRUE(ui.notices.empty()) << ui.notices.front();
 }
 
 TEST(LibraryRules, PlayingRowAfterDeleteAndKindImages) {
