@@ -27,8 +27,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "QMZ_CdViewJobs.h"
 #include "QMZ_Controls/QMZ_ListCtrl.h"
 #include "QMZ_Controls/QMZ_MemBm.h"
 #include "QMZ_Library/QMZ_Library.h"
@@ -38,6 +40,7 @@
 #include "QMZ_SplitterCtrl.h"
 #include "plat/framework.h"
 #include "plat/result.h"
+#include "plat/thread.h"
 
 namespace QMZ::Main {
 
@@ -137,6 +140,12 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   void OnFolderDelete();
   void OnFolderRename();
   int GetPendingFolderOperation() const { return m_nFolderKind; }
+  // The CD view: what the pane asks about CDs (the CD drive seam's facts
+  // unless another is given), and the look-up of the selected files.
+  void SetCdFacts(std::unique_ptr<QMZ_CdFacts> facts) { m_pCdFacts = std::move(facts); }
+  QMZ_CdFacts& CdFacts();
+  const std::string& GetCdPath() const { return m_sCdPath; }
+  void LookUpSelectedTrackInfo();
   // Device events other than a CD's (the main window tells).
   void SetDeviceChanged(bool on) { m_bDeviceChange = on; }
   const std::string& GetShownFolder() const { return m_sShownFolder; }
@@ -211,6 +220,12 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   // (library index, 0) for each selected row in row order, repeats in a row once.
   std::vector<std::pair<unsigned, int>> SelectedLibraryPairs() const;
   QMZ_TREEDLG* FolderPanel() const;
+  // A CD drive's tracks through playlist 0 under the progress dialog; false
+  // when the drive has no audio tracks (it then lists like a folder).
+  bool ShowCd(const std::string& root);
+  void StartCdLoad();
+  void StartWorker(std::function<void()> job);
+  void JoinWorker();
   bool PromptName(UINT title_id, std::string& name);
   UINT Ask(UINT text_id, UINT caption_id, UINT type, const std::string& arg = {});
   UINT AskText(const std::string& text, const std::string& caption, UINT type);
@@ -249,6 +264,12 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   // The pending folder operation: its source and kind (0 none, 1 move, 2 copy).
   std::string m_sFolderFrom;
   int m_nFolderKind = 0;
+  // The CD view's worker: one at a time, while the progress dialog runs.
+  std::unique_ptr<QMZ_CdFacts> m_pCdFacts;
+  std::unique_ptr<plat::Event> m_pCdEvent;
+  CDialog* m_pProgress = nullptr;
+  std::vector<QMZ_LookupRow> m_LookupRows;
+  std::thread m_Worker;
   QMZ_PlayRoadHost* m_pHost = nullptr;
   Asker m_Ask;
   NamePrompt m_Prompt;

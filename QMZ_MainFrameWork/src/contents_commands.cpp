@@ -432,9 +432,5 @@ LRESULT QMZ_MainFrame_ContentsWnd::OnFooterMessage(WPARAM, LPARAM) {
   return 0;
 }
 
-LRESULT QMZ_MainFrame_ContentsWnd::OnLibraryNotify(WPARAM, LPARAM) {
-  // Without the CD ripping window every code is answered 0 and ignored.
-  return 0;
-}
 
 }  // namespace QMZ::Main

@@ -13,6 +13,12 @@ namespace QMZ::Main {
 void QMZ_MainFrame_ContentsWnd::ShowFolder(const std::string& path, BOOL keep) {
   m_sCdPath.clear();
   const std::string folder = path.empty() && keep ? m_sShownFolder : path;
+  // An audio CD's drive shows its tracks; a drive without them lists like a
+  // folder (its files).
+  if (!keep && CdDriveLetterOf(folder) != 0 && ShowCd(folder)) {
+    m_sShownFolder = folder;
+    return;
+  }
   m_pLibraryWnd->GetFooter().EnableRipButton(FALSE);
   m_pLibraryWnd->GetFooter().EnableCdButton(TRUE);
   m_pLibraryWnd->GetFooter().EnableRemoveButton(TRUE);

@@ -111,6 +111,9 @@ int QMZ_MainFrame_ContentsWnd::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void QMZ_MainFrame_ContentsWnd::OnDestroy() {
+  // A worker runs only under its modal progress dialog; none is left here,
+  // but the pane never goes before its worker.
+  JoinWorker();
   // The library is saved while the rows still exist; the windows go next.
   SaveLibraryFile();
   CWnd::OnDestroy();

@@ -804,6 +804,58 @@ TEST_F(LibraryPanes, FolderCutCopyPasteRenameAndAVirtualFolder) {
   EXPECT_TRUE(ui.notices.empty()) << ui.notices.front();
 }
 
+TEST_F(LibraryPanes, CdDriveShowsItsTracksAndPlaysThemByNumber) {
+  // Drive E: a disc of 12 tracks in one image of the CD layer's image back
+  // end; drive F: three tracks, the third in a file that is not there.
+  const std::string r = (root_ / "cd").string();
+  fs::create_directories(r);
+  {
+    std::ofstream bin(r + "/full.bin", std::ios::binary);
+    const std::vector<char> track(static_cast<std::size_t>(150) * 2352, 0);
+    std::string cue = "FILE \"full.bin\" BINARY\n";
+    for (int n = 1; n <= 12; ++n) {
+      bin.write(track.data(), static_cast<std::streamsize>(track.size()));
+      char line[80];
+      std::snprintf(line, sizeof line, "  TRACK %02d AUDIO\n    INDEX 01 00:%02d:00\n", n, 2 * (n - 1) % 60);
+      cue += line;
+    }
+    std::ofstream(r + "/full.cue") << cue;
+    std::ofstream two(r + "/two.bin", std::ios::binary);
+    const std::vector<char> both(static_cast<std::size_t>(300) * 2352, 0);
+    two.write(both.data(), static_cast<std::streamsize>(both.size()));
+  }
+  std::ofstream(r + "/short.cue") << "FILE \"two.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                     "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n"
+                                     "FILE \"missing.bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n";
+  ::setenv("QMZ_CD_BACKEND", "image", 1);
+  ::setenv("QMZ_CD_IMAGE", (r + "/full.cue:" + r + "/short.cue").c_str(), 1);
+  ::setenv("QMZ_CD_FIRST_LETTER", "E", 1);
+  Open();
+  struct Case {
+    const char* root;
+    int tracks;
+  } cases[] = {{"E:\\", 12}, {"F:\\", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.root);
+    pane_->ShowFolder(c.root, FALSE);
+    EXPECT_EQ(pane_->GetShownPlaylistIndex(), 0);
+    ASSERT_EQ(List().GetRowCount(), c.tracks);
+    EXPECT_EQ(pane_->GetListText(0, 2), "Track01");
+    EXPECT_EQ(pane_->GetListText(c.tracks - 1, 2), c.tracks == 12 ? "Track12" : "Track02");
+    const auto& first = Lib().GetLibraryItem(0, 0);
+    EXPECT_EQ(first.m_sPath, std::string(c.root) + "Track01.cda");
+    EXPECT_EQ(first.m_nFileSize, 44u);
+    EXPECT_EQ(first.m_nBitRate, 1411200);
+    EXPECT_EQ(first.m_nSampleRate, 44100);
+  }
+  // The CD's rows play their tracks by number, whatever the row's place.
+  pane_->ShowFolder("E:\\", FALSE);
+  SelectRows({2});
+  pane_->OnPlayList(0, 0);
+  EXPECT_EQ(host_.FirstName(), "E:\\Track03.cda");
+  EXPECT_EQ(host_.Played().size(), 12u);
+}
+
 TEST(LibraryRules, PlayingRowAfterDeleteAndKindImages) {
   struct Row {
     std::vector<UINT> remaining;
