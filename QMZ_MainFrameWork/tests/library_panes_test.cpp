@@ -854,6 +854,24 @@ TEST_F(LibraryPanes, CdDriveShowsItsTracksAndPlaysThemByNumber) {
   pane_->OnPlayList(0, 0);
   EXPECT_EQ(host_.FirstName(), "E:\\Track03.cda");
   EXPECT_EQ(host_.Played().size(), 12u);
+  // A look-up of selected files with no CD database: the worker ends its
+  // progress dialog and the files keep their tags.
+  Add(1, Song("x.mp3"), "x");
+  Add(1, Song("y.mp3"), "y");
+  pane_->ShowPlaylist(1);
+  SelectRows({0, 1});
+  // The dialog's end report waits for its close button: pressed from a timer.
+  SetTimer(host_wnd_->m_hWnd, 91, 300, [](HWND, UINT, UINT_PTR, DWORD) {
+    EnumThreadWindows(plat::GetCurrentThreadId(), [](HWND h, LPARAM) -> BOOL {
+      char cls[16] = {};
+      GetClassName(h, cls, sizeof cls);
+      if (std::string(cls) == "#32770" && IsWindowVisible(h)) PostMessage(h, WM_COMMAND, IDCANCEL, 0);
+      return TRUE;
+    }, 0);
+  });
+  pane_->LookUpSelectedTrackInfo();
+  KillTimer(host_wnd_->m_hWnd, 91);
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"x", "y"}));
 }
 
 TEST(LibraryRules, PlayingRowAfterDeleteAndKindImages) {
