@@ -585,7 +585,7 @@ TEST_F(LibraryPanes, SearchSelectsTheMatchingRows) {
   EXPECT_EQ(pane_->GetSelectedKeys(), std::vector<UINT>{3});
   EXPECT_EQ(pane_->SearchLibrary("nothing like it", 2), E_FAIL);
   ASSERT_EQ(asked_.size(), 1u);
-  EXPECT_EQ(asked_[0].text, "No song matches the search.");
+  EXPECT_EQ(asked_[0].text, "Nothing was found.");
 }
 
 TEST_F(LibraryPanes, ListContextMenuGreysWhatCannotBeDone) {
