@@ -25,7 +25,7 @@ bool IsVideoOrPicture(int type) { return type == 18 || type == 19 || type == 20;
 
 // The commands of the main window's menus that the pane runs.
 constexpr UINT kPaneCommands[] = {31000, 31001, 31002, 31003, 31005, 31012, 31015, 32001, 32002, 32003, 32004,
-                                  32103, 32106, 32107, 32108, 32109, 32110, 32111, 32112, 32900, 32902};
+                                  32103, 32104, 32105, 32106, 32107, 32108, 32109, 32110, 32111, 32112, 32900, 32902};
 
 }  // namespace
 
@@ -57,6 +57,8 @@ bool QMZ_MainFrame_ContentsWnd::OnPaneCommand(UINT id, int focus_pane) {
     case 32003: CopySelectedItems(); return true;
     case 32004: case 32900: DeleteSelectedItems(); return true;
     case 32103: ShowLyricDeleteDialog(); return true;
+    case 32104: ShowLyricDialog(); return true;
+    case 32105: ShowLyricSearchDialog(); return true;
     case 32107: OnFolderRename(); return true;
     case 32108: CreateFolder(); return true;
     case 32109: OnFolderCutOrCopy(1); return true;
@@ -405,6 +407,20 @@ void QMZ_MainFrame_ContentsWnd::ShowLyricDeleteDialog() {
   auto pairs = SelectedLibraryPairs();
   if (pairs.empty()) return;
   if (m_pManager->ShowLyricDeleteDialog(this, pairs) > 0) RefreshRow(-1);
+}
+
+void QMZ_MainFrame_ContentsWnd::ShowLyricDialog() {
+  const int key = GetSelectedRowKey();
+  if (key < 0) return;
+  m_pManager->ShowLyricDialog(this, static_cast<unsigned>(GetShownPlaylistIndex()), static_cast<unsigned>(key));
+}
+
+void QMZ_MainFrame_ContentsWnd::ShowLyricSearchDialog() {
+  const int key = GetSelectedRowKey();
+  if (key < 0) return;
+  if (m_pManager->ShowLyricSearchDialog(this, static_cast<unsigned>(GetShownPlaylistIndex()),
+                                        static_cast<unsigned>(key)) != 0)
+    RefreshRow(-1);
 }
 
 void QMZ_MainFrame_ContentsWnd::UpdateItemInfo(int) {

@@ -158,10 +158,13 @@ void QMZ_MainFrame_LibraryWnd::OnLButtonDown(UINT flags, CPoint p) {
 
 LRESULT QMZ_MainFrame_LibraryWnd::OnBtnClick(WPARAM, LPARAM) { return E_FAIL; }
 
-LRESULT QMZ_MainFrame_LibraryWnd::OnImgClick(WPARAM, LPARAM) {
-  // The lyrics column (Korean edition) opens the lyrics dialog, which is
-  // not part of the program yet.
-  return E_FAIL;
+LRESULT QMZ_MainFrame_LibraryWnd::OnImgClick(WPARAM row, LPARAM column) {
+  // The lyrics column (Korean edition) opens the row's lyrics.
+  if (!m_pContents || !m_pManager || m_List.GetColumnItemCount() <= static_cast<int>(column)) return E_FAIL;
+  const int s = m_pContents->GetShownPlaylistIndex();
+  if (s == -1 || m_List.GetColTypeFromColIndex(static_cast<int>(column)) != 18) return E_FAIL;
+  m_pManager->ShowLyricDialog(m_pContents, static_cast<unsigned>(s), m_List.GetFieldKey(static_cast<int>(row)));
+  return 0;
 }
 
 LRESULT QMZ_MainFrame_LibraryWnd::OnDblClick(WPARAM wp, LPARAM lp) {

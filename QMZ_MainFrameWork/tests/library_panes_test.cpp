@@ -649,6 +649,11 @@ TEST_F(LibraryPanes, ListAndPanelMessagesReachThePane) {
   shelltest::Settle();
   EXPECT_EQ(pane_->GetShownPlaylistIndex(), 2);
 
+  // The lyrics of a song that carries none: nothing to show, no window.
+  SelectRows({0});
+  EXPECT_TRUE(pane_->OnPaneCommand(32104, 2));
+  EXPECT_EQ(FindWindow("#32770", nullptr), nullptr);
+
   // Delete with the playlist panel focused removes the playlist, not rows.
   EXPECT_TRUE(pane_->OnPaneCommand(32004, 1));
   EXPECT_EQ(NodeTexts(), std::vector<std::string>{"My Playlist"});
