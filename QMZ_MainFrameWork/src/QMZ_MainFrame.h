@@ -30,6 +30,8 @@
 
 namespace QMZ::Main {
 
+class QMZ_MainFrame_ContentsWnd;
+
 // The dotted outline of a window being resized: a topmost window shaped as
 // a 2-pixel frame, so that nothing is drawn into other windows.
 class QMZ_OutlineWnd : public CWnd {
@@ -83,6 +85,8 @@ class QMZ_MainFrame : public CWnd {
   void OpenMenuBarDropDown(UINT id);
   // Whether a command's work exists in this build (the menus keep only those).
   static bool IsCommandAvailable(UINT id);
+  // The library side of the window (null before creation).
+  QMZ_MainFrame_ContentsWnd* GetContentsWnd() const { return m_pContents.get(); }
 
   // The skinned buttons (main_frame_buttons.cpp). A button by control id:
   // caption 12000-12006, menu bar 12009-12015 (the edition's set), player
@@ -218,6 +222,8 @@ class QMZ_MainFrame : public CWnd {
   HICON m_hIcon = nullptr;
   // Players plugged and unplugged arrive as WM_DEVICECHANGE.
   std::unique_ptr<plat::device::Monitor> m_pDeviceMonitor;
+  // The library panes.
+  std::unique_ptr<QMZ_MainFrame_ContentsWnd> m_pContents;
 };
 
 }  // namespace QMZ::Main
