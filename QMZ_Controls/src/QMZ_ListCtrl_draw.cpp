@@ -117,38 +117,7 @@ void QMZ_ListCtrl::DrawItem(CDC* dc, LPDRAWITEMSTRUCT dis) {
     m_draw.row = -1;
     return;
   }
-  int old_mode = dc->SetBkMode(TRANSPARENT);
-  for (int i = 0; i < m_nFieldCount && i < f->cell_count; ++i) {
-    _CELL& c = f->cells[i];
-    if (!c.value) continue;
-    switch (c.type) {
-      case CELLTYPE_NUMBER: DrawNum(row, i, *static_cast<int*>(c.value), dc); break;
-      case CELLTYPE_TEXT: DrawTextA(row, i, *static_cast<CString*>(c.value), dc); break;
-      case CELLTYPE_TEXT_BTN: DrawTextBtn(row, i, static_cast<_CELL_TEXT_BTN*>(c.value), dc); break;
-      case CELLTYPE_TEXT_DOUBLE_BTN: DrawTextDoubleBtn(row, i, static_cast<_CELL_TEXT_DOUBLE_BTN*>(c.value), dc); break;
-      case CELLTYPE_IMAGE:
-        if (static_cast<_CELL_IMAGE*>(c.value)->status != -1) DrawImage(row, i, static_cast<_CELL_IMAGE*>(c.value), dc);
-        break;
-      case CELLTYPE_IMAGE_NUM:
-        if (static_cast<_CELL_IMAGE_NUM*>(c.value)->marker != -1)
-          DrawImageNum(row, i, static_cast<_CELL_IMAGE_NUM*>(c.value), dc);
-        break;
-      case CELLTYPE_IMAGE_TEXT:
-        if (static_cast<_CELL_IMAGE_TEXT*>(c.value)->status != -1)
-          DrawImageText(row, i, static_cast<_CELL_IMAGE_TEXT*>(c.value), dc);
-        break;
-      case CELLTYPE_DOUBLE_IMAGE:
-        if (static_cast<_CELL_DOUBLE_IMAGE*>(c.value)->status1 != -1)
-          DrawDoubleImage(row, i, static_cast<_CELL_DOUBLE_IMAGE*>(c.value), dc);
-        break;
-      case CELLTYPE_CHECKBOX: DrawCheckBox(row, i, static_cast<_CELL_CHECKBOX*>(c.value), dc); break;
-      case CELLTYPE_NUMCHECKBOX: DrawNumCheckBox(row, i, static_cast<_CELL_NUMCHECKBOX*>(c.value), dc); break;
-      case CELLTYPE_CHECKBOXNUM: DrawCheckBoxNum(row, i, static_cast<_CELL_CHECKBOXNUM*>(c.value), dc); break;
-      case CELLTYPE_BUTTON: DrawBtn(row, i, static_cast<_CELL_BUTTON*>(c.value), dc); break;
-      default: break;
-    }
-  }
-  dc->SetBkMode(old_mode);
+  DrawCells(*this, row, *f, m_nFieldCount, dc);
   m_draw.row = -1;
 }
 

@@ -79,6 +79,52 @@ inline void PostToWindow(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   if (w && ::IsWindow(w)) ::PostMessage(w, msg, wp, lp);
 }
 
+// Paints each cell of a row with the list's own painter for its type (the
+// background left transparent). A list without a painter for check boxes
+// followed by a number leaves those cells blank; an image cell whose first
+// image is -1 is left blank too.
+template <class List>
+void DrawCells(List& list, int row, _ITEM_FIELD& f, int columns, CDC* dc) {
+  int old_mode = dc->SetBkMode(TRANSPARENT);
+  for (int i = 0; i < columns && i < f.cell_count; ++i) {
+    _CELL& c = f.cells[i];
+    if (!c.value) continue;
+    switch (c.type) {
+      case CELLTYPE_NUMBER: list.DrawNum(row, i, *static_cast<int*>(c.value), dc); break;
+      case CELLTYPE_TEXT: list.DrawTextA(row, i, *static_cast<CString*>(c.value), dc); break;
+      case CELLTYPE_TEXT_BTN: list.DrawTextBtn(row, i, static_cast<_CELL_TEXT_BTN*>(c.value), dc); break;
+      case CELLTYPE_TEXT_DOUBLE_BTN:
+        list.DrawTextDoubleBtn(row, i, static_cast<_CELL_TEXT_DOUBLE_BTN*>(c.value), dc);
+        break;
+      case CELLTYPE_IMAGE:
+        if (static_cast<_CELL_IMAGE*>(c.value)->status != -1)
+          list.DrawImage(row, i, static_cast<_CELL_IMAGE*>(c.value), dc);
+        break;
+      case CELLTYPE_IMAGE_NUM:
+        if (static_cast<_CELL_IMAGE_NUM*>(c.value)->marker != -1)
+          list.DrawImageNum(row, i, static_cast<_CELL_IMAGE_NUM*>(c.value), dc);
+        break;
+      case CELLTYPE_IMAGE_TEXT:
+        if (static_cast<_CELL_IMAGE_TEXT*>(c.value)->status != -1)
+          list.DrawImageText(row, i, static_cast<_CELL_IMAGE_TEXT*>(c.value), dc);
+        break;
+      case CELLTYPE_DOUBLE_IMAGE:
+        if (static_cast<_CELL_DOUBLE_IMAGE*>(c.value)->status1 != -1)
+          list.DrawDoubleImage(row, i, static_cast<_CELL_DOUBLE_IMAGE*>(c.value), dc);
+        break;
+      case CELLTYPE_CHECKBOX: list.DrawCheckBox(row, i, static_cast<_CELL_CHECKBOX*>(c.value), dc); break;
+      case CELLTYPE_NUMCHECKBOX: list.DrawNumCheckBox(row, i, static_cast<_CELL_NUMCHECKBOX*>(c.value), dc); break;
+      case CELLTYPE_CHECKBOXNUM:
+        if constexpr (requires(_CELL_CHECKBOXNUM* v) { list.DrawCheckBoxNum(row, i, v, dc); })
+          list.DrawCheckBoxNum(row, i, static_cast<_CELL_CHECKBOXNUM*>(c.value), dc);
+        break;
+      case CELLTYPE_BUTTON: list.DrawBtn(row, i, static_cast<_CELL_BUTTON*>(c.value), dc); break;
+      default: break;
+    }
+  }
+  dc->SetBkMode(old_mode);
+}
+
 inline int CenterY(const RECT& r, int h) { return r.top + (r.bottom - r.top - h) / 2; }
 inline int CenterX(const RECT& r, int w) { return r.left + (r.right - r.left - w) / 2; }
 
