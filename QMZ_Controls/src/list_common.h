@@ -125,6 +125,16 @@ void DrawCells(List& list, int row, _ITEM_FIELD& f, int columns, CDC* dc) {
   dc->SetBkMode(old_mode);
 }
 
+// Whether a point lies in a rectangle (right and bottom edges outside).
+inline bool InRect(const RECT& r, const POINT& p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// A press at p on a cell's buttons or images: flips the button pressed
+// (a disabled one stays), sets which of a pair was hit (0, 1, -1 for
+// neither) and says 1 when the press met a button or an image.
+int PressCellButton(_CELL& c, POINT p, int& pair_index);
+
 inline int CenterY(const RECT& r, int h) { return r.top + (r.bottom - r.top - h) / 2; }
 inline int CenterX(const RECT& r, int w) { return r.left + (r.right - r.left - w) / 2; }
 
