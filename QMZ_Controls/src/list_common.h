@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 #include "QMZ_Controls/QMZ_ListCtrl.h"
 
 namespace QMZ::Controls::list_detail {
@@ -36,6 +37,29 @@ inline constexpr UINT kRight = kLeft | DT_RIGHT;                                
 inline constexpr UINT kBoth = DT_CENTER | DT_VCENTER | DT_SINGLELINE;                                // 0x25
 inline constexpr UINT kPlain = DT_VCENTER | DT_SINGLELINE;                                           // 0x24
 inline constexpr UINT kWords = DT_WORD_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER;          // 0x40824
+
+// Puts the records back into the list's own nodes in the new order, which
+// keeps the list's index of positions.
+void RewriteRows(CPtrList* rows, const std::vector<void*>& order);
+// The records whose text in the column holds the folded needle, in their
+// order, then the others in theirs.
+std::vector<void*> MatchesFirst(CPtrList* rows, UINT column, const std::wstring& needle);
+// Writes 1, 2, 3... into the first word of each row's first cell.
+void NumberRows(CPtrList& rows);
+
+// The selected rows and their records, taken before the rows are reordered
+// and given back after: the same records end up selected.
+struct KeptSelection {
+  std::vector<int> rows;
+  std::vector<void*> records;
+  static KeptSelection Take(CListCtrl& list, const CPtrList& rows);
+  // Clears mask on the rows taken and sets the selection (within mask) on
+  // the records' new rows.
+  void Restore(CListCtrl& list, CPtrList& rows, UINT mask) const;
+};
+
+// As many rows as are selected, now the first ones, become the selection.
+void SelectFirstRows(CListCtrl& list, UINT mask);
 
 // One image strip of a column: its bitmap and the table's image count.
 struct Strip {
