@@ -159,6 +159,39 @@ inline bool InRect(const RECT& r, const POINT& p) {
 // neither) and says 1 when the press met a button or an image.
 int PressCellButton(_CELL& c, POINT p, int& pair_index);
 
+// A header item's title (into text), format and order.
+inline HDITEM ReadHeaderItem(CHeaderCtrl& header, int i, char (&text)[256]) {
+  HDITEM hd{};
+  hd.mask = HDI_TEXT | HDI_FORMAT | HDI_ORDER;
+  hd.pszText = text;
+  hd.cchTextMax = 255;
+  header.GetItem(i, &hd);
+  return hd;
+}
+
+// The header's own drawing of item i in r on dc.
+inline void OwnerDrawHeaderItem(CHeaderCtrl& header, int i, HDC dc, const RECT& r) {
+  DRAWITEMSTRUCT dis{};
+  dis.CtlType = ODT_HEADER;
+  dis.itemID = static_cast<UINT>(i);
+  dis.itemAction = ODA_DRAWENTIRE;
+  dis.hwndItem = header.m_hWnd;
+  dis.hDC = dc;
+  dis.rcItem = r;
+  header.DrawItem(&dis);
+}
+
+// A header title centred in its item's rectangle, in the font given, over
+// what is drawn there; the text colour is the caller's.
+inline void DrawHeaderTitle(CDC& dc, CFont* font, const char* text, const RECT& r) {
+  HGDIOBJ old_font = dc.SelectObject(font);
+  int old_mode = dc.SetBkMode(TRANSPARENT);
+  CRect t(r.left + 2, r.top + 3, r.right - 2, r.bottom - 2);
+  dc.DrawText(text, -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+  dc.SetBkMode(old_mode);
+  dc.SelectObject(old_font);
+}
+
 inline int CenterY(const RECT& r, int h) { return r.top + (r.bottom - r.top - h) / 2; }
 inline int CenterX(const RECT& r, int w) { return r.left + (r.right - r.left - w) / 2; }
 
