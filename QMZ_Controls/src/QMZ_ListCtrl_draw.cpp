@@ -169,29 +169,16 @@ long QMZ_ListCtrl::SetItemTextColor(int row, int column, CDC* dc) {
   return 0;
 }
 
-
 void QMZ_ListCtrl::DrawNum(int row, int column, int number, CDC* dc) {
   CRect r = LabelRect(row, column);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%d", number);
   SetItemTextColor(row, column, dc);
-  dc->DrawText(buf, -1, &r, kBoth);
+  DrawNumberIn(dc, r, number);
 }
 
 void QMZ_ListCtrl::DrawTextA(int row, int column, CString& text, CDC* dc) {
   CRect r = LabelRect(row, column);
   SetItemTextColor(row, column, dc);
-  switch (m_pFieldAttr[column].align) {
-    case TEXT_ALIGN_CENTER: dc->DrawText(text, &r, kCenter); break;
-    case TEXT_ALIGN_RIGHT:
-      r.right -= 5;
-      dc->DrawText(text, &r, kRight);
-      break;
-    default:
-      r.left += 5;
-      dc->DrawText(text, &r, kLeft);
-      break;
-  }
+  DrawAlignedText(dc, r, text, m_pFieldAttr[column].align);
 }
 
 void QMZ_ListCtrl::DrawTextBtn(int row, int column, _CELL_TEXT_BTN* v, CDC* dc) {

@@ -3,6 +3,7 @@
 // strips of a column as the renderers draw them.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 #include "QMZ_Controls/QMZ_ListCtrl.h"
@@ -60,6 +61,28 @@ struct KeptSelection {
 
 // As many rows as are selected, now the first ones, become the selection.
 void SelectFirstRows(CListCtrl& list, UINT mask);
+
+// A number ("%d") centred in r.
+inline void DrawNumberIn(CDC* dc, CRect r, int number) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%d", number);
+  dc->DrawText(buf, -1, &r, kBoth);
+}
+
+// A text in r as the column aligns it, kept 5 pixels off the side it leans on.
+inline void DrawAlignedText(CDC* dc, CRect r, const CString& text, TEXT_ALIGN align) {
+  switch (align) {
+    case TEXT_ALIGN_CENTER: dc->DrawText(text, &r, kCenter); break;
+    case TEXT_ALIGN_RIGHT:
+      r.right -= 5;
+      dc->DrawText(text, &r, kRight);
+      break;
+    default:
+      r.left += 5;
+      dc->DrawText(text, &r, kLeft);
+      break;
+  }
+}
 
 // One image strip of a column: its bitmap and the table's image count.
 struct Strip {
