@@ -347,13 +347,12 @@ void QMZ_Skin_ListCtrl::SetDropTargetWnd(HWND tree, HWND device) {
 void QMZ_Skin_ListCtrl::OnLvnBegindrag(NMHDR*, LRESULT* result) {
   *result = 0;
   if (m_nSkinListType == QMZC_SKINLIST_DEVICE) return;
-  m_arrDragItems.RemoveAll();
-  for (int r = GetNextItem(-1, LVNI_SELECTED); r >= 0; r = GetNextItem(r, LVNI_SELECTED)) m_arrDragItems.Add(r);
+  CollectSelectedRows(*this, m_arrDragItems);
   // Nothing is remembered from an earlier drag.
   m_hDropHoverWnd = nullptr;
   m_hDropHoverTreeItem = nullptr;
   m_nDropHoverRow = -1;
-  if (HCURSOR c = ::LoadCursor(nullptr, MAKEINTRESOURCE(8000))) ::SetCursor(c);
+  ShowDragCursor();
   m_bDragging = true;
   SetCapture();
 }
@@ -361,7 +360,7 @@ void QMZ_Skin_ListCtrl::OnLvnBegindrag(NMHDR*, LRESULT* result) {
 // The drag cursor stays while the rows are dragged.
 BOOL QMZ_Skin_ListCtrl::OnSetCursor(CWnd* wnd, UINT hit, UINT message) {
   if (m_bDragging) {
-    if (HCURSOR c = ::LoadCursor(nullptr, MAKEINTRESOURCE(8000))) ::SetCursor(c);
+    ShowDragCursor();
     return TRUE;
   }
   return CListCtrl::OnSetCursor(wnd, hit, message);
@@ -417,12 +416,7 @@ void QMZ_Skin_ListCtrl::OnLButtonUp(UINT flags, CPoint p) {
 
 void QMZ_Skin_ListCtrl::SelectDropTarget(int row, int skip_row) {
   if (!m_hWnd) return;
-  for (int r = 0, n = GetItemCount(); r < n; ++r) {
-    if (r == skip_row) continue;
-    bool has = (GetItemState(r, LVIS_DROPHILITED) & LVIS_DROPHILITED) != 0;
-    if (r == row && !has) SetItemState(r, LVIS_DROPHILITED, LVIS_DROPHILITED);
-    if (r != row && has) SetItemState(r, 0, LVIS_DROPHILITED);
-  }
+  MarkDropRow(*this, row, skip_row);
   if (RedrawVisibleRange() == S_OK) UpdateScrollBarPosition(0);
 }
 

@@ -119,6 +119,27 @@ inline HTREEITEM TreeItemAt(HWND tree, POINT screen) {
 // the cursor relative to its corner. Null without a selection.
 CImageList* BlankDragImage(CListCtrl& list, POINT* hot);
 
+// The rows selected now, in order, into rows (emptied first).
+inline void CollectSelectedRows(CListCtrl& list, CArray<int, int>& rows) {
+  rows.RemoveAll();
+  for (int r = list.GetNextItem(-1, LVNI_SELECTED); r >= 0; r = list.GetNextItem(r, LVNI_SELECTED)) rows.Add(r);
+}
+
+// The cursor that shows rows being dragged.
+inline void ShowDragCursor() {
+  if (HCURSOR c = ::LoadCursor(nullptr, MAKEINTRESOURCE(8000))) ::SetCursor(c);
+}
+
+// Row target alone (-1: none) carries the drop highlight; skip is left as it is.
+inline void MarkDropRow(CListCtrl& list, int target, int skip) {
+  for (int r = 0, n = list.GetItemCount(); r < n; ++r) {
+    if (r == skip) continue;
+    bool has = (list.GetItemState(r, LVIS_DROPHILITED) & LVIS_DROPHILITED) != 0;
+    if (r == target && !has) list.SetItemState(r, LVIS_DROPHILITED, LVIS_DROPHILITED);
+    if (r != target && has) list.SetItemState(r, 0, LVIS_DROPHILITED);
+  }
+}
+
 // Whether w is the target window or one of its children.
 inline bool WithinWindow(HWND w, HWND target) { return w && target && (w == target || ::IsChild(target, w)); }
 
