@@ -176,14 +176,7 @@ int QMZ_ListCtrl::SortList(CPtrList* rows, UINT column, _CELLTYPE type) {
     if (a.value != b.value) return a.value < b.value;
     return a.text < b.text;
   };
-  if (d == SORT_ASCENDING)
-    std::stable_sort(keyed.begin(), keyed.end(), less);
-  else
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) { return less(b, a); });
-  std::vector<void*> order;
-  order.reserve(keyed.size());
-  for (const Keyed& k : keyed) order.push_back(k.row);
-  RewriteRows(rows, order);
+  SortKeyedRows(rows, keyed, d == SORT_ASCENDING, less);
   return 1;
 }
 

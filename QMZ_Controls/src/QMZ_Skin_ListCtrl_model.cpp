@@ -434,14 +434,7 @@ int QMZ_Skin_ListCtrl::SortList(CPtrList* rows, UINT column, QMZ_SKINLIST_CELLTY
     keyed.push_back(std::move(k));
   }
   auto less = [text](const Keyed& a, const Keyed& b) { return text ? a.text < b.text : a.value < b.value; };
-  if (d == 1)
-    std::stable_sort(keyed.begin(), keyed.end(), less);
-  else
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) { return less(b, a); });
-  std::vector<void*> order;
-  order.reserve(keyed.size());
-  for (const Keyed& k : keyed) order.push_back(k.row);
-  RewriteRows(rows, order);
+  SortKeyedRows(rows, keyed, d == 1, less);
   return 1;
 }
 

@@ -2,6 +2,7 @@
 // inside the library: cell values, the sort keys of cells, and the image
 // strips of a column as the renderers draw them.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -45,6 +46,20 @@ void RewriteRows(CPtrList* rows, const std::vector<void*>& order);
 // The records whose text in the column holds the folded needle, in their
 // order, then the others in theirs.
 std::vector<void*> MatchesFirst(CPtrList* rows, UINT column, const std::wstring& needle);
+// Sorts keyed records (each with the record in .row) stably by less, or by
+// its reverse for a descending order, and puts them back into rows so.
+template <class Keyed, class Less>
+void SortKeyedRows(CPtrList* rows, std::vector<Keyed>& keyed, bool ascending, Less less) {
+  if (ascending)
+    std::stable_sort(keyed.begin(), keyed.end(), less);
+  else
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) { return less(b, a); });
+  std::vector<void*> order;
+  order.reserve(keyed.size());
+  for (const Keyed& k : keyed) order.push_back(k.row);
+  RewriteRows(rows, order);
+}
+
 // Writes 1, 2, 3... into the first word of each row's first cell.
 void NumberRows(CPtrList& rows);
 
