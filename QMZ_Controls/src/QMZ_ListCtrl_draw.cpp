@@ -196,9 +196,7 @@ void QMZ_ListCtrl::DrawTextBtn(int row, int column, _CELL_TEXT_BTN* v, CDC* dc) 
       break;
     case TEXT_ALIGN_CENTER: flags = kCenter; break;
   }
-  dc->DrawText(v->text, &r, flags | DT_CALCRECT);
-  r.top = label.top;
-  r.bottom = label.bottom;
+  FitTextRect(dc, r, v->text, flags, label);
   SetItemTextColor(row, column, dc);
   dc->DrawText(v->text, &r, flags);
   bool sel = RowSelected(row);
@@ -219,9 +217,7 @@ void QMZ_ListCtrl::DrawTextDoubleBtn(int row, int column, _CELL_TEXT_DOUBLE_BTN*
     r = CRect(label.left + 5, label.top, label.right - s2.w - s1.w - 13, label.bottom);
     flags = kRight;
   }
-  dc->DrawText(v->text, &r, flags | DT_CALCRECT);
-  r.top = label.top;
-  r.bottom = label.bottom;
+  FitTextRect(dc, r, v->text, flags, label);
   SetItemTextColor(row, column, dc);
   dc->DrawText(v->text, &r, flags);
   bool sel = RowSelected(row);

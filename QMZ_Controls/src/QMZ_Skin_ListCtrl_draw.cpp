@@ -137,11 +137,7 @@ void QMZ_Skin_ListCtrl::DrawTextBtn(int row, int column, _CELL_TEXT_BTN* v, CDC*
     if (m_pFieldAttr[column].align == TEXT_ALIGN_RIGHT) flags = kRight;
   }
   // The measured text stops short of the button (it ends in an ellipsis there).
-  LONG limit = r.right;
-  dc->DrawText(v->text, &r, flags | DT_CALCRECT);
-  r.right = std::min(r.right, limit);
-  r.top = label.top;
-  r.bottom = label.bottom;
+  FitTextRect(dc, r, v->text, flags, label, r.right);
   SetItemTextColor(row, column, dc);
   dc->DrawText(v->text, &r, flags);
   int k = s.count == 5 ? (v->btn_status == SKINLIST_BTN_DISABLED ? 4 : RowSelected(row) ? 3 : 0) : v->btn_status;
@@ -161,11 +157,7 @@ void QMZ_Skin_ListCtrl::DrawTextDoubleBtn(int row, int column, _CELL_TEXT_DOUBLE
     r = CRect(label.left + 5, label.top, label.right - s1.w - s2.w - 13, label.bottom);
     flags = kRight;
   }
-  LONG limit = r.right;
-  dc->DrawText(v->text, &r, flags | DT_CALCRECT);
-  r.right = std::min(r.right, limit);
-  r.top = label.top;
-  r.bottom = label.bottom;
+  FitTextRect(dc, r, v->text, flags, label, r.right);
   SetItemTextColor(row, column, dc);
   dc->DrawText(v->text, &r, flags);
   bool sel = RowSelected(row);

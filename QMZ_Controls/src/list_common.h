@@ -3,6 +3,7 @@
 // strips of a column as the renderers draw them.
 #pragma once
 #include <algorithm>
+#include <limits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -97,6 +98,16 @@ inline void DrawAlignedText(CDC* dc, CRect r, const CString& text, TEXT_ALIGN al
       dc->DrawText(text, &r, kLeft);
       break;
   }
+}
+
+// Shrinks r to the text laid out in it by flags (its right edge at most
+// limit) at the label's height: where a text before a cell's buttons goes.
+inline void FitTextRect(CDC* dc, CRect& r, const CString& text, UINT flags, const CRect& label,
+                        LONG limit = std::numeric_limits<LONG>::max()) {
+  dc->DrawText(text, &r, flags | DT_CALCRECT);
+  r.right = std::min(r.right, limit);
+  r.top = label.top;
+  r.bottom = label.bottom;
 }
 
 // One image strip of a column: its bitmap and the table's image count.
