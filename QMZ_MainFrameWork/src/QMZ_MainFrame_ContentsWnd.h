@@ -181,6 +181,9 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   // The main window's clipboard state for its menus: -1 empty, 0 cut, 1 copy.
   int GetClipboardState() const { return m_nClipboardState; }
   // The lyrics popup and the lyrics search of the first selected row's song.
+  // Commands 31007 and 31008 on the selected row.
+  void ShowID3EditDialog();
+  void ShowPropertyDialog();
   void ShowLyricDialog();
   void ShowLyricSearchDialog();
   // The lyrics jobs of the library manager on the selected rows' songs.

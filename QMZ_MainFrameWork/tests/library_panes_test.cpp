@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "QMZ_Library/QMZ_Dialog_FileID3Edit.h"
+#include "QMZ_Library/QMZ_Dialog_FileProperty.h"
 #include "QMZ_LibraryMessages.h"
 #include "QMZ_LibraryRules.h"
 #include "QMZ_List_Dlg.h"
@@ -744,6 +746,100 @@ TEST_F(LibraryPanes, FolderViewKeepsAndRelists) {
     EXPECT_EQ(Titles(), st.rows);
   }
   EXPECT_EQ(Lib().m_PlaylistSet[0].m_sName, "\\System_Playlist");
+}
+
+// The user of a modal dialog of the library, played from a timer of the
+// host window while the dialog's loop runs: once a visible window that
+// `match` accepts is up, `act` is called with it once.
+struct DialogUser {
+  std::function<bool(CWnd*)> match;
+  std::function<void(HWND)> act;
+  bool acted = false;
+};
+DialogUser* g_dialog_user = nullptr;
+
+void PlayDialogUser(HWND host, DialogUser& user, const std::function<void()>& call) {
+  g_dialog_user = &user;
+  SetTimer(host, 92, 100, [](HWND h, UINT, UINT_PTR id, DWORD) {
+    HWND found = nullptr;
+    EnumThreadWindows(plat::GetCurrentThreadId(), [](HWND w, LPARAM lp) -> BOOL {
+      CWnd* wnd = CWnd::FromHandlePermanent(w);
+      if (IsWindowVisible(w) && wnd && g_dialog_user->match(wnd)) *reinterpret_cast<HWND*>(lp) = w;
+      return TRUE;
+    }, reinterpret_cast<LPARAM>(&found));
+    if (!found || g_dialog_user->acted) return;
+    KillTimer(h, id);
+    g_dialog_user->acted = true;
+    g_dialog_user->act(found);
+  });
+  call();
+  KillTimer(host, 92);
+  g_dialog_user = nullptr;
+}
+
+void ClickButton(HWND dlg, int id) {
+  SendMessage(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
+}
+
+TEST_F(LibraryPanes, TagEditorAndPropertiesRewriteTheSelectedRow) {
+  Open();
+  auto make = [&](const std::string& name, const std::string& title) {
+    const std::string path = (root_ / "songs" / name).string();
+    const std::string cmd = "ffmpeg -v error -f lavfi -i sine=frequency=500:duration=0.3 -metadata title='" + title +
+                            "' -y '" + path + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return path;
+  };
+  const std::string first = make("first.mp3", "First"), second = make("second.mp3", "Second");
+  ASSERT_NE(Lib().InsertPlaylistItem(1, first.c_str(), nullptr), QMZ::Library::QMZ_NONE);
+  ASSERT_NE(Lib().InsertPlaylistItem(1, second.c_str(), nullptr), QMZ::Library::QMZ_NONE);
+  pane_->ShowPlaylist(1);
+  ASSERT_EQ(Titles(), (std::vector<std::string>{"First", "Second"}));
+
+  auto isEditor = [](CWnd* w) { return dynamic_cast<QMZ::Dialog::QMZ_Dialog_FileID3Edit*>(w) != nullptr; };
+  auto isProperties = [](CWnd* w) { return dynamic_cast<QMZ::Dialog::QMZ_Dialog_FileProperty*>(w) != nullptr; };
+  auto typeTitle = [](const char* title, int button) {
+    return [title, button](HWND d) {
+      SetWindowText(GetDlgItem(d, QMZ::Dialog::QMZ_Dialog_FileID3Edit::IDC_TITLE), title);
+      ClickButton(d, button);
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // what happens to the files first
+    UINT command;
+    int row;
+    std::function<bool(CWnd*)> match;
+    std::function<void(HWND)> act;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"the editor cancelled changes nothing", [] {}, 31007, 1, isEditor, typeTitle("Never", IDCANCEL),
+       {"First", "Second"}},
+      {"a title given with OK shows in its row", [] {}, 31007, 1, isEditor, typeTitle("Renamed", IDOK),
+       {"First", "Renamed"}},
+      {"the editor acts on the selected row only", [] {}, 31007, 0, isEditor, typeTitle("Top", IDOK),
+       {"Top", "Renamed"}},
+      {"properties show a file changed meanwhile in its row", [&] { make("first.mp3", "Outside"); }, 31008, 0,
+       isProperties, [](HWND d) { ClickButton(d, IDOK); }, {"Outside", "Renamed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    SelectRows({c.row});
+    DialogUser user{c.match, c.act};
+    PlayDialogUser(host_wnd_->m_hWnd, user, [&] { EXPECT_TRUE(pane_->OnPaneCommand(c.command, 2)); });
+    EXPECT_TRUE(user.acted);
+    EXPECT_EQ(Titles(), c.rows);
+  }
+  std::unique_ptr<QMZ_Media> written(QMZ_Media::Instance(second.c_str(), true, nullptr));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(std::string(written->get_Title()), "Renamed") << "the file holds the new title";
+
+  // Without a selected row no dialog is opened.
+  SelectRows({});
+  DialogUser none{[](CWnd* w) { return dynamic_cast<CDialog*>(w) != nullptr; }, [](HWND d) { ClickButton(d, IDCANCEL); }};
+  PlayDialogUser(host_wnd_->m_hWnd, none, [&] { pane_->OnPaneCommand(31007, 2); });
+  EXPECT_FALSE(none.acted);
 }
 
 // The folder operations' questions and progress, answered by the test.
