@@ -414,9 +414,11 @@ void QMZ_MainFrame_ContentsWnd::ShowLyricDeleteDialog() {
 void QMZ_MainFrame_ContentsWnd::ShowID3EditDialog() {
   const int key = GetSelectedRowKey();
   if (key < 0) return;
-  if (m_pManager->ShowID3EditDialog(this, static_cast<unsigned>(GetShownPlaylistIndex()), static_cast<unsigned>(key)) ==
-      0)
-    return;
+  const int changed =
+      m_pManager->ShowID3EditDialog(this, static_cast<unsigned>(GetShownPlaylistIndex()), static_cast<unsigned>(key));
+  // The editor it served through message 4025 has ended.
+  m_pServedDialog = nullptr;
+  if (changed == 0) return;
   HCURSOR before = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
   QMZ::Controls::QMZ_ListCtrl& list = GetListCtrl();
   list.SendMessage(WM_SETREDRAW, FALSE);

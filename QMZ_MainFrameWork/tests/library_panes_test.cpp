@@ -18,6 +18,9 @@
 
 #include "QMZ_Library/QMZ_Dialog_FileID3Edit.h"
 #include "QMZ_Library/QMZ_Dialog_FileProperty.h"
+#include "QMZ_Library/QMZ_Ini.h"
+#include "QMZ_CdFacts.h"
+#include "QMZ_Controls/QMZ_MessageBox.h"
 #include "QMZ_LibraryMessages.h"
 #include "QMZ_LibraryRules.h"
 #include "QMZ_List_Dlg.h"
@@ -840,6 +843,147 @@ TEST_F(LibraryPanes, TagEditorAndPropertiesRewriteTheSelectedRow) {
   DialogUser none{[](CWnd* w) { return dynamic_cast<CDialog*>(w) != nullptr; }, [](HWND d) { ClickButton(d, IDCANCEL); }};
   PlayDialogUser(host_wnd_->m_hWnd, none, [&] { pane_->OnPaneCommand(31007, 2); });
   EXPECT_FALSE(none.acted);
+}
+
+// A CD database by script: a file's candidates (album, artist, title,
+// year, genre, seventh field, track number).
+struct Candidate {
+  std::string album, artist, title, year, genre, seventh;
+  int track;
+};
+class ScriptedFacts : public QMZ_CdDriveFacts {
+ public:
+  std::map<std::string, std::vector<Candidate>> matches;
+  std::vector<std::string> looked_up;
+  int LookupFile(const char* path) override {
+    looked_up.push_back(path);
+    auto it = matches.find(path);
+    current_ = it == matches.end() ? nullptr : &it->second;
+    selected_ = current_ && !current_->empty() ? 0 : -1;
+    return current_ ? static_cast<int>(current_->size()) : 0;
+  }
+  int SelectMatch(int index) override {
+    if (!current_ || index < 1 || index > static_cast<int>(current_->size())) return 0;
+    selected_ = index - 1;
+    return index;
+  }
+  std::string GetMatchedAlbumText(int field) override {
+    if (!current_ || selected_ < 0) return {};
+    const Candidate& c = (*current_)[static_cast<std::size_t>(selected_)];
+    switch (field) {
+      case 0: return c.album;
+      case 1: return c.artist;
+      case 2: return c.title;
+      case 4: return c.year;
+      case 5: return c.genre;
+      case 6: return c.seventh;
+      default: return {};
+    }
+  }
+  int GetMatchedTrackNumber() override {
+    return current_ && selected_ >= 0 ? (*current_)[static_cast<std::size_t>(selected_)].track : 0;
+  }
+
+ private:
+  const std::vector<Candidate>* current_ = nullptr;
+  int selected_ = -1;
+};
+
+std::vector<std::string> ListLines(HWND dlg, int id) {
+  std::vector<std::string> out;
+  HWND list = GetDlgItem(dlg, id);
+  const int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    std::string line(static_cast<std::size_t>(SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)), '\0');
+    SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data()));
+    out.push_back(line.c_str());
+  }
+  return out;
+}
+
+TEST_F(LibraryPanes, TagEditorSearchesTheCdDatabaseThroughThePane) {
+  ::setenv("QMZ_CONFIG_DIR", (root_ / "config").c_str(), 1);
+  fs::create_directories(root_ / "config");
+  Open();
+  auto make = [&](const std::string& name) {
+    const std::string path = (root_ / "songs" / name).string();
+    const std::string cmd = "ffmpeg -v error -f lavfi -i sine=frequency=500:duration=0.3 -metadata title=Unknown "
+                            "-metadata composer='Clara Old' -y '" + path + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return path;
+  };
+  const std::string known = make("known.mp3"), unknown = make("unknown.mp3");
+  ASSERT_NE(Lib().InsertPlaylistItem(1, known.c_str(), nullptr), QMZ::Library::QMZ_NONE);
+  ASSERT_NE(Lib().InsertPlaylistItem(1, unknown.c_str(), nullptr), QMZ::Library::QMZ_NONE);
+  pane_->ShowPlaylist(1);
+  auto facts = std::make_unique<ScriptedFacts>();
+  facts->matches[known] = {{"Album A", "Artist A", "Title A", "1999", "Jazz", "(c) A", 3},
+                           {"Album B", "Artist B", "Title B", "2004", "Rock", "(c) B", 11}};
+  ScriptedFacts* db = facts.get();
+  pane_->SetCdFacts(std::move(facts));
+  using E = QMZ::Dialog::QMZ_Dialog_FileID3Edit;
+  const std::string none = QMZ::Controls::QMZ_MessageBox::QMZ_GetResString(9260);
+
+  struct Seen {
+    std::vector<std::string> candidates;
+    std::map<int, std::string> fields;
+  };
+  struct Case {
+    const char* what;
+    int enabled;       // the CD-database option
+    int row;
+    int choose;        // the candidate picked from the list, 0 none
+    bool asked;        // the user told the database is off
+    std::vector<std::string> candidates;
+    std::map<int, std::string> fields;  // the editor's fields after the pick
+    std::vector<std::string> rows;      // after OK
+  } cases[] = {
+      {"the option off: the user is told and nothing is looked up", 0, 0, 0, true, {}, {}, {"Unknown", "Unknown"}},
+      {"every candidate listed; the second fills the fields", 1, 0, 2, false,
+       {"01. Artist A / Album A / Title A ", "02. Artist B / Album B / Title B "},
+       {{E::IDC_TITLE, "Title B"}, {E::IDC_ARTIST, "Artist B"}, {E::IDC_ALBUM, "Album B"},
+        {E::IDC_YEAR, "2004"}, {E::IDC_TRACK, "11"}, {E::IDC_GENRE, "Rock"}, {E::IDC_COPYRIGHT, "(c) B"},
+        {E::IDC_COMPOSER, "Clara Old"}},
+       {"Title B", "Unknown"}},
+      {"a file the database does not know: the no-candidate line", 1, 1, 0, false, {none}, {}, {"Title B", "Unknown"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      QMZ::Util::QMZ_Ini ini("Software\\Korvel\\Quil Studio");
+      ini.bGraceNoteEnabled = c.enabled;
+      ini.Save();
+    }
+    asked_.clear();
+    db->looked_up.clear();
+    SelectRows({c.row});
+    Seen seen;
+    DialogUser user{[](CWnd* w) { return dynamic_cast<E*>(w) != nullptr; }, [&](HWND d) {
+                      ClickButton(d, E::IDC_SEARCH);
+                      seen.candidates = ListLines(d, E::IDC_CANDIDATES);
+                      if (c.choose > 0) {
+                        HWND list = GetDlgItem(d, E::IDC_CANDIDATES);
+                        SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(c.choose - 1), 0);
+                        SendMessage(d, WM_COMMAND, MAKEWPARAM(E::IDC_CANDIDATES, LBN_SELCHANGE),
+                                    reinterpret_cast<LPARAM>(list));
+                        for (const auto& [id, text] : c.fields)
+                          seen.fields[id] = GetWindowTextString(GetDlgItem(d, id));
+                      }
+                      ClickButton(d, IDOK);
+                    }};
+    PlayDialogUser(host_wnd_->m_hWnd, user, [&] { pane_->OnPaneCommand(31007, 2); });
+    ASSERT_TRUE(user.acted);
+    EXPECT_EQ(!asked_.empty(), c.asked);
+    if (c.asked) {
+      EXPECT_EQ(asked_[0].text, QMZ::Controls::QMZ_MessageBox::QMZ_GetResString(5249));
+    }
+    EXPECT_EQ(db->looked_up.size(), c.enabled ? 1u : 0u);
+    EXPECT_EQ(seen.candidates, c.candidates);
+    EXPECT_EQ(seen.fields, c.fields);
+    EXPECT_EQ(Titles(), c.rows);
+  }
+  // A pick reported once the editor has ended reaches no dialog.
+  EXPECT_EQ(pane_->SendMessage(WM_QMZ_LIBRARY_NOTIFY, 103, 1), 0);
 }
 
 // The folder operations' questions and progress, answered by the test.
