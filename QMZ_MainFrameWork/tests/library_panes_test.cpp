@@ -31,6 +31,7 @@
 #include "QMZ_TREEDLG.h"
 #include "QMZ_TreeTabMenuWnd.h"
 #include "plat/gdi.h"
+#include "plat/window_input.h"
 #include "shell_test_util.h"
 
 namespace maintest {
@@ -984,6 +985,67 @@ TEST_F(LibraryPanes, TagEditorSearchesTheCdDatabaseThroughThePane) {
   }
   // A pick reported once the editor has ended reaches no dialog.
   EXPECT_EQ(pane_->SendMessage(WM_QMZ_LIBRARY_NOTIFY, 103, 1), 0);
+}
+
+TEST_F(LibraryPanes, RowsDraggedOntoAPlaylistNodeAreAppendedToIt) {
+  Open();
+  ShowFiveSongs();
+  CTreeCtrl& tree = pane_->GetPlaylistTree();
+  auto nodeOf = [&](const std::string& text) -> HTREEITEM {
+    for (HTREEITEM n = tree.GetRootItem(); n; n = tree.GetNextSiblingItem(n))
+      if (std::string(tree.GetItemText(n)) == text) return n;
+    return nullptr;
+  };
+  auto titlesOf = [&](unsigned playlist) {
+    std::vector<std::string> out;
+    for (unsigned i = 0; i < Lib().m_PlaylistSet[playlist].Count(); ++i)
+      out.push_back(Lib().GetLibraryItem(playlist, i).m_sTitle);
+    return out;
+  };
+  const std::string first = Lib().m_PlaylistSet[1].m_sName;
+  struct Case {
+    const char* what;
+    std::vector<int> rows;
+    std::string node;  // the node dropped on
+    std::vector<std::string> first_after, songs_after;
+  } cases[] = {
+      {"onto another playlist: appended in row order", {1, 3}, first, {"b", "d"}, {"a", "b", "c", "d", "e"}},
+      {"onto the shown playlist: nothing", {0}, "Songs", {"b", "d"}, {"a", "b", "c", "d", "e"}},
+      {"again onto the other: appended after", {4}, first, {"b", "d", "e"}, {"a", "b", "c", "d", "e"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SelectRows({});
+    for (int r : c.rows) List().SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
+    shelltest::Settle();
+    CRect cell;
+    List().GetSubItemRect(c.rows[0], 2, LVIR_LABEL, cell);
+    POINT from = cell.CenterPoint();
+    ::ClientToScreen(List().m_hWnd, &from);
+    const HTREEITEM node = nodeOf(c.node);
+    ASSERT_NE(node, nullptr);
+    CRect item;
+    tree.GetItemRect(node, &item, TRUE);
+    POINT to = item.CenterPoint();
+    ::ClientToScreen(tree.m_hWnd, &to);
+    plat::input::MouseMove(from);
+    plat::input::MouseButton(0, true, from);
+    plat::input::MouseMove(POINT{from.x + 12, from.y + 12});
+    shelltest::Settle();
+    ASSERT_TRUE(List().IsDragging());
+    plat::input::MouseMove(to);
+    shelltest::Settle();
+    plat::input::MouseButton(0, false, to);
+    shelltest::Settle();
+    EXPECT_FALSE(List().IsDragging());
+    EXPECT_EQ(titlesOf(1), c.first_after);
+    EXPECT_EQ(titlesOf(2), c.songs_after);
+    EXPECT_EQ(pane_->GetShownPlaylistIndex(), 2) << "the shown list does not change";
+  }
+  // What was dropped is in the library file.
+  Close();
+  Open();
+  EXPECT_EQ(titlesOf(1), (std::vector<std::string>{"b", "d", "e"}));
 }
 
 // The folder operations' questions and progress, answered by the test.
