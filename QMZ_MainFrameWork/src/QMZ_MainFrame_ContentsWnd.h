@@ -181,6 +181,9 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   // The main window's clipboard state for its menus: -1 empty, 0 cut, 1 copy.
   int GetClipboardState() const { return m_nClipboardState; }
   // The lyrics popup and the lyrics search of the first selected row's song.
+  // Commands 31007 and 31008 on the selected row.
+  void ShowID3EditDialog();
+  void ShowPropertyDialog();
   void ShowLyricDialog();
   void ShowLyricSearchDialog();
   // The lyrics jobs of the library manager on the selected rows' songs.
@@ -227,6 +230,9 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   // when the drive has no audio tracks (it then lists like a folder).
   bool ShowCd(const std::string& root);
   void StartCdLoad();
+  // Message 4025 codes 102 (search, lParam the tag editor) and 103 (a
+  // candidate chosen, lParam its number from 1).
+  LRESULT OnTagEditorNotify(WPARAM code, LPARAM lp);
   void StartWorker(std::function<void()> job);
   void JoinWorker();
   bool PromptName(UINT title_id, std::string& name);
@@ -271,6 +277,9 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   std::unique_ptr<QMZ_CdFacts> m_pCdFacts;
   std::unique_ptr<plat::Event> m_pCdEvent;
   CDialog* m_pProgress = nullptr;
+  // The dialog that gets the follow-ups of message 4025: the tag editor
+  // once it asked for a CD-database search.
+  CDialog* m_pServedDialog = nullptr;
   std::vector<QMZ_LookupRow> m_LookupRows;
   std::thread m_Worker;
   QMZ_PlayRoadHost* m_pHost = nullptr;

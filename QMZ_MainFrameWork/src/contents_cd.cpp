@@ -14,6 +14,28 @@
 #include "QMZ_TREEDLG.h"
 
 namespace QMZ::Main {
+namespace {
+
+constexpr char kSettingsKey[] = "Software\\Korvel\\Quil Studio";
+
+// An open tag editor, reached through the library manager's forwarding
+// calls (which do nothing once the editor has ended).
+class ForwardedTagEditor : public QMZ_TagEditorTarget {
+ public:
+  explicit ForwardedTagEditor(CDialog* editor) : m_pEditor(editor) {}
+  std::string GetFilePath() override { return QMZ::Library::QMZ_Manager::GetFilePath(m_pEditor); }
+  void AddCandidate(const std::string& text, bool select) override {
+    QMZ::Library::QMZ_Manager::ID3EditDialog_ADDItem(m_pEditor, text.c_str(), select ? 1 : 0);
+  }
+  void SetItem(int item, const std::string& text) override {
+    QMZ::Library::QMZ_Manager::SetID3EditDialogItem(m_pEditor, item, text.c_str());
+  }
+
+ private:
+  CDialog* m_pEditor;
+};
+
+}  // namespace
 
 QMZ_CdFacts& QMZ_MainFrame_ContentsWnd::CdFacts() {
   if (!m_pCdFacts) m_pCdFacts = std::make_unique<QMZ_CdDriveFacts>();
@@ -97,12 +119,34 @@ LRESULT QMZ_MainFrame_ContentsWnd::OnLibraryNotify(WPARAM code, LPARAM lp) {
       });
       return 0;
     }
+    case 102: case 103:
+      return OnTagEditorNotify(code, lp);
     case 1: case 2: case 3: case 99:
       StartCdLoad();
       return 0;
     default:
       return 0;
   }
+}
+
+LRESULT QMZ_MainFrame_ContentsWnd::OnTagEditorNotify(WPARAM code, LPARAM lp) {
+  if (code == 102) {
+    bool enabled = false;
+    {
+      QMZ::Util::QMZ_Ini ini(kSettingsKey);
+      enabled = ini.bGraceNoteEnabled == 1;
+    }
+    if (!enabled) {
+      Ask(5249, 5231, 8001);
+      return E_FAIL;
+    }
+    m_pServedDialog = reinterpret_cast<CDialog*>(lp);
+    ForwardedTagEditor editor(m_pServedDialog);
+    return OnTagEditorSearch(CdFacts(), editor, true);
+  }
+  if (!m_pServedDialog) return 0;
+  ForwardedTagEditor editor(m_pServedDialog);
+  return OnTagEditorChoose(CdFacts(), &editor, static_cast<int>(lp));
 }
 
 void QMZ_MainFrame_ContentsWnd::StartCdLoad() {

@@ -24,7 +24,7 @@ std::string ResString(UINT id) { return QMZ::Controls::QMZ_MessageBox::QMZ_GetRe
 bool IsVideoOrPicture(int type) { return type == 18 || type == 19 || type == 20; }
 
 // The commands of the main window's menus that the pane runs.
-constexpr UINT kPaneCommands[] = {31000, 31001, 31002, 31003, 31005, 31012, 31015, 32001, 32002, 32003, 32004,
+constexpr UINT kPaneCommands[] = {31000, 31001, 31002, 31003, 31005, 31007, 31008, 31012, 31015, 32001, 32002, 32003, 32004,
                                   32103, 32104, 32105, 32106, 32107, 32108, 32109, 32110, 32111, 32112, 32900, 32902};
 
 }  // namespace
@@ -50,6 +50,8 @@ bool QMZ_MainFrame_ContentsWnd::OnPaneCommand(UINT id, int focus_pane) {
     case 31002: AddFolderToPlaylist(); return true;
     case 31003: AddFilesToPlaylist(); return true;
     case 31005: CreateNewPlaylist(); return true;
+    case 31007: ShowID3EditDialog(); return true;
+    case 31008: ShowPropertyDialog(); return true;
     case 31012: UpdateItemInfo(-1); return true;
     case 31015: ImportM3uPlaylist(); return true;
     case 32001: CutSelectedItems(); return true;
@@ -407,6 +409,33 @@ void QMZ_MainFrame_ContentsWnd::ShowLyricDeleteDialog() {
   auto pairs = SelectedLibraryPairs();
   if (pairs.empty()) return;
   if (m_pManager->ShowLyricDeleteDialog(this, pairs) > 0) RefreshRow(-1);
+}
+
+void QMZ_MainFrame_ContentsWnd::ShowID3EditDialog() {
+  const int key = GetSelectedRowKey();
+  if (key < 0) return;
+  const int changed =
+      m_pManager->ShowID3EditDialog(this, static_cast<unsigned>(GetShownPlaylistIndex()), static_cast<unsigned>(key));
+  // The editor it served through message 4025 has ended.
+  m_pServedDialog = nullptr;
+  if (changed == 0) return;
+  HCURSOR before = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+  QMZ::Controls::QMZ_ListCtrl& list = GetListCtrl();
+  list.SendMessage(WM_SETREDRAW, FALSE);
+  RefreshRow(key);
+  list.SendMessage(WM_SETREDRAW, TRUE);
+  const int row = list.FindRowFromFieldKey(static_cast<UINT>(key));
+  if (row >= 0) list.RedrawItems(row, row);
+  ::SetCursor(before);
+}
+
+void QMZ_MainFrame_ContentsWnd::ShowPropertyDialog() {
+  const int key = GetSelectedRowKey();
+  if (key < 0) return;
+  // The dialog reads the file again: its row shows what was read.
+  if (m_pManager->ShowPropertyDialog(this, static_cast<unsigned>(GetShownPlaylistIndex()), static_cast<unsigned>(key)) !=
+      0)
+    RefreshRow(key);
 }
 
 void QMZ_MainFrame_ContentsWnd::ShowLyricDialog() {

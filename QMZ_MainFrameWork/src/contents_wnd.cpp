@@ -103,6 +103,9 @@ int QMZ_MainFrame_ContentsWnd::OnCreate(LPCREATESTRUCT cs) {
   m_pLibraryWnd->SetLibraryManager(m_pManager.get());
 
   m_bFrameLoaded = LoadFrame();
+  // Rows dragged from the list onto a playlist node reach OnDropOnPlaylist
+  // through the playlist panel and the left pane.
+  QMZ::Controls::QMZ_ListCtrl::SetDropTargetWnd(GetPlaylistTree().GetSafeHwnd(), nullptr);
   RebuildPlaylistTree();
   ShowView(1);
   m_Splitter.LoadSkinImages();
@@ -114,6 +117,7 @@ void QMZ_MainFrame_ContentsWnd::OnDestroy() {
   // A worker runs only under its modal progress dialog; none is left here,
   // but the pane never goes before its worker.
   JoinWorker();
+  QMZ::Controls::QMZ_ListCtrl::SetDropTargetWnd(nullptr, nullptr);
   // The library is saved while the rows still exist; the windows go next.
   SaveLibraryFile();
   CWnd::OnDestroy();

@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "QMZ_Library/QMZ_Dialog_FileID3Edit.h"
+#include "QMZ_Library/QMZ_Dialog_FileProperty.h"
+#include "QMZ_Library/QMZ_Ini.h"
+#include "QMZ_CdFacts.h"
+#include "QMZ_Controls/QMZ_MessageBox.h"
 #include "QMZ_LibraryMessages.h"
 #include "QMZ_LibraryRules.h"
 #include "QMZ_List_Dlg.h"
@@ -26,6 +31,7 @@
 #include "QMZ_TREEDLG.h"
 #include "QMZ_TreeTabMenuWnd.h"
 #include "plat/gdi.h"
+#include "plat/window_input.h"
 #include "shell_test_util.h"
 
 namespace maintest {
@@ -744,6 +750,302 @@ TEST_F(LibraryPanes, FolderViewKeepsAndRelists) {
     EXPECT_EQ(Titles(), st.rows);
   }
   EXPECT_EQ(Lib().m_PlaylistSet[0].m_sName, "\\System_Playlist");
+}
+
+// The user of a modal dialog of the library, played from a timer of the
+// host window while the dialog's loop runs: once a visible window that
+// `match` accepts is up, `act` is called with it once.
+struct DialogUser {
+  std::function<bool(CWnd*)> match;
+  std::function<void(HWND)> act;
+  bool acted = false;
+};
+DialogUser* g_dialog_user = nullptr;
+
+void PlayDialogUser(HWND host, DialogUser& user, const std::function<void()>& call) {
+  g_dialog_user = &user;
+  SetTimer(host, 92, 100, [](HWND h, UINT, UINT_PTR id, DWORD) {
+    HWND found = nullptr;
+    EnumThreadWindows(plat::GetCurrentThreadId(), [](HWND w, LPARAM lp) -> BOOL {
+      CWnd* wnd = CWnd::FromHandlePermanent(w);
+      if (IsWindowVisible(w) && wnd && g_dialog_user->match(wnd)) *reinterpret_cast<HWND*>(lp) = w;
+      return TRUE;
+    }, reinterpret_cast<LPARAM>(&found));
+    if (!found || g_dialog_user->acted) return;
+    KillTimer(h, id);
+    g_dialog_user->acted = true;
+    g_dialog_user->act(found);
+  });
+  call();
+  KillTimer(host, 92);
+  g_dialog_user = nullptr;
+}
+
+void ClickButton(HWND dlg, int id) {
+  SendMessage(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
+}
+
+TEST_F(LibraryPanes, TagEditorAndPropertiesRewriteTheSelectedRow) {
+  Open();
+  auto make = [&](const std::string& name, const std::string& title) {
+    const std::string path = (root_ / "songs" / name).string();
+    const std::string cmd = "ffmpeg -v error -f lavfi -i sine=frequency=500:duration=0.3 -metadata title='" + title +
+                            "' -y '" + path + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return path;
+  };
+  const std::string first = make("first.mp3", "First"), second = make("second.mp3", "Second");
+  ASSERT_NE(Lib().InsertPlaylistItem(1, first.c_str(), nullptr), QMZ::Library::QMZ_NONE);
+  ASSERT_NE(Lib().InsertPlaylistItem(1, second.c_str(), nullptr), QMZ::Library::QMZ_NONE);
+  pane_->ShowPlaylist(1);
+  ASSERT_EQ(Titles(), (std::vector<std::string>{"First", "Second"}));
+
+  auto isEditor = [](CWnd* w) { return dynamic_cast<QMZ::Dialog::QMZ_Dialog_FileID3Edit*>(w) != nullptr; };
+  auto isProperties = [](CWnd* w) { return dynamic_cast<QMZ::Dialog::QMZ_Dialog_FileProperty*>(w) != nullptr; };
+  auto typeTitle = [](const char* title, int button) {
+    return [title, button](HWND d) {
+      SetWindowText(GetDlgItem(d, QMZ::Dialog::QMZ_Dialog_FileID3Edit::IDC_TITLE), title);
+      ClickButton(d, button);
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // what happens to the files first
+    UINT command;
+    int row;
+    std::function<bool(CWnd*)> match;
+    std::function<void(HWND)> act;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"the editor cancelled changes nothing", [] {}, 31007, 1, isEditor, typeTitle("Never", IDCANCEL),
+       {"First", "Second"}},
+      {"a title given with OK shows in its row", [] {}, 31007, 1, isEditor, typeTitle("Renamed", IDOK),
+       {"First", "Renamed"}},
+      {"the editor acts on the selected row only", [] {}, 31007, 0, isEditor, typeTitle("Top", IDOK),
+       {"Top", "Renamed"}},
+      {"properties show a file changed meanwhile in its row", [&] { make("first.mp3", "Outside"); }, 31008, 0,
+       isProperties, [](HWND d) { ClickButton(d, IDOK); }, {"Outside", "Renamed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    SelectRows({c.row});
+    DialogUser user{c.match, c.act};
+    PlayDialogUser(host_wnd_->m_hWnd, user, [&] { EXPECT_TRUE(pane_->OnPaneCommand(c.command, 2)); });
+    EXPECT_TRUE(user.acted);
+    EXPECT_EQ(Titles(), c.rows);
+  }
+  std::unique_ptr<QMZ_Media> written(QMZ_Media::Instance(second.c_str(), true, nullptr));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(std::string(written->get_Title()), "Renamed") << "the file holds the new title";
+
+  // Without a selected row no dialog is opened.
+  SelectRows({});
+  DialogUser none{[](CWnd* w) { return dynamic_cast<CDialog*>(w) != nullptr; }, [](HWND d) { ClickButton(d, IDCANCEL); }};
+  PlayDialogUser(host_wnd_->m_hWnd, none, [&] { pane_->OnPaneCommand(31007, 2); });
+  EXPECT_FALSE(none.acted);
+}
+
+// A CD database by script: a file's candidates (album, artist, title,
+// year, genre, seventh field, track number).
+struct Candidate {
+  std::string album, artist, title, year, genre, seventh;
+  int track;
+};
+class ScriptedFacts : public QMZ_CdDriveFacts {
+ public:
+  std::map<std::string, std::vector<Candidate>> matches;
+  std::vector<std::string> looked_up;
+  int LookupFile(const char* path) override {
+    looked_up.push_back(path);
+    auto it = matches.find(path);
+    current_ = it == matches.end() ? nullptr : &it->second;
+    selected_ = current_ && !current_->empty() ? 0 : -1;
+    return current_ ? static_cast<int>(current_->size()) : 0;
+  }
+  int SelectMatch(int index) override {
+    if (!current_ || index < 1 || index > static_cast<int>(current_->size())) return 0;
+    selected_ = index - 1;
+    return index;
+  }
+  std::string GetMatchedAlbumText(int field) override {
+    if (!current_ || selected_ < 0) return {};
+    const Candidate& c = (*current_)[static_cast<std::size_t>(selected_)];
+    switch (field) {
+      case 0: return c.album;
+      case 1: return c.artist;
+      case 2: return c.title;
+      case 4: return c.year;
+      case 5: return c.genre;
+      case 6: return c.seventh;
+      default: return {};
+    }
+  }
+  int GetMatchedTrackNumber() override {
+    return current_ && selected_ >= 0 ? (*current_)[static_cast<std::size_t>(selected_)].track : 0;
+  }
+
+ private:
+  const std::vector<Candidate>* current_ = nullptr;
+  int selected_ = -1;
+};
+
+std::vector<std::string> ListLines(HWND dlg, int id) {
+  std::vector<std::string> out;
+  HWND list = GetDlgItem(dlg, id);
+  const int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    std::string line(static_cast<std::size_t>(SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)), '\0');
+    SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data()));
+    out.push_back(line.c_str());
+  }
+  return out;
+}
+
+TEST_F(LibraryPanes, TagEditorSearchesTheCdDatabaseThroughThePane) {
+  ::setenv("QMZ_CONFIG_DIR", (root_ / "config").c_str(), 1);
+  fs::create_directories(root_ / "config");
+  Open();
+  auto make = [&](const std::string& name) {
+    const std::string path = (root_ / "songs" / name).string();
+    const std::string cmd = "ffmpeg -v error -f lavfi -i sine=frequency=500:duration=0.3 -metadata title=Unknown "
+                            "-metadata composer='Clara Old' -y '" + path + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return path;
+  };
+  const std::string known = make("known.mp3"), unknown = make("unknown.mp3");
+  ASSERT_NE(Lib().InsertPlaylistItem(1, known.c_str(), nullptr), QMZ::Library::QMZ_NONE);
+  ASSERT_NE(Lib().InsertPlaylistItem(1, unknown.c_str(), nullptr), QMZ::Library::QMZ_NONE);
+  pane_->ShowPlaylist(1);
+  auto facts = std::make_unique<ScriptedFacts>();
+  facts->matches[known] = {{"Album A", "Artist A", "Title A", "1999", "Jazz", "(c) A", 3},
+                           {"Album B", "Artist B", "Title B", "2004", "Rock", "(c) B", 11}};
+  ScriptedFacts* db = facts.get();
+  pane_->SetCdFacts(std::move(facts));
+  using E = QMZ::Dialog::QMZ_Dialog_FileID3Edit;
+  const std::string none = QMZ::Controls::QMZ_MessageBox::QMZ_GetResString(9260);
+
+  struct Seen {
+    std::vector<std::string> candidates;
+    std::map<int, std::string> fields;
+  };
+  struct Case {
+    const char* what;
+    int enabled;       // the CD-database option
+    int row;
+    int choose;        // the candidate picked from the list, 0 none
+    bool asked;        // the user told the database is off
+    std::vector<std::string> candidates;
+    std::map<int, std::string> fields;  // the editor's fields after the pick
+    std::vector<std::string> rows;      // after OK
+  } cases[] = {
+      {"the option off: the user is told and nothing is looked up", 0, 0, 0, true, {}, {}, {"Unknown", "Unknown"}},
+      {"every candidate listed; the second fills the fields", 1, 0, 2, false,
+       {"01. Artist A / Album A / Title A ", "02. Artist B / Album B / Title B "},
+       {{E::IDC_TITLE, "Title B"}, {E::IDC_ARTIST, "Artist B"}, {E::IDC_ALBUM, "Album B"},
+        {E::IDC_YEAR, "2004"}, {E::IDC_TRACK, "11"}, {E::IDC_GENRE, "Rock"}, {E::IDC_COPYRIGHT, "(c) B"},
+        {E::IDC_COMPOSER, "Clara Old"}},
+       {"Title B", "Unknown"}},
+      {"a file the database does not know: the no-candidate line", 1, 1, 0, false, {none}, {}, {"Title B", "Unknown"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      QMZ::Util::QMZ_Ini ini("Software\\Korvel\\Quil Studio");
+      ini.bGraceNoteEnabled = c.enabled;
+      ini.Save();
+    }
+    asked_.clear();
+    db->looked_up.clear();
+    SelectRows({c.row});
+    Seen seen;
+    DialogUser user{[](CWnd* w) { return dynamic_cast<E*>(w) != nullptr; }, [&](HWND d) {
+                      ClickButton(d, E::IDC_SEARCH);
+                      seen.candidates = ListLines(d, E::IDC_CANDIDATES);
+                      if (c.choose > 0) {
+                        HWND list = GetDlgItem(d, E::IDC_CANDIDATES);
+                        SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(c.choose - 1), 0);
+                        SendMessage(d, WM_COMMAND, MAKEWPARAM(E::IDC_CANDIDATES, LBN_SELCHANGE),
+                                    reinterpret_cast<LPARAM>(list));
+                        for (const auto& [id, text] : c.fields)
+                          seen.fields[id] = GetWindowTextString(GetDlgItem(d, id));
+                      }
+                      ClickButton(d, IDOK);
+                    }};
+    PlayDialogUser(host_wnd_->m_hWnd, user, [&] { pane_->OnPaneCommand(31007, 2); });
+    ASSERT_TRUE(user.acted);
+    EXPECT_EQ(!asked_.empty(), c.asked);
+    if (c.asked) {
+      EXPECT_EQ(asked_[0].text, QMZ::Controls::QMZ_MessageBox::QMZ_GetResString(5249));
+    }
+    EXPECT_EQ(db->looked_up.size(), c.enabled ? 1u : 0u);
+    EXPECT_EQ(seen.candidates, c.candidates);
+    EXPECT_EQ(seen.fields, c.fields);
+    EXPECT_EQ(Titles(), c.rows);
+  }
+  // A pick reported once the editor has ended reaches no dialog.
+  EXPECT_EQ(pane_->SendMessage(WM_QMZ_LIBRARY_NOTIFY, 103, 1), 0);
+}
+
+TEST_F(LibraryPanes, RowsDraggedOntoAPlaylistNodeAreAppendedToIt) {
+  Open();
+  ShowFiveSongs();
+  CTreeCtrl& tree = pane_->GetPlaylistTree();
+  auto nodeOf = [&](const std::string& text) -> HTREEITEM {
+    for (HTREEITEM n = tree.GetRootItem(); n; n = tree.GetNextSiblingItem(n))
+      if (std::string(tree.GetItemText(n)) == text) return n;
+    return nullptr;
+  };
+  auto titlesOf = [&](unsigned playlist) {
+    std::vector<std::string> out;
+    for (unsigned i = 0; i < Lib().m_PlaylistSet[playlist].Count(); ++i)
+      out.push_back(Lib().GetLibraryItem(playlist, i).m_sTitle);
+    return out;
+  };
+  const std::string first = Lib().m_PlaylistSet[1].m_sName;
+  struct Case {
+    const char* what;
+    std::vector<int> rows;
+    std::string node;  // the node dropped on
+    std::vector<std::string> first_after, songs_after;
+  } cases[] = {
+      {"onto another playlist: appended in row order", {1, 3}, first, {"b", "d"}, {"a", "b", "c", "d", "e"}},
+      {"onto the shown playlist: nothing", {0}, "Songs", {"b", "d"}, {"a", "b", "c", "d", "e"}},
+      {"again onto the other: appended after", {4}, first, {"b", "d", "e"}, {"a", "b", "c", "d", "e"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SelectRows({});
+    for (int r : c.rows) List().SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
+    shelltest::Settle();
+    CRect cell;
+    List().GetSubItemRect(c.rows[0], 2, LVIR_LABEL, cell);
+    POINT from = cell.CenterPoint();
+    ::ClientToScreen(List().m_hWnd, &from);
+    const HTREEITEM node = nodeOf(c.node);
+    ASSERT_NE(node, nullptr);
+    CRect item;
+    tree.GetItemRect(node, &item, TRUE);
+    POINT to = item.CenterPoint();
+    ::ClientToScreen(tree.m_hWnd, &to);
+    plat::input::MouseMove(from);
+    plat::input::MouseButton(0, true, from);
+    plat::input::MouseMove(POINT{from.x + 12, from.y + 12});
+    shelltest::Settle();
+    ASSERT_TRUE(List().IsDragging());
+    plat::input::MouseMove(to);
+    shelltest::Settle();
+    plat::input::MouseButton(0, false, to);
+    shelltest::Settle();
+    EXPECT_FALSE(List().IsDragging());
+    EXPECT_EQ(titlesOf(1), c.first_after);
+    EXPECT_EQ(titlesOf(2), c.songs_after);
+    EXPECT_EQ(pane_->GetShownPlaylistIndex(), 2) << "the shown list does not change";
+  }
+  // What was dropped is in the library file.
+  Close();
+  Open();
+  EXPECT_EQ(titlesOf(1), (std::vector<std::string>{"b", "d", "e"}));
 }
 
 // The folder operations' questions and progress, answered by the test.

@@ -248,8 +248,9 @@ TEST_F(MainWindow, SecondStartsCommandLineIsBounded) {
 }
 
 TEST_F(MainWindow, TheFileDropDownHoldsOnlyWhatIsBuilt) {
-  for (UINT id : {31009u, 12004u, 12000u, 31005u, 31002u}) EXPECT_TRUE(QMZ_MainFrame::IsCommandAvailable(id)) << id;
-  for (UINT id : {32303u, 32206u, 31007u}) EXPECT_FALSE(QMZ_MainFrame::IsCommandAvailable(id)) << id;
+  for (UINT id : {31009u, 12004u, 12000u, 31005u, 31002u, 31007u, 31008u})
+    EXPECT_TRUE(QMZ_MainFrame::IsCommandAvailable(id)) << id;
+  for (UINT id : {32303u, 32206u}) EXPECT_FALSE(QMZ_MainFrame::IsCommandAvailable(id)) << id;
   bool seen = false;
   // The drop-down runs its own loop: look at it from a timer, then close it.
   static bool* seen_ptr;
