@@ -19,6 +19,8 @@
 #include "QMZ_Controls/QMZ_MemBm.h"
 #include "QMZ_MainLayout.h"
 #include "QMZ_MainMessages.h"
+#include "QMZ_PlayRoad.h"
+#include "QMZ_PlayerWnd.h"
 #include "QMZ_SkinEdit.h"
 #include "QMZ_SplitterCtrl.h"
 #include "plat/device.h"
@@ -39,7 +41,7 @@ class QMZ_OutlineWnd : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 
-class QMZ_MainFrame : public CWnd {
+class QMZ_MainFrame : public CWnd, public QMZ_PlayRoadHost, public QMZ_PlayerBarHost {
  public:
   QMZ_MainFrame();
   ~QMZ_MainFrame() override;
@@ -50,7 +52,6 @@ class QMZ_MainFrame : public CWnd {
   // edition: 1 international, 0 Korean (the last-state file may change it).
   BOOL CreateMainWindow(int edition);
 
-  int GetEdition() const { return m_nEdition; }
   bool IsCompactShape() const { return m_nCompact != 0; }
   bool IsMaximizedFlag() const { return m_bMaximized; }
   bool AreFrameBitmapsLoaded() const { return m_bFrameLoaded; }
@@ -78,6 +79,37 @@ class QMZ_MainFrame : public CWnd {
   void OpenDropDown(int index, POINT screen_at);
   // Whether a command's work exists in this build (the menus keep only those).
   static bool IsCommandAvailable(UINT id);
+
+  // ---- playback (main_frame_play.cpp) ----
+  // The play road (QMZ_PlayRoadHost).
+  void SetPlayRoadPane(QMZ_PlayRoadPane* pane) override { m_pPlayPane = pane; }
+  bool IsPlayerAvailable() override;
+  void OnStop() override;
+  void PlayMediaList(MediaItems& list, QMZ::Media::QMZ_Media* current) override;
+  void SetNewMediaList(MediaItems& list, QMZ::Media::QMZ_Media* current) override;
+  QMZ::Media::QMZ_Media* GetPlayingMedia() override;
+  int GetPlayState() override;
+  bool IsNowPlaying(const std::string& path) override;
+  bool IsPlayFromTop() override { return m_bPlayFromTop; }
+  void SetPlayFromTop(bool on) override { m_bPlayFromTop = on; }
+  bool IsDevicePlay() override { return m_bDevicePlay; }
+  void SetDevicePlay(bool on) override { m_bDevicePlay = on; }
+  int GetLastTree() override { return m_nLastTree; }
+  int GetFocusPane() override { return m_nFocusPane; }
+  // What the player bar asks (QMZ_PlayerBarHost).
+  void UpdatePlayButtons(int state) override;
+  bool IsStoreViewActive() override;
+  bool IsStoreLoggedIn() override { return m_bStoreLogin; }
+  int GetEdition() override { return m_nEdition; }
+  QMZ_PlayRoadPane* GetPlayRoadPane() override { return m_pPlayPane; }
+  // The player bar, null when it could not be made.
+  QMZ_PlayerWnd* GetPlayerWnd() const { return m_pPlayerWnd.get(); }
+  void InvalidatePlayerBar();
+  // Plays one file of a connected player by its kind.
+  void OpenDeviceFile(const char* path, int id);
+  // The player commands this window carries out; true when id is one.
+  bool OnPlayCommand(UINT id);
+  static bool IsPlayCommand(UINT id);
 
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -110,6 +142,11 @@ class QMZ_MainFrame : public CWnd {
   afx_msg LRESULT OnTrayNotify(WPARAM, LPARAM);
   afx_msg LRESULT OnMainFrameMessage(WPARAM, LPARAM);
   afx_msg LRESULT OnQueryCancelAutoPlay(WPARAM, LPARAM);
+  // Playback messages (main_frame_play.cpp).
+  afx_msg LRESULT OnPlayError(WPARAM, LPARAM);
+  afx_msg LRESULT OnPlayMedia(WPARAM, LPARAM);
+  afx_msg LRESULT OnNowPlayingChanged(WPARAM, LPARAM);
+  afx_msg LRESULT OnShowSelectedSong(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -166,6 +203,18 @@ class QMZ_MainFrame : public CWnd {
   // Players plugged and unplugged arrive as WM_DEVICECHANGE.
   std::unique_ptr<plat::device::Monitor> m_pDeviceMonitor;
   HMENU m_hMenuBar = nullptr;
+
+  // Playback (main_frame_play.cpp).
+  void CreatePlayerBar();
+  void PlaySelection();
+  void ShowPictures(const std::vector<std::string>& paths);
+  std::unique_ptr<QMZ_PlayerWnd> m_pPlayerWnd;
+  QMZ_PlayRoadPane* m_pPlayPane = nullptr;
+  unsigned m_nLastPlayMediaId = 0;
+  bool m_bPlayFromTop = false;
+  bool m_bDevicePlay = false;
+  bool m_bStoreLogin = false;
+  std::string m_sNowPlayingCaption;
 };
 
 }  // namespace QMZ::Main

@@ -56,6 +56,11 @@ BEGIN_MESSAGE_MAP(QMZ_MainFrame, CWnd)
   ON_MESSAGE(WM_QMZ_TRAY_NOTIFY, &QMZ_MainFrame::OnTrayNotify)
   ON_REGISTERED_MESSAGE(g_MainFrameMessage, &QMZ_MainFrame::OnMainFrameMessage)
   ON_REGISTERED_MESSAGE(g_QueryCancelAutoPlay, &QMZ_MainFrame::OnQueryCancelAutoPlay)
+  // Playback.
+  ON_MESSAGE(WM_QMZ_PLAY_ERROR, &QMZ_MainFrame::OnPlayError)
+  ON_MESSAGE(WM_QMZ_PLAY_MEDIA, &QMZ_MainFrame::OnPlayMedia)
+  ON_MESSAGE(WM_QMZ_NOWPLAYING_CHANGED, &QMZ_MainFrame::OnNowPlayingChanged)
+  ON_MESSAGE(WM_QMZ_SHOW_SELECTED_SONG, &QMZ_MainFrame::OnShowSelectedSong)
 END_MESSAGE_MAP()
 
 QMZ_MainFrame::QMZ_MainFrame() = default;
@@ -69,7 +74,7 @@ QMZ_MainFrame::~QMZ_MainFrame() {
 bool QMZ_MainFrame::IsCommandAvailable(UINT id) {
   for (UINT own : kOwnCommands)
     if (own == id) return true;
-  return false;
+  return IsPlayCommand(id);
 }
 
 BOOL QMZ_MainFrame::CreateMainWindow(int edition) {
@@ -142,6 +147,9 @@ int QMZ_MainFrame::OnCreate(LPCREATESTRUCT cs) {
       if (!plat::DirectoryExists(folder)) CreateFolderPath(folder);
   }
 
+  // The player bar at the top, between the menu band's ends.
+  CreatePlayerBar();
+
   GetClientRect(&m_rcClient);
   m_Zones = MakeResizeZones(m_rcClient.Width(), m_rcClient.Height());
   LayoutPanes();
@@ -163,6 +171,7 @@ int QMZ_MainFrame::OnCreate(LPCREATESTRUCT cs) {
 void QMZ_MainFrame::OnDestroy() {
   m_pDeviceMonitor.reset();
   CWnd::OnDestroy();
+  m_pPlayerWnd.reset();
   if (m_hBackground) {
     DeleteObject(m_hBackground);
     m_hBackground = nullptr;
@@ -214,6 +223,7 @@ BOOL QMZ_MainFrame::OnCommand(WPARAM wp, LPARAM lp) {
     case 32950: ShowWindow(SW_RESTORE); return TRUE;
     default: break;
   }
+  if (OnPlayCommand(id)) return TRUE;
   if (id >= 33004 && id <= 33010) {
     // The drop-down of a menu-bar entry, below where its button goes.
     const int index = static_cast<int>(id - 33004);

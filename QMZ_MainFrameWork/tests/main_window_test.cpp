@@ -212,8 +212,8 @@ TEST_F(MainWindow, SecondStartsCommandLineIsBounded) {
 }
 
 TEST_F(MainWindow, TheFileDropDownHoldsOnlyWhatIsBuilt) {
-  for (UINT id : {31009u, 12004u, 12000u}) EXPECT_TRUE(QMZ_MainFrame::IsCommandAvailable(id)) << id;
-  for (UINT id : {31005u, 32303u, 32206u}) EXPECT_FALSE(QMZ_MainFrame::IsCommandAvailable(id)) << id;
+  for (UINT id : {31009u, 12004u, 12000u, 32303u}) EXPECT_TRUE(QMZ_MainFrame::IsCommandAvailable(id)) << id;
+  for (UINT id : {31005u, 32801u, 32206u}) EXPECT_FALSE(QMZ_MainFrame::IsCommandAvailable(id)) << id;
   bool seen = false;
   // The drop-down runs its own loop: look at it from a timer, then close it.
   static bool* seen_ptr;
