@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
                                  {{"title", "Evening Train"}, {"artist", "The Sine Quartet"}, {"album", "Tones"}});
   Check(failed.empty(), "the song was written: " + failed);
 
-  XPMenu::InstallHook();
+  QMZ::Main::XPMenu::InstallHook();
   QMZ::Main::QMZ_MainFrame frame;
   Check(frame.CreateMainWindow(1) != FALSE, "the main window was made");
   frame.ShowWindow(SW_SHOW);
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   frame.OnStop();
   Pump(200);
   frame.DestroyWindow();
-  XPMenu::RemoveHook();
+  QMZ::Main::XPMenu::RemoveHook();
   Pump(100);
   XCloseDisplay(xd);
   if (g_failures == 0) std::printf("player_windows_demo: all checks passed\n");

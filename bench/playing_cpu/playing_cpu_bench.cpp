@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   // The main window with the player bar.
   double program = 0;
   {
-    XPMenu::InstallHook();
+    QMZ::Main::XPMenu::InstallHook();
     QMZ::Main::QMZ_MainFrame frame;
     frame.CreateMainWindow(1);
     frame.ShowWindow(SW_SHOW);
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
                            frame.GetPlayState() != QMZ::Player::QMZP_PLAYSTATE_CLOSED; });
     program = CpuSeconds() - start;
     frame.DestroyWindow();
-    XPMenu::RemoveHook();
+    QMZ::Main::XPMenu::RemoveHook();
   }
   std::printf("playing %.0f s: main window with player bar %.2f CPU s, engine alone %.2f CPU s, ratio %.2f\n",
               seconds, program, engine, engine > 0 ? program / engine : 0.0);
