@@ -105,6 +105,10 @@ class QMZ_MainFrame : public CWnd, public QMZ_PlayRoadHost, public QMZ_PlayerBar
   // The player bar, null when it could not be made.
   QMZ_PlayerWnd* GetPlayerWnd() const { return m_pPlayerWnd.get(); }
   void InvalidatePlayerBar();
+  // The contents pane switched to the store view (1) or the library view (0).
+  void SetPlayerStoreMode(int flag) {
+    if (m_pPlayerWnd) m_pPlayerWnd->SyncPlayModeWithView(flag != 0);
+  }
   // Plays one file of a connected player by its kind.
   void OpenDeviceFile(const char* path, int id);
   // The player commands this window carries out; true when id is one.

@@ -167,6 +167,7 @@ class QMZ_PlayerWnd : public CWnd {
   void PaintInfo(HDC dc);
   void PaintTexts(HDC dc);
   void DrawDigits(HDC dc, const std::string& text, int right, int top);
+  HFONT Font(int which);
 
   QMZ::Player::QMZ_Player m_Player;
   CWnd* m_pMainWnd = nullptr;
@@ -190,6 +191,7 @@ class QMZ_PlayerWnd : public CWnd {
   int m_bNewTrack = 1;
   int m_nLastMode = -1;
   int m_nLyricIndex = -1;
+  HFONT m_hTimeFont = nullptr, m_hTextFont = nullptr;
 };
 
 }  // namespace QMZ::Main

@@ -86,6 +86,8 @@ QMZ_PlayerWnd::QMZ_PlayerWnd(HWND notify)
 
 QMZ_PlayerWnd::~QMZ_PlayerWnd() {
   if (m_hWnd) DestroyWindow();
+  if (m_hTimeFont) DeleteObject(m_hTimeFont);
+  if (m_hTextFont) DeleteObject(m_hTextFont);
   if (m_pSpectrum) {
     m_pSpectrum->SetSpectrumHwnd(nullptr);
     m_pSpectrum->FinalTimer();
@@ -495,9 +497,11 @@ LRESULT QMZ_PlayerWnd::OnPlayerPosition(WPARAM, LPARAM) {
   const float seconds = m_Player.GetPosition();
   int ms = static_cast<int>(seconds * 1000.0f);
   if (ms < 0) ms = 0;
+  // The notice comes every 200 ms; what shows changes once a second.
+  const bool changed = ms / 1000 != m_nPosition;
   m_nPosition = ms / 1000;
-  if (m_PositionSlider.m_hWnd) m_PositionSlider.SendMessage(TBM_SETPOS, 1, m_nPosition);
-  if (m_nTimeView != 0) RepaintArea(kTimeArea);
+  if (changed && m_PositionSlider.m_hWnd) m_PositionSlider.SendMessage(TBM_SETPOS, 1, m_nPosition);
+  if (changed && m_nTimeView != 0) RepaintArea(kTimeArea);
   if (m_bLyrics && m_pLyrics) {
     int index = -1;
     const std::string line = m_pLyrics->GetSyncLyrics(ms, index);

@@ -47,21 +47,21 @@ void QMZ_PlayerWnd::OnPaint() {
   GetClientRect(&client);
   dirty.IntersectRect(dirty, client);
   if (dirty.IsRectEmpty()) return;
-  // Off-screen: what the window shows now, the bar's own pixels over it
+  // Off-screen, over the dirty area only (the memory DC keeps the bar's
+  // coordinates): what the window shows now, the bar's own pixels over it
   // (which clears what was drawn before), then the parts.
   HDC mem = CreateCompatibleDC(screen);
-  HBITMAP bm = CreateCompatibleBitmap(screen, client.Width(), client.Height());
+  HBITMAP bm = CreateCompatibleBitmap(screen, dirty.Width(), dirty.Height());
   HGDIOBJ old = SelectObject(mem, bm);
-  RECT all{0, 0, client.Width(), client.Height()};
-  HBRUSH key = CreateSolidBrush(kKey);
-  FillRect(mem, &all, key);
-  DeleteObject(key);
+  SetWindowOrgEx(mem, dirty.left, dirty.top, nullptr);
   BitBlt(mem, dirty.left, dirty.top, dirty.Width(), dirty.Height(), screen, dirty.left, dirty.top, SRCCOPY);
   DrawSkin(mem, dirty, true);
   SetBkMode(mem, TRANSPARENT);
-  PaintTime(mem);
-  PaintInfo(mem);
-  PaintTexts(mem);
+  // Each part is drawn only where it meets the dirty area.
+  CRect part;
+  if (part.IntersectRect(dirty, CRect(kTimeArea))) PaintTime(mem);
+  if (part.IntersectRect(dirty, CRect(kInfoArea))) PaintInfo(mem);
+  if (part.IntersectRect(dirty, CRect(kTextArea))) PaintTexts(mem);
   TransparentBlt(screen, dirty.left, dirty.top, dirty.Width(), dirty.Height(), mem, dirty.left, dirty.top,
                  dirty.Width(), dirty.Height(), kKey);
   SelectObject(mem, old);
@@ -69,13 +69,18 @@ void QMZ_PlayerWnd::OnPaint() {
   DeleteDC(mem);
 }
 
+HFONT QMZ_PlayerWnd::Font(int which) {
+  // 0 the time (12), 1 the texts (13 international, 12 Korean); made once.
+  HFONT& font = which == 0 ? m_hTimeFont : m_hTextFont;
+  if (!font) font = MakeFont(which == 0 ? 12 : (m_pHost && m_pHost->GetEdition() == 0 ? 12 : 13));
+  return font;
+}
+
 void QMZ_PlayerWnd::PaintTime(HDC dc) {
-  HFONT font = MakeFont(12);
-  HGDIOBJ old = SelectObject(dc, font);
+  HGDIOBJ old = SelectObject(dc, Font(0));
   const std::string text = TimeText(m_nTimeView, m_nPosition, m_nDuration);
   DrawLine(dc, text, kTimeArea, DT_LEFT, kTimeColour);
   SelectObject(dc, old);
-  DeleteObject(font);
 }
 
 void QMZ_PlayerWnd::DrawDigits(HDC dc, const std::string& text, int right, int top) {
@@ -101,9 +106,7 @@ void QMZ_PlayerWnd::PaintInfo(HDC dc) {
 }
 
 void QMZ_PlayerWnd::PaintTexts(HDC dc) {
-  const bool korean = m_pHost && m_pHost->GetEdition() == 0;
-  HFONT font = MakeFont(korean ? 12 : 13);
-  HGDIOBJ old = SelectObject(dc, font);
+  HGDIOBJ old = SelectObject(dc, Font(1));
   const RECT row1{kTextArea.left, kTextArea.top, kTextArea.right, 51};
   const RECT row2{kTextArea.left, 51, kTextArea.right, kTextArea.bottom};
   if (m_nDisplayMode == 0) {
@@ -127,7 +130,6 @@ void QMZ_PlayerWnd::PaintTexts(HDC dc) {
     }
   }
   SelectObject(dc, old);
-  DeleteObject(font);
 }
 
 }  // namespace QMZ::Main

@@ -122,6 +122,14 @@ TEST_F(PlayerBar, LyricLineSplitsAtTheLastWholeCharacterThatFits) {
 TEST_F(PlayerBar, ModeButtonsAreExclusiveAndSetTheEngine) {
   bartest::Bar bar;
   auto* option = bar->GetPlayer().GetPlayerOption();
+  // The engine starts in the store's repeat mode: the store view keeps it,
+  // the library view replaces it by none.
+  EXPECT_EQ(option->GetRepeatType(), QMZ::Player::QMZP_REPEAT_STORE);
+  bar->SyncPlayModeWithView(true);
+  EXPECT_EQ(option->GetRepeatType(), QMZ::Player::QMZP_REPEAT_STORE);
+  bar->SyncPlayModeWithView(false);
+  EXPECT_EQ(option->GetRepeatType(), QMZ::Player::QMZP_REPEAT_NONE);
+  EXPECT_FALSE(option->GetShuffle());
   struct Step {
     void (QMZ_PlayerWnd::*press)();
     int shuffle, one, all;
