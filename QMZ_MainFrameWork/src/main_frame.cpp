@@ -171,7 +171,8 @@ int QMZ_MainFrame::OnCreate(LPCREATESTRUCT cs) {
 void QMZ_MainFrame::OnDestroy() {
   m_pDeviceMonitor.reset();
   CWnd::OnDestroy();
-  m_pPlayerWnd.reset();
+  // The player bar hears its own WM_DESTROY after this window (it keeps its
+  // volume then); the object goes with this one.
   if (m_hBackground) {
     DeleteObject(m_hBackground);
     m_hBackground = nullptr;

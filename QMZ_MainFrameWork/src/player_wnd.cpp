@@ -200,7 +200,10 @@ void QMZ_PlayerWnd::OnDestroy() {
   }
   QMZ::Util::QMZ_Ini ini(kSettingsKey);
   ini.nPlayerVolume = static_cast<int>(m_Player.GetVolume());
-  if (!ini.Save()) plat::LogF(plat::LogLevel::Warn, "playerbar", "the player volume could not be saved");
+  if (ini.Save())
+    plat::LogF(plat::LogLevel::Info, "playerbar", "player volume %d kept", ini.nPlayerVolume);
+  else
+    plat::LogF(plat::LogLevel::Warn, "playerbar", "the player volume %d could not be saved", ini.nPlayerVolume);
 }
 
 void QMZ_PlayerWnd::DrawSkin(HDC dc, const RECT& r, bool transparent) {

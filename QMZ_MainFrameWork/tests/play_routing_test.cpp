@@ -7,11 +7,16 @@
 
 #include <cstdlib>
 
+#include "QMZ_Library/QMZ_Ini.h"
 #include "QMZ_MainFrame.h"
 #include "QMZ_PlayRouting.h"
 #include "XPMenu.h"
 #include "player_fixture.h"
+#include <unistd.h>
+
 #include "plat/file.h"
+#include "plat/locations.h"
+#include "plat/path.h"
 
 namespace {
 
@@ -107,6 +112,10 @@ class MainPlayRoad : public testing::Test {
  protected:
   void SetUp() override {
     ::setenv("QMZ_DISPLAY", "headless", 1);
+    // Cases run in parallel processes; the bar keeps its volume in the
+    // settings: a settings folder each.
+    const std::string own = plat::Join(plat::ConfigFolder(), "case-" + std::to_string(::getpid()));
+    ::setenv("QMZ_CONFIG_DIR", own.c_str(), 1);
     static const std::string problem = maintest::LoadEnglishResources();
     ASSERT_EQ(problem, "");
     if (const char* players = std::getenv("QMZ_DEVICE_FOLDER")) plat::CreateFolders(players).ok();
@@ -193,6 +202,29 @@ TEST_F(MainPlayRoad, PicturesAndVideosPlayNothingInTheInternationalEdition) {
   frame_.PlayMediaList(videos, nullptr);
   EXPECT_EQ(QueueCount(), 0);
   EXPECT_EQ(frame_.GetPlayState(), 0);
+}
+
+TEST_F(MainPlayRoad, PlayerCommandsReachTheBar) {
+  QMZ_PlayerWnd* bar = frame_.GetPlayerWnd();
+  bar->SetVolume(50);
+  frame_.SendMessage(WM_COMMAND, 32307);
+  EXPECT_EQ(bar->GetVolume(), 40);
+  frame_.SendMessage(WM_COMMAND, 32308);
+  frame_.SendMessage(WM_COMMAND, 32308);
+  EXPECT_EQ(bar->GetVolume(), 60);
+  frame_.SendMessage(WM_COMMAND, 32305);
+  EXPECT_TRUE(bar->IsMuted());
+  frame_.SendMessage(WM_COMMAND, 32312);
+  EXPECT_TRUE(bar->IsShuffleOn());
+  frame_.SendMessage(WM_COMMAND, 32310);
+  EXPECT_TRUE(bar->IsRepeatOneOn());
+  frame_.SendMessage(WM_COMMAND, 32311);
+  EXPECT_TRUE(bar->IsRepeatAllOn());
+  EXPECT_EQ(bar->GetPlayMode(), 2);
+  // The window's end keeps the volume.
+  frame_.DestroyWindow();
+  QMZ::Util::QMZ_Ini ini("Software\\Korvel\\Quil Studio");
+  EXPECT_EQ(ini.nPlayerVolume, 60);
 }
 
 TEST_F(MainPlayRoad, SelectedSongTextsShowWhileNothingPlays) {
