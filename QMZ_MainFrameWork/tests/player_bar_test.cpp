@@ -202,6 +202,17 @@ TEST_F(PlayerBar, VolumeIsKeptAcrossStarts) {
     EXPECT_EQ(bar->GetVolume(), 100);
     bar->VolumeDown();
     EXPECT_EQ(bar->GetVolume(), 90);
+    // The volume slider's notice sets the engine and takes mute off.
+    bar->OnMute();
+    bar->GetVolumeSlider().SetPos(30);
+    bar->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 30),
+                     reinterpret_cast<LPARAM>(bar->GetVolumeSlider().m_hWnd));
+    EXPECT_EQ(bar->GetVolume(), 30);
+    EXPECT_FALSE(bar->IsMuted());
+    bar->VolumeUp();
+    for (int i = 0; i < 6; ++i) bar->VolumeUp();
+    bar->VolumeDown();
+    EXPECT_EQ(bar->GetVolume(), 90);
   }
   {
     QMZ::Util::QMZ_Ini ini("Software\\Korvel\\Quil Studio");
