@@ -19,6 +19,12 @@
 #       Runs the whole test program once more under valgrind's memory checker
 #       (one CTest test, <test>.memcheck): a read of memory never written, as
 #       a struct handed to a library before it was set, fails it.
+#   qmz_screen_test(<program> <test> [SOURCES ...] [LINKS ...] [INCLUDES ...] [SCREEN <WxH>] [ENV var=value ...])
+#       A program that shows windows on a real X screen and checks them there
+#       (built when SOURCES are given; a later call naming the same program
+#       adds one more test of it), run as <test> under Xvfb on the SDL back
+#       end with folders of its own; its one argument is the screenshot's
+#       path. Nothing without X11, XTest or xvfb-run.
 #
 # Everything the suite builds goes to one folder, ${QMZ_PROGRAM_DIR}: the
 # program's folder, from which libraries are loaded by full path. Tests and the
@@ -183,6 +189,54 @@ function(qmz_test name)
 endfunction()
 
 include(GoogleTest)
+
+# Screen tests: each gets its own first display number to try, so tests
+# started together do not race for one display; xvfb-run moves on from there
+# past displays in use.
+find_package(X11 QUIET)
+find_program(QMZ_XVFB_RUN xvfb-run)
+set_property(GLOBAL PROPERTY QMZ_SCREEN_TEST_COUNT 0)
+function(qmz_screen_test program test)
+  if(NOT QMZ_BUILD_TESTS OR NOT X11_FOUND OR NOT X11_XTest_FOUND)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "SCREEN" "SOURCES;LINKS;INCLUDES;ENV" ${ARGN})
+  if(A_SOURCES)
+    add_executable(${program} ${A_SOURCES})
+    target_link_libraries(${program} PRIVATE ${A_LINKS} X11::X11 X11::Xtst)
+    target_include_directories(${program} PRIVATE ${A_INCLUDES} ${PROJECT_SOURCE_DIR}/platform/display/tests)
+    target_compile_options(${program} PRIVATE ${QMZ_WARNINGS})
+    set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      INSTALL_RPATH ${QMZ_PROGRAM_DIR})
+    # Most show skinned windows: the English resource library comes first.
+    add_dependencies(${program} QMZ_DllEng)
+  endif()
+  if(NOT QMZ_XVFB_RUN)
+    return()
+  endif()
+  if(NOT A_SCREEN)
+    set(A_SCREEN 1024x768)
+  endif()
+  get_property(count GLOBAL PROPERTY QMZ_SCREEN_TEST_COUNT)
+  math(EXPR count "${count} + 1")
+  set_property(GLOBAL PROPERTY QMZ_SCREEN_TEST_COUNT ${count})
+  math(EXPR display "100 + 4 * ${count}")
+  set(home ${CMAKE_BINARY_DIR}/testhome/${test})
+  # Socket paths are limited to 107 bytes: the runtime folder gets a short name.
+  string(MD5 home_hash ${home})
+  string(SUBSTRING ${home_hash} 0 12 home_hash)
+  file(MAKE_DIRECTORY ${home})
+  add_test(NAME ${test}
+    COMMAND ${QMZ_XVFB_RUN} -a -n ${display} -s "-screen 0 ${A_SCREEN}x24 -br"
+      $<TARGET_FILE:${program}> ${home}/screenshot.png)
+  set(env QMZ_DISPLAY=sdl QMZ_PROGRAM_DIR=${QMZ_PROGRAM_DIR} QMZ_DATA_DIR=${home}/data
+    QMZ_CONFIG_DIR=${home}/config QMZ_STATE_DIR=${home}/state QMZ_RUNTIME_DIR=/tmp/qmz-test-${home_hash}
+    QMZ_TEMP_DIR=${home}/tmp ${A_ENV})
+  if(QMZ_SANITIZE)
+    list(APPEND env LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/display/tests/lsan-sdl.supp)
+  endif()
+  set_tests_properties(${test} PROPERTIES TIMEOUT 120 ENVIRONMENT "${env}")
+endfunction()
 
 find_program(QMZ_VALGRIND valgrind)
 function(qmz_memcheck name)

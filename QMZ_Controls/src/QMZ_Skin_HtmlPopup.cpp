@@ -110,19 +110,16 @@ long QMZ_Skin_HtmlPopup::UpdateDrawRegion() {
 
 long QMZ_Skin_HtmlPopup::SetInframeTopMargin(int margin) {
   if (margin < 1 || margin > GetMaxInframeTopMargin()) return E_INVALIDARG;
-  m_pFrame->StoreMargins(margin, m_pFrame->GetInframeBottomMargin());
-  if (!m_hWnd) return E_FAIL;
-  CRect client;
-  GetClientRect(&client);
-  UpdateDrawRect(client);
-  UpdateDrawRegion();
-  Invalidate(FALSE);
-  return S_OK;
+  return ApplyMargins(margin, m_pFrame->GetInframeBottomMargin());
 }
 
 long QMZ_Skin_HtmlPopup::SetInframeBottomMargin(int margin) {
   if (margin < 1 || margin > GetMaxInframeBottomMargin()) return E_INVALIDARG;
-  m_pFrame->StoreMargins(m_pFrame->GetInframeTopMargin(), margin);
+  return ApplyMargins(m_pFrame->GetInframeTopMargin(), margin);
+}
+
+long QMZ_Skin_HtmlPopup::ApplyMargins(int top, int bottom) {
+  m_pFrame->StoreMargins(top, bottom);
   if (!m_hWnd) return E_FAIL;
   CRect client;
   GetClientRect(&client);

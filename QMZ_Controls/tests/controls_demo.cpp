@@ -19,41 +19,19 @@
 #include "plat/thread.h"
 #include "plat/window.h"
 // Last: Xlib defines macros (Status, ...) that would clash with our names.
-#include "x_screen_shot.h"
-#include <X11/extensions/XTest.h>
+#include "screen_demo.h"
 
 namespace {
+
+using screendemo::Check;
+using screendemo::Hex;
+
+void Pump(int ms) { screendemo::Pump(ms, AfxPreTranslateMessage); }
 
 using QMZ::Controls::QMZ_MessageBox;
 using Shot = XScreenShot;
 
 constexpr int kX = 60, kY = 40;  // where the popup shows
-std::atomic<int> g_failures{0};
-
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::printf("FAILED: %s\n", what.c_str());
-    ++g_failures;
-  }
-}
-
-std::string Hex(COLORREF c) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%06X", c);
-  return b;
-}
-
-void Pump(int ms) {
-  std::uint64_t end = plat::GetTickCount64() + static_cast<std::uint64_t>(ms);
-  MSG m;
-  while (plat::GetTickCount64() < end) {
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessage(&m);
-    }
-    plat::WaitForMessage(10);
-  }
-}
 
 // The window on the screen is what the window layer drew: every pixel of
 // its region matches its surface, every pixel of its rectangle outside the
@@ -217,6 +195,5 @@ int main(int argc, char** argv) {
   plat::SetResourceHandle(nullptr);
   plat::FreeResourceLibrary(*eng);
   XCloseDisplay(xd);
-  if (g_failures == 0) std::printf("controls_demo: all checks passed\n");
-  return g_failures == 0 ? 0 : 1;
+  return screendemo::Finish("controls_demo");
 }

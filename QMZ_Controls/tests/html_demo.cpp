@@ -21,41 +21,17 @@
 #include "plat/thread.h"
 #include "plat/window.h"
 // Last: Xlib defines macros (Status, ...) that would clash with our names.
-#include "x_screen_shot.h"
-#include <X11/extensions/XTest.h>
+#include "screen_demo.h"
 
 namespace {
 
+using screendemo::Check;
+using screendemo::Hex;
+using screendemo::ClickAt;
+
+void Pump(int ms) { screendemo::Pump(ms, AfxPreTranslateMessage); }
+
 constexpr UINT kGifId = 300;
-
-std::atomic<int> g_failures{0};
-
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::printf("FAILED: %s\n", what.c_str());
-    ++g_failures;
-  }
-}
-
-std::string Hex(COLORREF c) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%06X", c);
-  return b;
-}
-
-void Pump(int ms) {
-  std::uint64_t end = plat::GetTickCount64() + static_cast<std::uint64_t>(ms);
-  MSG m;
-  while (plat::GetTickCount64() < end) {
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (!AfxPreTranslateMessage(&m)) {
-        TranslateMessage(&m);
-        DispatchMessage(&m);
-      }
-    }
-    plat::WaitForMessage(10);
-  }
-}
 
 bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -205,10 +181,7 @@ int main(int argc, char** argv) {
   doc->All("keep").GetChecked(&checked);
   Check(!checked, "the box starts unchecked");
   POINT box = screen_of(doc->All("keep"), 6, 6);
-  XTestFakeMotionEvent(xd, -1, box.x, box.y, 0);
-  XTestFakeButtonEvent(xd, 1, True, 0);
-  XTestFakeButtonEvent(xd, 1, False, 0);
-  XFlush(xd);
+  ClickAt(xd, box);
   Pump(400);
   doc->All("keep").GetChecked(&checked);
   Check(checked, "a click through the X server checked the box");
@@ -225,6 +198,5 @@ int main(int argc, char** argv) {
   plat::FreeResourceLibrary(*h);
   plat::FreeResourceLibrary(*eng);
   XCloseDisplay(xd);
-  if (g_failures == 0) std::printf("html_demo: all checks passed\n");
-  return g_failures == 0 ? 0 : 1;
+  return screendemo::Finish("html_demo");
 }

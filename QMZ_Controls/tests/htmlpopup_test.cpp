@@ -220,7 +220,9 @@ class PopupDialog : public QMZ_Skin_HtmlPopupDialog {
     if (act && std::string(url).find(wait_for) != std::string::npos) {
       // What the awaited page found, whatever other pages complete after it
       // before the dialog ends.
-      shown_at_complete = GetView().IsWindowVisible() != FALSE;
+      // The view's own style: the dialog itself may not show yet when a
+      // quick page completes during its start.
+      shown_at_complete = (GetView().GetStyle() & WS_VISIBLE) != 0;
       HWND focus = ::GetFocus();
       focused_at_complete = focus == GetView().m_hWnd || ::IsChild(GetView().m_hWnd, focus);
       auto a = std::move(act);

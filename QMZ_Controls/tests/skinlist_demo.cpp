@@ -14,42 +14,16 @@
 #include "plat/resource.h"
 #include "plat/thread.h"
 // Last: Xlib defines macros (Status, ...) that would clash with our names.
-#include "x_screen_shot.h"
-#include <X11/extensions/XTest.h>
+#include "screen_demo.h"
 
 namespace {
 
+using screendemo::Check;
+using screendemo::Hex;
+
+void Pump(int ms) { screendemo::Pump(ms, AfxPreTranslateMessage); }
+
 using namespace QMZ::Controls;
-
-int g_failures = 0;
-
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::printf("FAILED: %s\n", what.c_str());
-    ++g_failures;
-  }
-}
-
-std::string Hex(COLORREF c) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%06X", c);
-  return b;
-}
-
-void Pump(int ms) {
-  std::uint64_t end = plat::GetTickCount64() + static_cast<std::uint64_t>(ms);
-  MSG m;
-  while (plat::GetTickCount64() < end) {
-    while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (!AfxPreTranslateMessage(&m)) {
-        ::TranslateMessage(&m);
-        ::DispatchMessage(&m);
-      }
-    }
-    plat::WaitForMessage(10);
-  }
-  CWnd::DeleteTempMap();
-}
 
 class Frame : public CWnd {
  public:
@@ -213,6 +187,5 @@ int main(int argc, char** argv) {
   }
   Pump(100);
   XCloseDisplay(xd);
-  if (g_failures == 0) std::printf("skinlist_demo: all checks passed\n");
-  return g_failures == 0 ? 0 : 1;
+  return screendemo::Finish("skinlist_demo");
 }

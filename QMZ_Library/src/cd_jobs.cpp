@@ -45,15 +45,11 @@ std::vector<std::string> CdTrackNames(int drive) {
   return names;
 }
 
-std::optional<FoundDisc> LookUpDisc(int drive) {
+std::unique_ptr<plat::cddb::Service> MakeConfiguredService() {
   plat::cddb::Options options;
   {
     QMZ::Util::QMZ_Ini ini(kSettingsKey);
     options.server = ini.sCDDBServer;
-  }
-  if (options.server.empty()) {
-    plat::Log(plat::LogLevel::Info, kLog, "no disc look-up: no CD-database server is set");
-    return std::nullopt;
   }
   options.client_name = "QuilStudio";
   options.client_version = QMZ_VERSION_TEXT;
@@ -62,8 +58,21 @@ std::optional<FoundDisc> LookUpDisc(int drive) {
   if (auto st = service->Register({plat::SuiteSetting("CDDB", "ClientId"), plat::SuiteSetting("CDDB", "ClientTag")});
       !st) {
     plat::Log(plat::LogLevel::Warn, kLog, "the CD-database client cannot start: " + st.error().message);
-    return std::nullopt;
+    return nullptr;
   }
+  return service;
+}
+
+std::optional<FoundDisc> LookUpDisc(int drive) {
+  {
+    QMZ::Util::QMZ_Ini ini(kSettingsKey);
+    if (ini.sCDDBServer.empty()) {
+      plat::Log(plat::LogLevel::Info, kLog, "no disc look-up: no CD-database server is set");
+      return std::nullopt;
+    }
+  }
+  auto service = MakeConfiguredService();
+  if (!service) return std::nullopt;
   auto opened = plat::cd::TheBackend().Open(drive);
   if (!opened) return std::nullopt;
   auto toc = (*opened)->TableOfContents();

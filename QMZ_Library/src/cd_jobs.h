@@ -32,6 +32,12 @@ int CdDriveOfPath(const char* path);
 // drive; empty when there is no disc.
 std::vector<std::string> CdTrackNames(int drive);
 
+// The CD-database service that the settings name (Ripping sCDDBServer;
+// the absent back end when none is set), registered with the
+// installation's client id and tag from [CDDB]; null, logged, when the
+// registration fails.
+std::unique_ptr<plat::cddb::Service> MakeConfiguredService();
+
 // Looks the disc in drive up in the CD database that the settings name
 // (Ripping sCDDBServer; the installation's registration from [CDDB]). With
 // several candidates the first is taken; nothing is ever submitted.

@@ -255,6 +255,11 @@ int QMZ_Manager::ShowPlaylist_Update(CWnd* parent, unsigned playlist) {
   const QMZ_Playlist& entries = m_PlaylistSet[playlist];
   for (unsigned e = 0; e < entries.Count(); ++e) list.push_back(entries[e].m_nLibraryIndex);
   DropAdjacentRepeats(list);
+  RefreshItems(parent, list);
+  return static_cast<int>(list.size());
+}
+
+void QMZ_Manager::RefreshItems(CWnd* parent, const std::vector<unsigned>& list) {
   // An index that is none or past the items is passed over.
   std::vector<unsigned> valid;
   ReadJob job;
@@ -272,7 +277,6 @@ int QMZ_Manager::ShowPlaylist_Update(CWnd* parent, unsigned playlist) {
   for (size_t j = 0; j < valid.size(); ++j)
     if (job.done[j] && job.whole[j]) reads.emplace_back(valid[j], &job.copies[j]);
   ApplyReads(reads);
-  return static_cast<int>(list.size());
 }
 
 // ---- the CD exchange ----

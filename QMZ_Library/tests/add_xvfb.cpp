@@ -22,22 +22,15 @@
 #include "plat/thread.h"
 #include "plat/window.h"
 // Last: Xlib defines macros (Status, ...) that would clash with our names.
-#include "x_screen_shot.h"
-#include <X11/extensions/XTest.h>
+#include "screen_demo.h"
 
 namespace {
 
 using QMZ::Dialog::QMZ_Dialog_CommonProgress;
 using namespace QMZ::Library;
 
-std::atomic<int> g_failures{0};
-
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::printf("FAILED: %s\n", what.c_str());
-    ++g_failures;
-  }
-}
+using screendemo::Check;
+using screendemo::ClickAt;
 
 bool WaitFor(const std::function<bool()>& pred, unsigned ms) {
   const auto end = plat::GetTickCount64() + ms;
@@ -46,13 +39,6 @@ bool WaitFor(const std::function<bool()>& pred, unsigned ms) {
     plat::Sleep(10);
   }
   return pred();
-}
-
-void ClickAt(Display* d, int x, int y) {
-  XTestFakeMotionEvent(d, -1, x, y, 0);
-  XTestFakeButtonEvent(d, 1, True, 0);
-  XTestFakeButtonEvent(d, 1, False, 0);
-  XFlush(d);
 }
 
 }  // namespace
@@ -125,7 +111,7 @@ int main(int argc, char** argv) {
     // Cancel, through the X server.
     RECT button;
     ::GetWindowRect(::GetDlgItem(dlg, IDCANCEL), &button);
-    ClickAt(xd, (button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    ClickAt(xd, POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
     plat::Sleep(300);
     Check(::IsWindow(dlg) != FALSE, "the dialog stays while the job sees the cancel");
     clicked = true;
@@ -138,7 +124,7 @@ int main(int argc, char** argv) {
     after.Save(base + "-cancelled.png");
     Check(::GetWindowTextString(::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE)).find("Cancelled") == 0,
           "the closing text says the add was cancelled");
-    ClickAt(xd, (button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    ClickAt(xd, POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
     Check(WaitFor([&] { return !::IsWindow(dlg); }, 10000), "a second click closes the dialog");
   });
   const int result = m.ShowPlaylist_AddFiles(nullptr, target, paths);
@@ -147,6 +133,5 @@ int main(int argc, char** argv) {
   Check(result == 0, "a cancelled add answers 0 (got " + std::to_string(result) + ")");
   Check(qmz_test::Snapshot(m) == before, "the library and playlists are as they were");
   Check(DisplayBackendName() == "sdl", "the SDL back end is in use (got " + DisplayBackendName() + ")");
-  std::printf("%s\n", g_failures ? "some checks failed" : "all checks held");
-  return g_failures ? 1 : 0;
+  return screendemo::Finish("library_add_xvfb");
 }

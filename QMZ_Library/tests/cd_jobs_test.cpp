@@ -1,7 +1,8 @@
 // The library's CD-job steps on a generated 12-track disc of the CD layer's
 // image back end: the drive of a path, the track names, items filled with
-// and without a disc from a loopback CD-database server, and the job list
-// without repeats.
+// and without a disc from a loopback CD-database server, the job list
+// without repeats, and the manager's CD jobs under the progress dialog
+// (headless).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,9 +10,20 @@
 #include <filesystem>
 #include <fstream>
 
+#include <atomic>
+#include <stdexcept>
+#include <functional>
+#include <thread>
+
+#include "QMZ_Library/QMZ_Dialog_CommonProgress.h"
 #include "QMZ_Library/QMZ_Ini.h"
 #include "QMZ_Library/QMZ_Library.h"
 #include "cd_jobs.h"
+#include "dialog_test_util.h"
+#include "progress_user.h"
+#include "jobs_common.h"
+#include "library_test_util.h"
+#include "plat/window_input.h"
 #include "plat/file.h"
 #include "plat/loopback_server.h"
 
@@ -222,6 +234,195 @@ TEST(Recognition, DecodesTheFileAsNamed) {
   EXPECT_FALSE(RecognizeAudioFile(&none, &result, (*made + "/missing.mp3").c_str()));
   EXPECT_EQ(none.blocks, 0);
   std::filesystem::remove_all(*made);
+}
+
+}  // namespace
+
+// ---- the manager's CD jobs under the progress dialog ----
+
+namespace {
+
+using QMZ::Dialog::QMZ_Dialog_CommonProgress;
+using dlgtest::Res;
+using dlgtest::WaitFor;
+
+using dlgtest::Press;
+using dlgtest::Text;
+using dlgtest::User;
+
+// The disc's entry as the server gives it: "<prefix> N" for each track.
+std::string Entry(const std::string& prefix) {
+  std::string entry = "210 rock 0a0b0c0d entry\r\nDTITLE=The Band / The Album\r\nDYEAR=2001\r\n";
+  for (int n = 0; n < 12; ++n) entry += "TTITLE" + std::to_string(n) + "=" + prefix + " " + std::to_string(n + 1) + "\r\n";
+  return entry + ".\r\n";
+}
+constexpr char kOneMatch[] = "200 rock 0a0b0c0d The Band / The Album\r\n";
+
+class CdManagerJobs : public CdJobsTest {
+ protected:
+  void SetUp() override {
+    CdJobsTest::SetUp();
+    plat::SetResourceHandle(dlgtest::English());
+  }
+};
+
+// The disc goes into a playlist that held something else: twelve entries,
+// sizes, rates, lengths and, with the database, names; a second add with a
+// new answer from the database renames the same items.
+TEST_F(CdManagerJobs, ADiscReplacesThePlaylistAndIsNamedAgainFromTheDatabase) {
+  LoopbackServer server;
+  ASSERT_TRUE(server.Start());
+  std::string answer = Entry("Song");
+  server.Serve("/cddb", [&](const plat::net::testing::Recorded& r) {
+    return Reply::Text(r.query.find("cmd=cddb+query") != std::string::npos ? std::string(kOneMatch) : answer);
+  });
+  SetServer(server.Url("/cddb"));
+
+  const unsigned p = manager_.InsertPlaylist("CD");
+  manager_.InsertPlaylistItem(p, "/music/old.mp3", reinterpret_cast<QMZ::Media::QMZ_Media*>(1));
+  struct Case {
+    const char* name;
+    int useDb;
+    const char* prefix;  // the titles' start; empty: no names
+  } cases[] = {{"without the database", 0, ""}, {"named", 1, "Song"}, {"named again", 1, "New song"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    answer = Entry(c.prefix[0] ? c.prefix : "Song");
+    int result = -1;
+    {
+      User user([](HWND) {});  // the job closes its dialog itself
+      result = manager_.ShowPlaylist_AddCDRom(nullptr, p, "e:", c.useDb);
+    }
+    EXPECT_EQ(result, 12);
+    ASSERT_EQ(manager_.m_PlaylistSet[p].Count(), 12u);
+    ASSERT_EQ(manager_.m_Library.Count(), 13u) << "the old song and one item per track, made once";
+    EXPECT_EQ(manager_.m_Library[0].m_nRefCount, 0) << "the old entry left the playlist";
+    for (int n = 1; n <= 12; ++n) {
+      const QMZ_LibraryItem& item = manager_.GetLibraryItem(p, static_cast<unsigned>(n - 1));
+      char name[32];
+      std::snprintf(name, sizeof name, "E:\\Track%02d.CDA", n);
+      EXPECT_EQ(item.m_sPath, name);
+      EXPECT_EQ(item.m_nRefCount, 1) << name;
+      EXPECT_EQ(item.m_nFileSize, 44u);
+      EXPECT_EQ(item.m_nBitRate, 1411200);
+      EXPECT_EQ(item.m_nSampleRate, 44100);
+      EXPECT_EQ(item.m_nDuration, n) << name;
+      const std::string title = c.prefix[0] ? std::string(c.prefix) + " " + std::to_string(n) : "";
+      EXPECT_EQ(item.m_sTitle, title);
+      EXPECT_EQ(item.m_sAlbum, c.prefix[0] ? "The Album" : "");
+      EXPECT_EQ(item.m_sTrack, c.prefix[0] ? std::to_string(n) + " / 12" : "");
+    }
+  }
+}
+
+// A cancel while the database is asked: the library and the playlist stay
+// as they were, field by field, also for an item of the disc made before.
+TEST_F(CdManagerJobs, ACancelledAddChangesNothing) {
+  LoopbackServer server;
+  ASSERT_TRUE(server.Start());
+  std::atomic<bool> asked{false}, released{false};
+  server.Serve("/cddb", [&](const plat::net::testing::Recorded& r) {
+    if (r.query.find("cmd=cddb+query") == std::string::npos) return Reply::Text(Entry("Song"));
+    asked = true;
+    WaitFor([&] { return released.load(); }, 20000);
+    return Reply::Text(kOneMatch);
+  });
+  SetServer(server.Url("/cddb"));
+
+  const unsigned p = manager_.InsertPlaylist("CD");
+  manager_.InsertPlaylistItem(p, "/music/old.mp3", reinterpret_cast<QMZ::Media::QMZ_Media*>(1));
+  manager_.InsertPlaylistItem(p, "E:\\Track03.CDA", reinterpret_cast<QMZ::Media::QMZ_Media*>(1));
+  manager_.m_Library[1].m_sTitle = "kept title";
+  const std::string before = qmz_test::Snapshot(manager_);
+  std::string closing;
+  int result = -1;
+  {
+    User user([&](HWND dlg) {
+      WaitFor([&] { return asked.load(); }, 20000);
+      ::SetFocus(::GetDlgItem(dlg, IDCANCEL));
+      Press(VK_ESCAPE);
+      plat::Sleep(150);
+      released = true;
+      WaitFor([&] { return Text(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE) == Res(5257); }, 20000);
+      closing = Text(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE);
+      Press(VK_ESCAPE);
+    });
+    result = manager_.ShowPlaylist_AddCDRom(nullptr, p, "E:\\", 1);
+  }
+  released = true;
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(closing, Res(5257));
+  EXPECT_EQ(qmz_test::Snapshot(manager_), before);
+}
+
+// A path that is no CD drive adds its folder's songs in the playlist's
+// place; a job that fails puts the old entries back.
+TEST_F(CdManagerJobs, AFolderTakesThePlaylistsPlaceOrLeavesItAsItWas) {
+  const std::string songs = folder_ + "/songs";
+  ASSERT_TRUE(std::filesystem::create_directories(songs) || std::filesystem::is_directory(songs));
+  std::ofstream(songs + "/a.mp3") << "not really a song";
+  for (bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "the job fails" : "added");
+    QMZ_Manager m;
+    const unsigned p = m.InsertPlaylist("list");
+    m.InsertPlaylistItem(p, "/music/old.mp3", reinterpret_cast<QMZ::Media::QMZ_Media*>(1));
+    const std::string before = qmz_test::Snapshot(m);
+    SetBeforeReadHook([fails](unsigned) {
+      if (fails) throw std::runtime_error("the disk went away");
+    });
+    int result = -1;
+    {
+      User user([](HWND dlg) {
+        WaitFor([&] { return !::IsWindow(dlg) || Text(dlg, IDCANCEL) == Res(1251); }, 20000);
+        if (::IsWindow(dlg)) ::PostMessage(dlg, WM_CLOSE, 0, 0);
+      });
+      result = m.ShowPlaylist_AddCDRom(nullptr, p, songs.c_str(), 0);
+    }
+    SetBeforeReadHook(nullptr);
+    if (fails) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(qmz_test::Snapshot(m), before);
+    } else {
+      EXPECT_EQ(result, 1);
+      ASSERT_EQ(m.m_PlaylistSet[p].Count(), 1u);
+      EXPECT_EQ(m.GetLibraryItem(p, 0).m_sPath, songs + "/a.mp3");
+      EXPECT_EQ(m.m_Library[0].m_nRefCount, 0);
+    }
+  }
+}
+
+// Repeats run once; recognition has no back end, so its job ends with its
+// closing texts (the user closes it) and changes no item.
+TEST_F(CdManagerJobs, UpdateExRunsEachIndexOnce) {
+  const unsigned p = manager_.InsertPlaylist("songs");
+  for (int i = 0; i < 8; ++i)
+    manager_.InsertPlaylistItem(p, ("/music/missing" + std::to_string(i) + ".mp3").c_str(),
+                                reinterpret_cast<QMZ::Media::QMZ_Media*>(1));
+  manager_.m_Library[5].m_sTitle = "five";
+  const std::string before = qmz_test::Snapshot(manager_);
+  for (int recognise : {0, 1}) {
+    SCOPED_TRACE(recognise);
+    std::vector<unsigned> indices{5, 5, 7, 5};
+    std::string message, status;
+    int result = -1;
+    {
+      User user([&](HWND dlg) {
+        if (!recognise) return;  // the refresh closes itself
+        WaitFor([&] { return Text(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE) == Res(9258); }, 20000);
+        message = Text(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE);
+        status = Text(dlg, QMZ_Dialog_CommonProgress::IDC_STATUS);
+        ::PostMessage(dlg, WM_CLOSE, 0, 0);
+      });
+      result = manager_.ShowPlaylist_UpdateEx(nullptr, indices, recognise);
+    }
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(indices, (std::vector<unsigned>{5, 7}));
+    if (recognise) {
+      EXPECT_EQ(message, Res(9258));
+      EXPECT_EQ(status, dlgtest::ResFormat(9259, {2LL, 0LL, 2LL}));
+    }
+    EXPECT_EQ(qmz_test::Snapshot(manager_), before) << "missing files and no recognition change nothing";
+  }
 }
 
 }  // namespace

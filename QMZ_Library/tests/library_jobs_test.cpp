@@ -21,6 +21,7 @@
 #include "QMZ_Media/QMZ_Lyrics.h"
 #include "QMZ_Media/QMZ_MediaKinds.h"
 #include "dialog_test_util.h"
+#include "progress_user.h"
 #include "jobs_common.h"
 #include "library_test_util.h"
 #include "plat/file.h"
@@ -55,42 +56,10 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void Press(UINT vk) {
-  plat::input::Key(vk, true);
-  plat::input::Key(vk, false);
-}
-
-// The progress dialog of this thread's job, once it shows.
-HWND ProgressWindow() {
-  HWND found = nullptr;
-  WaitFor([&] {
-    HWND w = ::GetForegroundWindow();
-    if (w && ::IsWindowVisible(w) && ::GetDlgItem(w, QMZ_Dialog_CommonProgress::IDC_STATUS)) found = w;
-    return found != nullptr;
-  });
-  return found;
-}
-
-std::string Text(HWND dlg, int id) { return ::GetWindowTextString(::GetDlgItem(dlg, id)); }
-
-// Plays the user while an operation runs on this thread: waits for the
-// dialog, then does what the step says.
-class User {
- public:
-  explicit User(std::function<void(HWND)> step) : thread_([this, step] {
-    HWND dlg = nullptr;
-    WaitFor([&] { return stop_ || (dlg = ProgressWindow()) != nullptr; }, 20000);
-    if (dlg && !stop_) step(dlg);
-  }) {}
-  ~User() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+using dlgtest::Press;
+using dlgtest::ProgressWindow;
+using dlgtest::Text;
+using dlgtest::User;
 
 // Closes the dialog once the job has ended (its button says Close or the
 // job left it), keeping the closing texts.

@@ -4,9 +4,10 @@
 // outline, and is the meeting point of the program's messages.
 //
 // What this window holds is built as far as the parts it needs exist: the
-// skinned buttons, the player bar, the contents pane, the device pane and
-// the store are not part of it yet, and the answers that need them are the
-// "none" answers (no player connected, no converter).
+// player bar, the contents pane, the device pane and the store are not part
+// of it yet, and the answers that need them are the "none" answers (no
+// player connected, no converter). The player control buttons stay disabled
+// while no playback engine runs.
 //
 // Threads: the user-interface thread only.
 #pragma once
@@ -16,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "QMZ_Controls/QMZ_ButtonEx.h"
+#include "QMZ_Controls/QMZ_ComboBox.h"
 #include "QMZ_Controls/QMZ_MemBm.h"
 #include "QMZ_MainLayout.h"
 #include "QMZ_MainMessages.h"
@@ -23,6 +26,7 @@
 #include "QMZ_PlayerWnd.h"
 #include "QMZ_SkinEdit.h"
 #include "QMZ_SplitterCtrl.h"
+#include "plat/cd.h"
 #include "plat/device.h"
 #include "plat/framework.h"
 
@@ -75,8 +79,9 @@ class QMZ_MainFrame : public CWnd, public QMZ_PlayRoadHost, public QMZ_PlayerBar
 
   // Switches between the two shapes (caption button 12000's work).
   void SwitchShape();
-  // Opens the drop-down of menu-bar entry index (0 = file) below x, y.
-  void OpenDropDown(int index, POINT screen_at);
+  // Opens the drop-down of a menu-bar button (12009-12015) below it, with
+  // the rules of that drop-down; returns when it closes.
+  void OpenMenuBarDropDown(UINT id);
   // Whether a command's work exists in this build (the menus keep only those).
   static bool IsCommandAvailable(UINT id);
 
@@ -114,6 +119,22 @@ class QMZ_MainFrame : public CWnd, public QMZ_PlayRoadHost, public QMZ_PlayerBar
   // The player commands this window carries out; true when id is one.
   bool OnPlayCommand(UINT id);
   static bool IsPlayCommand(UINT id);
+  // The skinned buttons (main_frame_buttons.cpp). A button by control id:
+  // caption 12000-12006, menu bar 12009-12015 (the edition's set), player
+  // 12029-12033; nullptr for one not created.
+  QMZ::Controls::QMZ_ButtonEx* GetSkinButton(UINT id);
+  // The search scope: 1 artist, 2 title, 3 the third entry.
+  int GetSearchScope() const { return m_nSearchScope; }
+  // The drop-down index of a menu-bar button for the edition (12013 is index
+  // 3 in the international edition, which has no 12012); -1 for none.
+  static int MenuBarIndex(UINT id, int edition);
+  // Whether a drop-down of the menu bar is open, and which.
+  bool IsMenuMode() const { return m_bMenuMode; }
+  int GetMenuBarIndex() const { return m_nMenuBarIndex; }
+  // The help file in the program folder for the edition and interface
+  // language: "BMS_Help(<language>).html", else "Brantel Media Studio.html";
+  // "Quil Studio.html" in the Korean edition.
+  static std::string HelpFilePath(int edition, LANGID lang);
 
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -151,6 +172,9 @@ class QMZ_MainFrame : public CWnd, public QMZ_PlayRoadHost, public QMZ_PlayerBar
   afx_msg LRESULT OnPlayMedia(WPARAM, LPARAM);
   afx_msg LRESULT OnNowPlayingChanged(WPARAM, LPARAM);
   afx_msg LRESULT OnShowSelectedSong(WPARAM, LPARAM);
+  afx_msg LRESULT OnSearch(WPARAM, LPARAM);
+  afx_msg LRESULT OnScopeChanged(WPARAM, LPARAM);
+  afx_msg LRESULT OnCdMedia(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -163,6 +187,20 @@ class QMZ_MainFrame : public CWnd, public QMZ_PlayRoadHost, public QMZ_PlayerBar
   void ApplyShape();
   void LayoutPanes();
   void SizeMinMax(MINMAXINFO* mmi);
+  // Buttons, scope box and menu bar (main_frame_buttons.cpp).
+  void CreateCaptionButtons();
+  void CreateMenuBarButtons();
+  void CreatePlayerButtons();
+  void CreateSearchScope();
+  void UpdateSizeButtons();
+  void MoveRightHandControls(int dx);
+  void SetShapeTooltip();
+  int MenuBarButtonAt(POINT screen) const;
+  static LRESULT MenuBarMouseHook(int code, WPARAM wp, LPARAM lp);
+  void Search();
+  void OpenHelp();
+  // Player commands go to the player bar; false while there is none.
+  bool RoutePlayerCommand(UINT id);
 
   int m_nEdition = 1;
   bool m_bCreated = false;
@@ -202,11 +240,24 @@ class QMZ_MainFrame : public CWnd, public QMZ_PlayRoadHost, public QMZ_PlayerBar
 
   QMZ_FrameSplitBar m_Splitter;
   QMZ_SkinEdit m_SearchEdit;
+  QMZ::Controls::QMZ_ComboBox m_SearchScope;
+  int m_nSearchScope = 1;
+  std::array<QMZ::Controls::QMZ_ButtonEx, 7> m_CaptionButtons;
+  std::array<QMZ::Controls::QMZ_ButtonEx, 7> m_MenuBarButtons;  // by index 0-6 of the edition's set
+  std::array<UINT, 7> m_MenuBarIds{};                          // 0 where none was created
+  std::array<QMZ::Controls::QMZ_ButtonEx, 5> m_PlayerButtons;
+  // Whether the player bar's engine runs: the player buttons are enabled then.
+  bool m_bPlayerReady = false;
+  int m_nMenuBarPrev = -1;
+  int m_nMenuBarIndex = -1;
+  bool m_bMenuMode = false;
+  HHOOK m_hMenuHook = nullptr;
+  // CD media coming and going, as volume notices (WM_DEVICECHANGE).
+  std::unique_ptr<plat::cd::MediaMonitor> m_pCdMonitor;
   CFont m_Font;
   HICON m_hIcon = nullptr;
   // Players plugged and unplugged arrive as WM_DEVICECHANGE.
   std::unique_ptr<plat::device::Monitor> m_pDeviceMonitor;
-  HMENU m_hMenuBar = nullptr;
 
   // Playback (main_frame_play.cpp).
   void CreatePlayerBar();

@@ -1,7 +1,8 @@
 // The footer under the library list: the counts and sizes of the list on
 // the left ("selected / all    |    selected size / total size"), and the
-// five small buttons of the list on the right (remove, send to player, open
-// audio CD, rip, CD information) once the skinned buttons exist.
+// small buttons of the list on the right: remove, open audio CD and rip.
+// Send to player and CD information come with the device pane and the CD
+// database's window; until then they are not created.
 //
 // The list pane that owns the footer gives it its figures through a source
 // function; without one (or with no list shown) the footer shows 0 rows
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "QMZ_Controls/QMZ_Skin_Button.h"
 #include "plat/framework.h"
 
 namespace QMZ::Main {
@@ -45,8 +47,8 @@ class QMZ_MainFrame_FooterWnd : public CWnd {
   HRESULT CreateFooter(UINT id, const RECT& rect, CWnd* parent, int edition = 1);
   void SetSource(std::function<QMZ_FooterFigures()> source) { m_Source = std::move(source); }
 
-  // The buttons: E_FAIL for a button that was not created (all of them
-  // until the skinned buttons exist); the send button's state is kept.
+  // The buttons: E_FAIL for a button that was not created; the send
+  // button's state is kept.
   HRESULT EnableRemoveButton(BOOL on);
   HRESULT EnableRipButton(BOOL on);
   HRESULT EnableCdButton(BOOL on);
@@ -55,9 +57,12 @@ class QMZ_MainFrame_FooterWnd : public CWnd {
   void DisableListButtons();
   BOOL IsSendEnabled() const { return m_bSendEnabled; }
   const CRect& GetTextRect() const { return m_rcText; }
+  // A button by control id (12047, 12049-12052); nullptr when not created.
+  CWnd* GetButton(UINT id);
 
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL OnCommand(WPARAM wp, LPARAM lp) override;
   afx_msg void OnPaint();
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnSize(UINT type, int cx, int cy);
@@ -65,7 +70,10 @@ class QMZ_MainFrame_FooterWnd : public CWnd {
 
  private:
   void Layout();
+  HRESULT EnableButton(UINT id, BOOL on);
 
+  // Remove 12047, open CD 12050, rip 12051 (by this order in the table).
+  QMZ::Controls::QMZ_Skin_Button m_Buttons[3];
   std::function<QMZ_FooterFigures()> m_Source;
   CRect m_rcText;
   BOOL m_bSendEnabled = FALSE;

@@ -2,12 +2,26 @@
 
 #include "QMZ_Controls/QMZ_MessageBox.h"
 #include "QMZ_MainFrame_FooterWnd.h"
+#include "QMZ_MainMessages.h"
 #include "plat/gdi.h"
 
 namespace QMZ::Main {
 namespace {
 
 constexpr char kFooterClass[] = "QMZ MainFramework Footer Class";
+
+// The buttons that exist in this build: id, bitmap, tooltip, x from the
+// right edge, the message they send to the parent.
+struct FooterButton {
+  UINT id, bitmap, tip;
+  int from_right;
+  UINT message;
+};
+constexpr FooterButton kButtons[3] = {
+    {12047, 21505, 1266, 62, WM_QMZ_FOOTER_DELETE},
+    {12050, 21508, 3334, 93, WM_QMZ_FOOTER_OPENCD},
+    {12051, 21510, 3322, 124, WM_QMZ_FOOTER_RIPCD},
+};
 
 std::string Format(const std::string& format, int value) {
   // The count format comes from the language library: only one %d is taken.
@@ -66,27 +80,65 @@ HRESULT QMZ_MainFrame_FooterWnd::CreateFooter(UINT id, const RECT& rect, CWnd* p
   if (!CreateEx(0, kFooterClass, "", WS_CHILD | WS_VISIBLE, rect.left, rect.top, rect.right - rect.left,
                 rect.bottom - rect.top, parent->m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))))
     return E_FAIL;
+  for (std::size_t i = 0; i < std::size(kButtons); ++i) {
+    // A missing bitmap leaves that button out; the others are made.
+    QMZ::Controls::QMZ_Skin_Button& b = m_Buttons[i];
+    b.SetTrans(0xFF00FF, 1);
+    b.SetBitmap_DLL(kButtons[i].bitmap, 0, 0, QMZ::Controls::QMZ_Skin_Button::BUTTON_STYLE_NORMAL);
+    if (b.CreateSkinButton(kButtons[i].id, 0, 5, this, QMZ::Controls::QMZ_Control::QMZ_IMG_HORZ) != S_OK) continue;
+    b.SetTooltipText(QMZ::Controls::QMZ_MessageBox::QMZ_GetResString(kButtons[i].tip).c_str(), 1);
+  }
   Layout();
   return 0;
+}
+
+CWnd* QMZ_MainFrame_FooterWnd::GetButton(UINT id) {
+  for (std::size_t i = 0; i < std::size(kButtons); ++i)
+    if (kButtons[i].id == id && m_Buttons[i].m_hWnd) return &m_Buttons[i];
+  return nullptr;
+}
+
+HRESULT QMZ_MainFrame_FooterWnd::EnableButton(UINT id, BOOL on) {
+  CWnd* b = GetButton(id);
+  if (!b) return E_FAIL;
+  b->EnableWindow(on);
+  return 0;
+}
+
+BOOL QMZ_MainFrame_FooterWnd::OnCommand(WPARAM wp, LPARAM lp) {
+  for (const FooterButton& b : kButtons)
+    if (LOWORD(wp) == b.id && HIWORD(wp) == BN_CLICKED) {
+      if (CWnd* parent = GetParent()) parent->SendMessage(b.message, 0, 0);
+      return TRUE;
+    }
+  return CWnd::OnCommand(wp, lp);
 }
 
 void QMZ_MainFrame_FooterWnd::Layout() {
   CRect c;
   GetClientRect(&c);
   m_rcText = CRect(c.left + 15, c.top + 5, c.right + c.left - 140, c.top + 24);
+  for (std::size_t i = 0; i < std::size(kButtons); ++i)
+    if (m_Buttons[i].m_hWnd) m_Buttons[i].MoveWindow(c.right - kButtons[i].from_right, 5, 23, 19, FALSE);
 }
 
-HRESULT QMZ_MainFrame_FooterWnd::EnableRemoveButton(BOOL) { return E_FAIL; }
-HRESULT QMZ_MainFrame_FooterWnd::EnableRipButton(BOOL) { return E_FAIL; }
-HRESULT QMZ_MainFrame_FooterWnd::EnableCdButton(BOOL) { return E_FAIL; }
-HRESULT QMZ_MainFrame_FooterWnd::EnableCdFilesButton(BOOL) { return E_FAIL; }
+HRESULT QMZ_MainFrame_FooterWnd::EnableRemoveButton(BOOL on) { return EnableButton(12047, on); }
+HRESULT QMZ_MainFrame_FooterWnd::EnableRipButton(BOOL on) { return EnableButton(12051, on); }
+HRESULT QMZ_MainFrame_FooterWnd::EnableCdButton(BOOL on) { return EnableButton(12050, on); }
+HRESULT QMZ_MainFrame_FooterWnd::EnableCdFilesButton(BOOL on) { return EnableButton(12052, on); }
 
 HRESULT QMZ_MainFrame_FooterWnd::EnableSendButton(BOOL on) {
   m_bSendEnabled = on;
+  EnableButton(12049, on);
   return 0;
 }
 
-void QMZ_MainFrame_FooterWnd::DisableListButtons() { m_bSendEnabled = FALSE; }
+void QMZ_MainFrame_FooterWnd::DisableListButtons() {
+  EnableButton(12052, FALSE);
+  EnableButton(12049, FALSE);
+  m_bSendEnabled = FALSE;
+  EnableButton(12047, FALSE);
+}
 
 void QMZ_MainFrame_FooterWnd::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);

@@ -22,7 +22,12 @@ UINT g_MainFrameMessage = RegisterWindowMessage(kMainFrameMessage);
 UINT g_QueryCancelAutoPlay = RegisterWindowMessage(kQueryCancelAutoPlay);
 
 // Commands of the window itself whose work this build has.
-constexpr UINT kOwnCommands[] = {12000, 12002, 12003, 12004, 12005, 30200, 31009, 32115, 32950};
+constexpr UINT kOwnCommands[] = {12000, 12001, 12002, 12003, 12004, 12005, 12006,
+                                 30200, 31009, 32115, 32701, 32950};
+
+// A disc put in or taken out (wParam the drive letter, lParam 1 when in),
+// posted by the CD layer's watch and turned into a volume notice.
+constexpr UINT WM_QMZ_CD_MEDIA = WM_APP + 0x14;
 
 std::string ResString(UINT id) { return QMZ::Controls::QMZ_MessageBox::QMZ_GetResString(id); }
 
@@ -61,6 +66,9 @@ BEGIN_MESSAGE_MAP(QMZ_MainFrame, CWnd)
   ON_MESSAGE(WM_QMZ_PLAY_MEDIA, &QMZ_MainFrame::OnPlayMedia)
   ON_MESSAGE(WM_QMZ_NOWPLAYING_CHANGED, &QMZ_MainFrame::OnNowPlayingChanged)
   ON_MESSAGE(WM_QMZ_SHOW_SELECTED_SONG, &QMZ_MainFrame::OnShowSelectedSong)
+  ON_MESSAGE(WM_QMZ_SEARCH, &QMZ_MainFrame::OnSearch)
+  ON_MESSAGE(QMZ::Controls::WM_QMZ_COMBO_SELCHANGE, &QMZ_MainFrame::OnScopeChanged)
+  ON_MESSAGE(WM_QMZ_CD_MEDIA, &QMZ_MainFrame::OnCdMedia)
 END_MESSAGE_MAP()
 
 QMZ_MainFrame::QMZ_MainFrame() = default;
@@ -68,7 +76,6 @@ QMZ_MainFrame::QMZ_MainFrame() = default;
 QMZ_MainFrame::~QMZ_MainFrame() {
   if (m_hWnd) DestroyWindow();
   if (m_hBackground) DeleteObject(m_hBackground);
-  if (m_hMenuBar) DestroyMenu(m_hMenuBar);
 }
 
 bool QMZ_MainFrame::IsCommandAvailable(UINT id) {
@@ -111,10 +118,8 @@ int QMZ_MainFrame::OnCreate(LPCREATESTRUCT cs) {
   m_Splitter.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, m_hWnd, reinterpret_cast<HMENU>(4545));
   m_Splitter.EnableWindow(FALSE);
 
-  // The menu bar's drop-downs, less the items whose work is not built.
+  // The menu bar's drop-downs are loaded as they open (main_frame_buttons.cpp).
   m_CommandToMenu = MakeCommandToMenuMap();
-  m_hMenuBar = LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(m_nEdition == 0 ? 134 : 129));
-  if (m_hMenuBar) RemoveUnavailable(m_hMenuBar, &QMZ_MainFrame::IsCommandAvailable);
   XPMenu::EnableForWindow(m_hWnd, true);
 
   LOGFONT lf{};
@@ -125,8 +130,11 @@ int QMZ_MainFrame::OnCreate(LPCREATESTRUCT cs) {
 
   MoveWindow(0, 0, kMinWidth, kMinHeight, FALSE);
   CenterWindow();
+  CreateCaptionButtons();
+  CreateMenuBarButtons();
   LoadShapes();
   m_nCompact = 0;
+  SetShapeTooltip();
   if (m_bShapes) {
     CRgn copy;
     copy.CreateRectRgn(0, 0, 0, 0);
@@ -135,8 +143,15 @@ int QMZ_MainFrame::OnCreate(LPCREATESTRUCT cs) {
   }
   m_bFrameLoaded = LoadFrameBitmaps();
 
-  // The search box (the scope box is a skinned combo box, not built yet).
+  // ==== The children of the window, in the order of creation ====
+  // (the player bar, the device pane and the contents pane attach here)
+  CreatePlayerButtons();
+  // The player bar at the top, between the menu band's ends.
+  CreatePlayerBar();
+  m_bPlayerReady = IsPlayerAvailable();
+  CreateSearchScope();
   m_SearchEdit.CreateSkinEdit(797, 48, this, 20503, 1601);
+  // ==== end of the children ====
 
   // The default data folders of the interface language.
   {
@@ -147,20 +162,25 @@ int QMZ_MainFrame::OnCreate(LPCREATESTRUCT cs) {
       if (!plat::DirectoryExists(folder)) CreateFolderPath(folder);
   }
 
-  // The player bar at the top, between the menu band's ends.
-  CreatePlayerBar();
-
   GetClientRect(&m_rcClient);
   m_Zones = MakeResizeZones(m_rcClient.Width(), m_rcClient.Height());
   LayoutPanes();
   RebuildShapes();
-  // Players come and go as device notices from the device layer's watch.
+  // Players come and go as device notices from the device layer's watch,
+  // discs as volume notices from the CD layer's.
   HWND self = m_hWnd;
   m_pDeviceMonitor = plat::device::TheBackend().Watch([self](plat::device::Change c) {
     ::PostMessage(self, WM_DEVICECHANGE,
                 c == plat::device::Change::Arrival ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE, 0);
   });
+  m_pCdMonitor = plat::cd::TheBackend().WatchMedia([self](char letter, bool present) {
+    ::PostMessage(self, WM_QMZ_CD_MEDIA, static_cast<WPARAM>(static_cast<unsigned char>(letter)), present ? 1 : 0);
+  });
   m_bCreated = true;
+  // Without a running playback engine the player buttons stay disabled.
+  if (!m_bPlayerReady)
+    for (auto& b : m_PlayerButtons)
+      if (b.m_hWnd) b.EnableWindow(FALSE);
   CRect placed;
   GetWindowRect(&placed);
   plat::LogF(plat::LogLevel::Info, "main", "main window created at %d,%d %dx%d", placed.left, placed.top,
@@ -170,6 +190,7 @@ int QMZ_MainFrame::OnCreate(LPCREATESTRUCT cs) {
 
 void QMZ_MainFrame::OnDestroy() {
   m_pDeviceMonitor.reset();
+  m_pCdMonitor.reset();
   CWnd::OnDestroy();
   // The player bar hears its own WM_DESTROY after this window (it keeps its
   // volume then); the object goes with this one.
@@ -191,13 +212,7 @@ void QMZ_MainFrame::SwitchShape() {
   if (m_bMaximized) return;
   m_nCompact = m_nCompact ? 0 : 1;
   ApplyShape();
-}
-
-void QMZ_MainFrame::OpenDropDown(int index, POINT at) {
-  if (!m_hMenuBar) return;
-  HMENU sub = GetSubMenu(m_hMenuBar, index);
-  if (!sub || GetMenuItemCount(sub) == 0) return;
-  TrackPopupMenu(sub, TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, m_hWnd, nullptr);
+  SetShapeTooltip();
 }
 
 BOOL QMZ_MainFrame::OnCommand(WPARAM wp, LPARAM lp) {
@@ -222,16 +237,22 @@ BOOL QMZ_MainFrame::OnCommand(WPARAM wp, LPARAM lp) {
       return TRUE;
     case 30200: PostMessage(WM_COMMAND, 12000); return TRUE;
     case 32950: ShowWindow(SW_RESTORE); return TRUE;
+    case 12001: case 32701: OpenHelp(); return TRUE;
+    case 12006: Search(); return TRUE;
+    case 12029: case 12030: case 12031: case 12032: case 12033:
+    case 32301: case 32302: case 32303: case 32304: case 32306:
+      RoutePlayerCommand(id);
+      return TRUE;
     default: break;
   }
   if (OnPlayCommand(id)) return TRUE;
+  if (id >= 12009 && id <= 12015) {
+    OpenMenuBarDropDown(id);
+    return TRUE;
+  }
   if (id >= 33004 && id <= 33010) {
-    // The drop-down of a menu-bar entry, below where its button goes.
-    const int index = static_cast<int>(id - 33004);
-    const UINT pair = 1500 + 2 * static_cast<UINT>(index);
-    POINT at{std::atoi(ResString(pair).c_str()), std::atoi(ResString(pair + 1).c_str()) + 18};
-    ClientToScreen(&at);
-    OpenDropDown(index, at);
+    // The menu-bar keys open the drop-down of their button in the full shape.
+    if (!m_nCompact) OpenMenuBarDropDown(12009 + (id - 33004));
     return TRUE;
   }
   return CWnd::OnCommand(wp, lp);
@@ -309,6 +330,14 @@ BOOL QMZ_MainFrame::OnDeviceChange(UINT event, DWORD_PTR data) {
     m_bDeviceChange = true;
   }
   return TRUE;
+}
+
+LRESULT QMZ_MainFrame::OnCdMedia(WPARAM wp, LPARAM lp) {
+  const char letter = static_cast<char>(wp);
+  if (letter < 'A' || letter > 'Z') return 0;
+  DEV_BROADCAST_VOLUME vol{sizeof(DEV_BROADCAST_VOLUME), DBT_DEVTYP_VOLUME, 0, 1u << (letter - 'A'), DBTF_MEDIA};
+  SendMessage(WM_DEVICECHANGE, lp ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<LPARAM>(&vol));
+  return 0;
 }
 
 std::vector<std::string> QMZ_MainFrame::DefaultDataFolders(LANGID lang) {

@@ -233,6 +233,7 @@ void QMZ_MainFrame::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   if (type == SIZE_MINIMIZED || (cx == 0 && cy == 0)) return;
   m_bMaximized = type == SIZE_MAXIMIZED;
+  UpdateSizeButtons();
   const CSize delta(cx - m_rcClient.Width(), cy - m_rcClient.Height());
   m_szDelta = delta;
   if (delta.cx == 0 && delta.cy == 0 && !m_rcClient.IsRectEmpty()) return;
@@ -247,13 +248,7 @@ void QMZ_MainFrame::OnSize(UINT type, int cx, int cy) {
     r.OffsetRect(delta.cx / 2, 0);
     m_pPlayerWnd->MoveWindow(&r, FALSE);
   }
-  if (m_bCreated && m_SearchEdit.m_hWnd) {
-    CRect r;
-    m_SearchEdit.GetWindowRect(&r);
-    ScreenToClient(&r);
-    r.OffsetRect(delta.cx, 0);
-    m_SearchEdit.MoveWindow(&r, FALSE);
-  }
+  if (m_bCreated) MoveRightHandControls(delta.cx);
   if (m_bMaximized)
     SetWindowRgn(nullptr, FALSE);
   else

@@ -16,46 +16,18 @@
 #include "plat/resource.h"
 #include "plat/thread.h"
 // Last: Xlib defines macros (Status, ...) that would clash with our names.
-#include "platform/display/tests/x_screen_shot.h"
-#include <X11/extensions/XTest.h>
+#include "platform/display/tests/screen_demo.h"
 #include <X11/keysym.h>
 
 namespace {
 
-int g_failures = 0;
+using screendemo::Check;
+using screendemo::Hex;
+using screendemo::Expect;
+using screendemo::ClickAt;
+using screendemo::TypeKey;
 
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::printf("FAILED: %s\n", what.c_str());
-    ++g_failures;
-  }
-}
-
-std::string Hex(COLORREF c) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%06X", c);
-  return b;
-}
-
-void Pump(int ms) {
-  const std::uint64_t end = plat::GetTickCount64() + static_cast<std::uint64_t>(ms);
-  MSG m;
-  while (plat::GetTickCount64() < end) {
-    while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (!AfxPreTranslateMessage(&m)) {
-        ::TranslateMessage(&m);
-        ::DispatchMessage(&m);
-      }
-    }
-    plat::WaitForMessage(10);
-  }
-}
-
-void Expect(const XScreenShot& s, POINT p, COLORREF want, const std::string& what) {
-  const COLORREF got = s.At(p.x, p.y);
-  Check(got == want, what + " at " + std::to_string(p.x) + "," + std::to_string(p.y) + ": " + Hex(got) +
-                         ", expected " + Hex(want));
-}
+void Pump(int ms) { screendemo::Pump(ms, AfxPreTranslateMessage); }
 
 // A point of a child control on the screen; negative values count from the
 // right or bottom.
@@ -72,20 +44,6 @@ POINT CentreOf(HWND dlg, int id) {
   RECT r{};
   ::GetWindowRect(::GetDlgItem(dlg, id), &r);
   return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-void ClickAt(Display* d, POINT p) {
-  XTestFakeMotionEvent(d, -1, p.x, p.y, 0);
-  XTestFakeButtonEvent(d, 1, True, 0);
-  XTestFakeButtonEvent(d, 1, False, 0);
-  XFlush(d);
-}
-
-void TypeKey(Display* d, KeySym key) {
-  const KeyCode code = XKeysymToKeycode(d, key);
-  XTestFakeKeyEvent(d, code, True, 0);
-  XTestFakeKeyEvent(d, code, False, 0);
-  XFlush(d);
 }
 
 std::string TextOf(HWND dlg, int id) {
@@ -143,7 +101,7 @@ int main(int argc, char** argv) {
   progress.SetPosition(60);
   QMZ_Device_B7Library_Dlg library_window(progress, nullptr);
   Check(library_window.Create(QMZ_Device_B7Library_Dlg::kTemplate, nullptr), "the song-database popup was made");
-  if (g_failures) return 1;
+  if (screendemo::g_failures) return 1;
 
   Place(trans_window, 20, 20);
   Place(name_window, 540, 20);
@@ -211,6 +169,5 @@ int main(int argc, char** argv) {
   library_window.DestroyWindow();
   Pump(100);
   XCloseDisplay(xd);
-  if (g_failures == 0) std::printf("device_windows_demo: all checks passed\n");
-  return g_failures == 0 ? 0 : 1;
+  return screendemo::Finish("device_windows_demo");
 }

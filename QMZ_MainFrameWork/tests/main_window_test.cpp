@@ -4,7 +4,10 @@
 // drop-down of the menu bar), with golden images of what it draws.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "QMZ_MainFrame.h"
 #include "QMZ_MainLayout.h"
@@ -12,6 +15,7 @@
 #include "plat/file.h"
 #include "plat/gdi.h"
 #include "plat/path.h"
+#include "plat/window_input.h"
 #include "shell_test_util.h"
 
 namespace maintest {
@@ -90,6 +94,15 @@ class MainWindow : public testing::Test {
     static const std::string problem = maintest::LoadEnglishResources();
     ASSERT_EQ(problem, "");
     if (const char* players = std::getenv("QMZ_DEVICE_FOLDER")) plat::CreateFolders(players).ok();
+    // The CD layer's image back end, a drive of this process's own (the
+    // cases run in parallel processes): no disc until a test puts one in.
+    static const std::string cd_image = [] {
+      const std::string image = (std::filesystem::temp_directory_path() /
+                                 ("qmz-shell-cd-" + std::to_string(::getpid())) / "disc.cue").string();
+      ::setenv("QMZ_CD_BACKEND", "image", 1);
+      ::setenv("QMZ_CD_IMAGE", image.c_str(), 1);
+      return image;
+    }();
     XPMenu::InstallHook();
     ASSERT_TRUE(frame_.CreateMainWindow(1));
     frame_.ShowWindow(SW_SHOW);
@@ -142,26 +155,48 @@ TEST_F(MainWindow, MaximisedHasNoRegionAndKeepsItsShapeFlag) {
   DeleteObject(r);
   frame_.SendMessage(WM_COMMAND, 12000);
   EXPECT_FALSE(frame_.IsCompactShape()) << "the shape switch is ignored while maximised";
+  ASSERT_TRUE(frame_.GetSkinButton(12003) && frame_.GetSkinButton(12005) && frame_.GetSkinButton(12000));
+  EXPECT_FALSE(frame_.GetSkinButton(12003)->IsWindowVisible());
+  EXPECT_TRUE(frame_.GetSkinButton(12005)->IsWindowVisible()) << "restore shows while maximised";
+  EXPECT_FALSE(frame_.GetSkinButton(12000)->IsWindowEnabled());
   frame_.SendMessage(WM_COMMAND, 12005);
   shelltest::Settle();
   EXPECT_FALSE(frame_.IsMaximizedFlag());
   EXPECT_TRUE(RegionHas(400, 6));
+  EXPECT_TRUE(frame_.GetSkinButton(12003)->IsWindowVisible());
+  EXPECT_FALSE(frame_.GetSkinButton(12005)->IsWindowVisible());
+  EXPECT_TRUE(frame_.GetSkinButton(12000)->IsWindowEnabled());
 }
 
-TEST_F(MainWindow, WiderWindowMovesTheSearchBoxAndKeepsTheMinimum) {
-  CWnd* search = frame_.GetDlgItem(1601);
-  ASSERT_TRUE(search);
-  CRect before;
-  search->GetWindowRect(&before);
-  frame_.ScreenToClient(&before);
+TEST_F(MainWindow, WiderWindowMovesTheRightHandControlsAndKeepsTheMinimum) {
+  // The search box, the scope box and caption buttons 12001-12006 follow
+  // the right edge; the shape switch, the menu bar and the player buttons
+  // stay.
+  struct Control {
+    UINT id;
+    int moves;
+  } controls[] = {{1601, 100}, {1600, 100}, {12001, 100}, {12002, 100}, {12003, 100}, {12004, 100},
+                  {12006, 100}, {12000, 0},   {12009, 0},   {12015, 0},   {12029, 0},   {12032, 0}};
+  std::vector<CRect> before;
+  for (const Control& c : controls) {
+    CWnd* w = frame_.GetDlgItem(static_cast<int>(c.id));
+    ASSERT_TRUE(w) << c.id;
+    CRect r;
+    w->GetWindowRect(&r);
+    frame_.ScreenToClient(&r);
+    before.push_back(r);
+  }
   CRect wr;
   frame_.GetWindowRect(&wr);
   frame_.MoveWindow(wr.left, wr.top, 1030, 700);
   shelltest::Settle();
-  CRect after;
-  search->GetWindowRect(&after);
-  frame_.ScreenToClient(&after);
-  EXPECT_EQ(after.left - before.left, 100);
+  for (std::size_t i = 0; i < std::size(controls); ++i) {
+    CRect after;
+    frame_.GetDlgItem(static_cast<int>(controls[i].id))->GetWindowRect(&after);
+    frame_.ScreenToClient(&after);
+    EXPECT_EQ(after.left - before[i].left, controls[i].moves) << controls[i].id;
+    EXPECT_EQ(after.top, before[i].top) << controls[i].id;
+  }
   EXPECT_EQ(frame_.GetLayout().contents, CRect(5, 108, 1022, 671));
   MINMAXINFO mmi{};
   mmi.ptMaxSize = POINT{800, 600};
@@ -318,7 +353,7 @@ TEST(MainFooter, SizesCountsAndNoList) {
   EXPECT_EQ(FooterLine(shown, "%s%n"), "%s%n / %s%n    |    7.00 MB / 1.20 GB") << "only %d is taken";
 }
 
-TEST_F(MainWindow, FooterDrawsItsLineAndHasNoButtonsYet) {
+TEST_F(MainWindow, FooterDrawsItsLineAndItsButtons) {
   QMZ_MainFrame_FooterWnd footer;
   EXPECT_EQ(footer.CreateFooter(3100, CRect(0, 0, 600, 29), nullptr), E_INVALIDARG);
   ASSERT_EQ(footer.CreateFooter(3100, CRect(5, 653, 605, 682), &frame_), 0);
@@ -327,11 +362,302 @@ TEST_F(MainWindow, FooterDrawsItsLineAndHasNoButtonsYet) {
   footer.Invalidate();
   shelltest::Settle();
   shelltest::ExpectLooksLike(footer.m_hWnd, "main_footer");
-  EXPECT_EQ(footer.EnableRemoveButton(TRUE), E_FAIL);
+  EXPECT_EQ(footer.EnableRemoveButton(TRUE), 0);
+  EXPECT_EQ(footer.EnableCdFilesButton(TRUE), E_FAIL) << "not created";
   EXPECT_EQ(footer.EnableSendButton(TRUE), 0);
   EXPECT_TRUE(footer.IsSendEnabled());
   footer.DisableListButtons();
   EXPECT_FALSE(footer.IsSendEnabled());
+}
+
+}  // namespace
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "plat/locations.h"
+
+namespace {
+
+TEST_F(MainWindow, ButtonsStandWhereTheSkinSaysAndWaitForAPlayer) {
+  struct Button {
+    UINT id;
+    CRect at;  // client rectangle (one cell of the strip)
+    bool visible, enabled;
+  } buttons[] = {
+      // caption buttons
+      {12000, CRect(14, 38, 36, 60), true, true},
+      {12001, CRect(863, 30, 877, 44), true, true},
+      {12002, CRect(878, 30, 892, 44), true, true},
+      {12003, CRect(893, 30, 907, 44), true, true},
+      {12004, CRect(908, 30, 922, 44), true, true},
+      {12005, CRect(893, 30, 907, 44), false, true},
+      {12006, CRect(902, 48, 922, 68), true, true},
+      // the menu bar of the international edition, placed by the string pairs
+      {12009, CRect(6, 6, 36, 24), true, true},
+      {12010, CRect(37, 6, 67, 24), true, true},
+      {12011, CRect(68, 6, 100, 24), true, true},
+      {12013, CRect(101, 6, 145, 24), true, true},
+      {12014, CRect(146, 6, 184, 24), true, true},
+      {12015, CRect(185, 6, 219, 24), true, true},
+      // player buttons: the playback engine runs (on SDL's dummy output)
+      {12029, CRect(60, 34, 90, 74), true, true},
+      {12030, CRect(93, 34, 123, 74), true, true},
+      {12031, CRect(126, 34, 156, 74), true, true},
+      {12032, CRect(169, 34, 209, 74), true, true},
+      {12033, CRect(169, 34, 209, 74), false, true},
+  };
+  for (const Button& b : buttons) {
+    SCOPED_TRACE(b.id);
+    CWnd* w = frame_.GetSkinButton(b.id);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w, frame_.GetDlgItem(static_cast<int>(b.id)));
+    CRect r;
+    w->GetWindowRect(&r);
+    frame_.ScreenToClient(&r);
+    EXPECT_EQ(r, b.at);
+    EXPECT_EQ(static_cast<bool>(w->IsWindowVisible()), b.visible);
+    EXPECT_EQ(static_cast<bool>(w->IsWindowEnabled()), b.enabled);
+  }
+  EXPECT_EQ(frame_.GetSkinButton(12012), nullptr) << "the store's drop-down waits for the store";
+  EXPECT_EQ(frame_.GetDlgItem(12012), nullptr);
+  // A button's click is the command.
+  frame_.SendMessage(WM_COMMAND, MAKEWPARAM(12000, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(frame_.GetSkinButton(12000)->m_hWnd));
+  EXPECT_TRUE(frame_.IsCompactShape());
+}
+
+TEST(MainMenuBar, DropDownIndexByEdition) {
+  struct Case {
+    UINT id;
+    int korean, international;
+  } cases[] = {{12009, 0, 0}, {12010, 1, 1}, {12011, 2, 2}, {12012, 3, -1}, {12013, 4, 3},
+               {12014, 5, 4}, {12015, 6, 5}, {12008, -1, -1}, {12016, -1, -1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(QMZ_MainFrame::MenuBarIndex(c.id, 0), c.korean) << c.id;
+    EXPECT_EQ(QMZ_MainFrame::MenuBarIndex(c.id, 1), c.international) << c.id;
+  }
+}
+
+// The drop-downs run their own loop: the test looks at them from timers.
+struct MenuWalk {
+  QMZ_MainFrame* frame = nullptr;
+  int step = 0;
+  std::vector<int> indexes;      // the menu-bar index of each drop-down seen
+  std::vector<CPoint> corners;   // its top-left corner on the screen
+};
+MenuWalk* g_walk = nullptr;
+
+void WalkTimer(HWND wnd, UINT, UINT_PTR id, DWORD) {
+  MenuWalk& w = *g_walk;
+  HWND popup = FindWindow("#32768", nullptr);
+  if (!popup || !IsWindowVisible(popup)) return;
+  CRect r;
+  ::GetWindowRect(popup, &r);
+  if (!w.corners.empty() && w.corners.back() == r.TopLeft()) return;  // the same drop-down as last time
+  w.indexes.push_back(w.frame->GetMenuBarIndex());
+  w.corners.push_back(r.TopLeft());
+  if (w.step++ == 0) {
+    // Over the File button with the Help drop-down open: File opens.
+    CRect file;
+    w.frame->GetSkinButton(12009)->GetWindowRect(&file);
+    plat::input::MouseMove(file.CenterPoint());
+    return;
+  }
+  KillTimer(wnd, id);
+  PostMessage(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+TEST_F(MainWindow, MenuBarButtonsOpenTheirDropDownsAndHoverMovesBetweenThem) {
+  MenuWalk walk;
+  walk.frame = &frame_;
+  g_walk = &walk;
+  SetTimer(frame_.m_hWnd, 79, 100, &WalkTimer);
+  // The Help button: its drop-down holds the help item.
+  frame_.SendMessage(WM_COMMAND, MAKEWPARAM(12015, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(frame_.GetSkinButton(12015)->m_hWnd));
+  // The synthesised click on File opens its drop-down in turn.
+  EXPECT_TRUE(shelltest::PumpUntil([&] { return walk.step >= 2; }, 5000));
+  shelltest::PumpUntil([] { return !FindWindow("#32768", nullptr); }, 3000);
+  KillTimer(frame_.m_hWnd, 79);
+  g_walk = nullptr;
+  ASSERT_EQ(walk.indexes.size(), 2u);
+  EXPECT_EQ(walk.indexes[0], 5) << "Help is the sixth drop-down of the international menu bar";
+  EXPECT_EQ(walk.indexes[1], 0) << "File";
+  CPoint help_at(185, 6 + 18), file_at(6, 6 + 18);
+  frame_.ClientToScreen(&help_at);
+  frame_.ClientToScreen(&file_at);
+  // Below each button (the drop-down's drawn shadow may shift it by a pixel).
+  EXPECT_EQ(walk.corners[0].x, help_at.x) << "below the Help button";
+  EXPECT_EQ(walk.corners[1].x, file_at.x) << "below the File button";
+  for (const CPoint& c : walk.corners) EXPECT_LE(std::abs(c.y - help_at.y), 1) << c.y << " for " << help_at.y;
+  EXPECT_FALSE(frame_.IsMenuMode());
+}
+
+TEST_F(MainWindow, SearchScopeBoxTakesTheEditionsEntries) {
+  auto* scope = static_cast<QMZ::Controls::QMZ_ComboBox*>(frame_.GetDlgItem(1600));
+  ASSERT_TRUE(scope);
+  CRect r;
+  scope->GetWindowRect(&r);
+  frame_.ScreenToClient(&r);
+  EXPECT_EQ(r.TopLeft(), CPoint(725, 48));
+  ASSERT_EQ(scope->GetCount(), 3);
+  const char* want[] = {"Artist", "Title", "Album"};
+  for (int i = 0; i < 3; ++i) {
+    CString text;
+    scope->GetText(i, text);
+    EXPECT_STREQ(text.GetString(), want[i]);
+  }
+  EXPECT_EQ(scope->GetCurSel(), 0);
+  EXPECT_EQ(frame_.GetSearchScope(), 1);
+  scope->SetCurSel(2);
+  EXPECT_EQ(frame_.GetSearchScope(), 3);
+  scope->SetCurSel(7);
+  EXPECT_EQ(frame_.GetSearchScope(), 3) << "an index out of range changes nothing";
+}
+
+TEST_F(MainWindow, HelpOpensTheEditionsHtmlFile) {
+  const std::string folder = plat::ProgramFolder();
+  struct Case {
+    int edition;
+    LANGID lang;
+    std::string file;
+  } cases[] = {
+      {1, 1033, "Brantel Media Studio.html"},  // no file of the language: the general one
+      {0, 1042, "Quil Studio.html"},
+      {0, 1033, "Quil Studio.html"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(QMZ_MainFrame::HelpFilePath(c.edition, c.lang), plat::Join(folder, c.file)) << c.edition << c.lang;
+  for (const char* shipped : {"Brantel Media Studio.html", "Quil Studio.html"})
+    EXPECT_TRUE(plat::FileExists(plat::Join(folder, shipped))) << shipped << " is in the program folder";
+
+  // The desktop's handler gets the file: a recorder stands in for it.
+  auto tmp = plat::UniqueTempFolder("help-");
+  ASSERT_TRUE(tmp);
+  const std::string recorder = plat::Join(*tmp, "open.sh"), record = plat::Join(*tmp, "opened.txt");
+  {
+    std::ofstream sh(recorder);
+    sh << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record << "'\n";
+  }
+  ASSERT_EQ(::chmod(recorder.c_str(), 0755), 0);
+  ::setenv("QMZ_OPEN_COMMAND", recorder.c_str(), 1);
+  frame_.SendMessage(WM_COMMAND, 12001);
+  frame_.SendMessage(WM_COMMAND, 32701);
+  ::unsetenv("QMZ_OPEN_COMMAND");
+  std::ifstream in(record);
+  std::stringstream got;
+  got << in.rdbuf();
+  const std::string general = plat::Join(folder, "Brantel Media Studio.html");
+  EXPECT_EQ(got.str(), general + "\n" + general + "\n");
+  (void)plat::DeleteFolderTree(*tmp);
+}
+
+TEST_F(MainWindow, DiscsPutInAndTakenOutArriveAsVolumeNotices) {
+  // The CD layer's image back end: the test's disc image is drive D.
+  const char* image = std::getenv("QMZ_CD_IMAGE");
+  ASSERT_TRUE(image);
+  (void)plat::DeleteFile(image);
+  shelltest::PumpUntil([] { return false; }, 700);  // the watch has seen no disc
+  ASSERT_TRUE(plat::CreateFolders(plat::Parent(image)).ok());
+  ASSERT_TRUE(plat::WriteFileAtomic(image, "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n").ok());
+  EXPECT_TRUE(shelltest::PumpUntil([&] { return frame_.GetCdDrive() == "D:"; }, 5000)) << "a disc in D:";
+  EXPECT_TRUE(frame_.IsCdArrival());
+  EXPECT_FALSE(frame_.IsDeviceChange());
+  ASSERT_TRUE(plat::DeleteFile(image).ok());
+  EXPECT_TRUE(shelltest::PumpUntil([&] { return frame_.GetCdDrive().empty(); }, 5000)) << "taken out";
+  EXPECT_TRUE(frame_.IsCdArrival());
+  (void)plat::DeleteFolderTree(plat::Parent(image));
+}
+
+// A parent that keeps the footer's messages.
+class FooterParent : public CWnd {
+ public:
+  std::vector<UINT> got;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wp, LPARAM lp) override {
+    if (message >= 11024 && message <= 11029) got.push_back(message);
+    return CWnd::WindowProc(message, wp, lp);
+  }
+};
+
+TEST_F(MainWindow, FooterButtonsSendTheirMessagesToTheList) {
+  FooterParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, 5, 600, 700, 40, frame_.m_hWnd, nullptr));
+  QMZ_MainFrame_FooterWnd footer;
+  ASSERT_EQ(footer.CreateFooter(3100, CRect(0, 0, 600, 29), &parent), 0);
+  struct Button {
+    UINT id;
+    int x;  // from the left of a 600-wide footer
+    UINT message;
+  } buttons[] = {{12047, 538, 11024}, {12050, 507, 11027}, {12051, 476, 11028}};
+  for (const Button& b : buttons) {
+    SCOPED_TRACE(b.id);
+    CWnd* w = footer.GetButton(b.id);
+    ASSERT_TRUE(w);
+    CRect r;
+    w->GetWindowRect(&r);
+    footer.ScreenToClient(&r);
+    EXPECT_EQ(r, CRect(b.x, 5, b.x + 23, 24));
+    parent.got.clear();
+    CRect screen;
+    w->GetWindowRect(&screen);
+    plat::input::Click(screen.CenterPoint());
+    EXPECT_TRUE(shelltest::PumpUntil([&] { return !parent.got.empty(); }, 3000));
+    EXPECT_EQ(parent.got, std::vector<UINT>{b.message});
+  }
+  // Send to player and CD information wait for their panes.
+  for (UINT absent : {12049u, 12052u}) EXPECT_EQ(footer.GetButton(absent), nullptr) << absent;
+  EXPECT_EQ(footer.EnableCdFilesButton(TRUE), E_FAIL);
+  EXPECT_EQ(footer.EnableRemoveButton(FALSE), 0);
+  EXPECT_FALSE(footer.GetButton(12047)->IsWindowEnabled());
+  EXPECT_EQ(footer.EnableRipButton(FALSE), 0);
+  EXPECT_EQ(footer.EnableCdButton(FALSE), 0);
+  EXPECT_EQ(footer.EnableRemoveButton(TRUE), 0);
+  footer.DisableListButtons();
+  EXPECT_FALSE(footer.GetButton(12047)->IsWindowEnabled());
+  EXPECT_FALSE(footer.GetButton(12050)->IsWindowEnabled()) << "stays as set";
+  // A disabled button sends nothing.
+  parent.got.clear();
+  CRect screen;
+  footer.GetButton(12047)->GetWindowRect(&screen);
+  plat::input::Click(screen.CenterPoint());
+  shelltest::Settle();
+  EXPECT_TRUE(parent.got.empty());
+  footer.DestroyWindow();
+  parent.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindow, KoreanEditionKeepsItsButtonsAndItsThirdScope) {
+  frame_.DestroyWindow();
+  QMZ_MainFrame korean;
+  ASSERT_TRUE(korean.CreateMainWindow(0));
+  shelltest::Settle();
+  EXPECT_EQ(korean.GetEdition(), 0);
+  char title[64];
+  korean.GetWindowText(title, sizeof title);
+  EXPECT_STREQ(title, "Quil Studio");
+  // The store's menu button waits for the store; the others keep their
+  // places by the string pairs.
+  EXPECT_EQ(korean.GetSkinButton(12012), nullptr);
+  for (UINT id : {12009u, 12010u, 12011u, 12013u, 12014u, 12015u}) EXPECT_TRUE(korean.GetSkinButton(id)) << id;
+  CRect device;
+  korean.GetSkinButton(12013)->GetWindowRect(&device);
+  korean.ScreenToClient(&device);
+  EXPECT_EQ(device.TopLeft(), CPoint(101, 6)) << "pair (1508, 1509)";
+  auto* scope = static_cast<QMZ::Controls::QMZ_ComboBox*>(korean.GetDlgItem(1600));
+  ASSERT_TRUE(scope);
+  CString third;
+  scope->GetText(2, third);
+  EXPECT_STREQ(third.GetString(), "Lyrics") << "string 1305";
+  korean.DestroyWindow();
 }
 
 }  // namespace

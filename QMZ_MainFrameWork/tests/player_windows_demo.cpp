@@ -18,32 +18,14 @@
 #include "plat/thread.h"
 #include "sine_fixture.h"
 // Last: Xlib defines macros (Status, ...) that would clash with our names.
-#include "platform/display/tests/x_screen_shot.h"
+#include "screen_demo.h"
 
 namespace {
 
-int g_failures = 0;
+using screendemo::Check;
+using screendemo::g_failures;
 
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::printf("FAILED: %s\n", what.c_str());
-    ++g_failures;
-  }
-}
-
-void Pump(int ms) {
-  const std::uint64_t end = plat::GetTickCount64() + static_cast<std::uint64_t>(ms);
-  MSG m;
-  while (plat::GetTickCount64() < end) {
-    while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (!AfxPreTranslateMessage(&m)) {
-        ::TranslateMessage(&m);
-        ::DispatchMessage(&m);
-      }
-    }
-    plat::WaitForMessage(10);
-  }
-}
+void Pump(int ms) { screendemo::Pump(ms, [](MSG* m) { return AfxPreTranslateMessage(m); }); }
 
 // The pixels of a screen rectangle that are not the given colour.
 int PixelsOtherThan(const XScreenShot& s, RECT r, COLORREF c) {
@@ -132,6 +114,5 @@ int main(int argc, char** argv) {
   QMZ::Main::XPMenu::RemoveHook();
   Pump(100);
   XCloseDisplay(xd);
-  if (g_failures == 0) std::printf("player_windows_demo: all checks passed\n");
-  return g_failures == 0 ? 0 : 1;
+  return screendemo::Finish("player_windows_demo");
 }

@@ -106,6 +106,8 @@ class QMZ_Skin_HtmlPopup : public QMZ_DHtmlDialogScrollBar {
   struct Frame;
   std::unique_ptr<Frame> m_pFrame;
   CString m_strNavigateURL;
+  // Stores both margins and lays the popup out again when it has a window.
+  long ApplyMargins(int top, int bottom);
 };
 
 class QMZ_Skin_HtmlPopupDialog;

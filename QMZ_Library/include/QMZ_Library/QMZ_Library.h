@@ -327,6 +327,20 @@ class QMZ_Manager {
   // The ends (any thread); the event is set even without a running dialog.
   static void ShowPlaylist_CDFiles(CDialog* progress, void* doneEvent, int count);
   static void ShowPlaylist_CDFiles(CDialog* progress, void* doneEvent, int total, int failed);
+  // Empties the playlist and puts the tracks of the audio CD in the drive
+  // whose letter begins path into it ("E:\Track01.CDA" on), with their sizes,
+  // rates and lengths, named from the CD database of the settings when
+  // useCdDatabase is set: all or nothing (a cancel leaves the library and
+  // the playlist as they were). The number of tracks put in. A path that
+  // is not a CD drive is added as a folder (not its subfolders) in the
+  // same way. Playlist -1, or a drive without tracks, gives 0.
+  int ShowPlaylist_AddCDRom(CWnd* parent, unsigned playlist, const char* path, int useCdDatabase);
+  // Removes repeated indices from the list (keeping the first of each and
+  // the order), then refreshes those items (recognise 0, as
+  // ShowPlaylist_Update does) or names each file by audio recognition
+  // (recognise 1; items that are not recognised stay as they are). The
+  // list's length.
+  int ShowPlaylist_UpdateEx(CWnd* parent, std::vector<unsigned>& indices, int recognise);
   // Lyrics import and deletion for (library index, result) pairs; results:
   // 0 not done, 1 nothing to do, 2 done. Each song's file is rewritten whole
   // or left as it was; a cancel stops before the next song. The number of
@@ -351,6 +365,8 @@ class QMZ_Manager {
 
   static unsigned ShowPlaylist_UpdateFunc(QMZ::Dialog::QMZ_Dialog_CommonProgress* dialog);
   static unsigned ShowPlaylist_CDUpdateFunc(QMZ::Dialog::QMZ_Dialog_CommonProgress* dialog);
+  static unsigned staticShowPlaylist_AddCDRom(QMZ::Dialog::QMZ_Dialog_CommonProgress* dialog);
+  static unsigned staticShowPlaylist_UpdateEx(QMZ::Dialog::QMZ_Dialog_CommonProgress* dialog);
   static unsigned ShowLyricAutoImportDialogFunc(QMZ::Dialog::QMZ_Dialog_CommonProgress* dialog);
   static unsigned ShowLyricDeleteDialogFunc(QMZ::Dialog::QMZ_Dialog_CommonProgress* dialog);
 
@@ -360,6 +376,9 @@ class QMZ_Manager {
   unsigned AddChosen(CWnd* parent, unsigned playlist, const std::string& name, std::vector<std::string>& paths);
   // Each (library index, read) pair: the item takes the read's fields.
   void ApplyReads(const std::vector<std::pair<unsigned, const QMZ_LibraryItem*>>& reads);
+  // Reads the items of the list (none or past the items passed over) again
+  // under the progress dialog, item by item.
+  void RefreshItems(CWnd* parent, const std::vector<unsigned>& list);
   int RunLyricsDialog(CWnd* parent, std::vector<std::pair<unsigned, int>>& items,
                       unsigned (*fn)(QMZ::Dialog::QMZ_Dialog_CommonProgress*));
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 #include <vector>
+#include "media_watch.h"
 #include "plat/cd.h"
 
 namespace plat::cd {
@@ -197,6 +198,17 @@ class DeviceBackend : public Backend {
     auto info = Info(drive);
     if (!info) return MakeError(ERROR_INVALID_PARAMETER, "no CD drive " + std::to_string(drive));
     return std::unique_ptr<Drive>(new DeviceDrive(info->path));
+  }
+
+  std::unique_ptr<MediaMonitor> WatchMedia(MediaChange changed) override {
+    DrivePaths drives;
+    Scan();
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      for (const DriveInfo& d : drives_) drives.emplace_back(d.letter, d.path);
+    }
+    if (drives.empty()) return nullptr;
+    return WatchUdevMedia(std::move(drives), std::move(changed));
   }
 
  private:

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 #include <vector>
+#include "media_watch.h"
 #include "plat/cd.h"
 
 namespace plat::cd {
@@ -281,6 +282,12 @@ class ImageBackend : public Backend {
     std::error_code ec;
     Disc disc = fs::is_directory(p, ec) ? ReadFolder(p) : ReadCue(p);
     return std::unique_ptr<Drive>(new ImageDrive(std::move(disc), locks_, drive));
+  }
+
+  std::unique_ptr<MediaMonitor> WatchMedia(MediaChange changed) override {
+    DrivePaths drives;
+    for (int i = 0; i < DriveCount(); ++i) drives.emplace_back(LetterOfDrive(i), paths_[static_cast<size_t>(i)]);
+    return WatchImagePaths(std::move(drives), std::move(changed));
   }
 
  private:

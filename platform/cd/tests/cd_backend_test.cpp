@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <vector>
 #include "plat/cd.h"
 
@@ -194,6 +196,52 @@ TEST_F(CdImage, DataTrackHasNoAudio) {
   EXPECT_EQ(*(*drive)->TrackCount(), 2);
   EXPECT_FALSE((*drive)->TrackSectors(0));
   EXPECT_EQ(*(*drive)->TrackSectors(1), 113);
+}
+
+}  // namespace
+
+namespace {
+
+// What a media monitor reported, waited for from the test's thread.
+struct MediaSeen {
+  std::mutex m;
+  std::vector<std::pair<char, bool>> changes;
+  MediaChange Callback() {
+    return [this](char letter, bool present) {
+      std::lock_guard<std::mutex> lock(m);
+      changes.emplace_back(letter, present);
+    };
+  }
+  bool WaitFor(std::size_t n) {
+    for (int i = 0; i < 500; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        if (changes.size() >= n) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::vector<std::pair<char, bool>> Get() {
+    std::lock_guard<std::mutex> lock(m);
+    return changes;
+  }
+};
+
+TEST_F(CdImage, ImageDrivesReportDiscsPutInAndTakenOut) {
+  // Two drives: D holds the sheet, E a sheet that does not exist yet.
+  const fs::path second = dir_ / "second.cue";
+  auto backend = MakeImageBackend((dir_ / "disc.cue").string() + ":" + second.string());
+  MediaSeen seen;
+  auto monitor = backend->WatchMedia(seen.Callback());
+  ASSERT_TRUE(monitor);
+  fs::copy_file(dir_ / "disc.cue", second);
+  ASSERT_TRUE(seen.WaitFor(1));
+  fs::remove(dir_ / "disc.cue");
+  ASSERT_TRUE(seen.WaitFor(2));
+  monitor.reset();
+  const std::vector<std::pair<char, bool>> want{{'E', true}, {'D', false}};
+  EXPECT_EQ(seen.Get(), want) << "the state at the start is not reported";
 }
 
 }  // namespace

@@ -16,31 +16,20 @@
 #include "plat/thread.h"
 #include "plat/window.h"
 // Last: Xlib defines macros (Status, ...) that would clash with our names.
-#include "x_screen_shot.h"
-#include <X11/extensions/XTest.h>
+#include "screen_demo.h"
 
 namespace {
+
+using screendemo::Check;
+using screendemo::Hex;
+using screendemo::Pump;
 
 constexpr COLORREF kTitle = RGB(30, 60, 120);
 constexpr COLORREF kBody = RGB(220, 230, 240);
 constexpr COLORREF kClose = RGB(200, 30, 30);
 constexpr int kW = 240, kH = 160;
 
-int g_failures = 0;
 std::vector<MSG> g_seen;
-
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::printf("FAILED: %s\n", what.c_str());
-    ++g_failures;
-  }
-}
-
-std::string Hex(COLORREF c) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%06X", c);
-  return b;
-}
 
 void Fill(HDC dc, RECT r, COLORREF c) {
   HBRUSH b = CreateSolidBrush(c);
@@ -86,18 +75,6 @@ LRESULT CloseProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return 0;
   }
   return DefWindowProc(w, m, wp, lp);
-}
-
-void Pump(int ms) {
-  std::uint64_t end = plat::GetTickCount64() + static_cast<std::uint64_t>(ms);
-  MSG m;
-  while (plat::GetTickCount64() < end) {
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessage(&m);
-    }
-    plat::WaitForMessage(10);
-  }
 }
 
 using Shot = XScreenShot;
@@ -222,6 +199,5 @@ int main(int argc, char** argv) {
   DestroyWindow(w);
   Pump(100);
   XCloseDisplay(xd);
-  if (g_failures == 0) std::printf("display_demo: all checks passed\n");
-  return g_failures == 0 ? 0 : 1;
+  return screendemo::Finish("display_demo");
 }

@@ -25,31 +25,14 @@
 #include "plat/windlg.h"
 #include "plat/winsys.h"
 // Last: Xlib defines macros (Status, ...) that would clash with our names.
-#include "x_screen_shot.h"
-#include <X11/extensions/XTest.h>
+#include "screen_demo.h"
 
 namespace {
 
-std::atomic<int> g_failures{0};
-
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::printf("FAILED: %s\n", what.c_str());
-    ++g_failures;
-  }
-}
-
-std::string Hex(COLORREF c) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%06X", c);
-  return b;
-}
-
-void Expect(const XScreenShot& s, POINT p, COLORREF want, const std::string& what) {
-  COLORREF got = s.At(p.x, p.y);
-  Check(got == want, what + " at " + std::to_string(p.x) + "," + std::to_string(p.y) + ": " + Hex(got) +
-                         ", expected " + Hex(want));
-}
+using screendemo::Check;
+using screendemo::Hex;
+using screendemo::ClickAt;
+using screendemo::Expect;
 
 HWND WaitForWindow(const char* title, int id) {
   std::uint64_t end = plat::GetTickCount64() + 8000;
@@ -88,10 +71,7 @@ void Watch(const char* title, int id, const std::string& png,
   HWND cancel = GetDlgItem(dlg, IDCANCEL);
   GetClientRect(cancel, &cr);
   POINT c = OnScreen(cancel, cr.right / 2, cr.bottom / 2);
-  XTestFakeMotionEvent(d, -1, c.x, c.y, 0);
-  XTestFakeButtonEvent(d, 1, True, 0);
-  XTestFakeButtonEvent(d, 1, False, 0);
-  XFlush(d);
+  ClickAt(d, c);
   XCloseDisplay(d);
 }
 
@@ -177,6 +157,5 @@ int main(int argc, char** argv) {
   folder_hand.join();
 
   (void)plat::DeleteFolderTree(*made);
-  if (g_failures == 0) std::printf("pickers_screen_demo: all checks passed\n");
-  return g_failures == 0 ? 0 : 1;
+  return screendemo::Finish("pickers_screen_demo");
 }

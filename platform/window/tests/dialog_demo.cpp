@@ -18,48 +18,20 @@
 #include "plat/winctrl.h"
 #include "plat/winsys.h"
 // Last: Xlib defines macros (Status, ...) that would clash with our names.
-#include "x_screen_shot.h"
-#include <X11/extensions/XTest.h>
+#include "screen_demo.h"
 
 namespace {
+
+using screendemo::Check;
+using screendemo::Hex;
+using screendemo::ClickAt;
+using screendemo::Expect;
+using screendemo::Pump;
 
 constexpr int kX = 40, kY = 40;      // where the dialog shows
 constexpr int kMenuX = 520, kMenuY = 120;
 
-std::atomic<int> g_failures{0};
-
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::printf("FAILED: %s\n", what.c_str());
-    ++g_failures;
-  }
-}
-
-std::string Hex(COLORREF c) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%06X", c);
-  return b;
-}
-
-void Pump(int ms) {
-  std::uint64_t end = plat::GetTickCount64() + static_cast<std::uint64_t>(ms);
-  MSG m;
-  while (plat::GetTickCount64() < end) {
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessage(&m);
-    }
-    plat::WaitForMessage(10);
-  }
-}
-
 using Shot = XScreenShot;
-
-void Expect(const Shot& s, POINT p, COLORREF want, const std::string& what) {
-  COLORREF got = s.At(p.x, p.y);
-  Check(got == want, what + " at " + std::to_string(p.x) + "," + std::to_string(p.y) + ": " + Hex(got) + ", expected " +
-                         Hex(want));
-}
 
 // A point of a control: its client point (x, y) on the screen; negative
 // values count from the right or bottom.
@@ -124,10 +96,7 @@ int main(int argc, char** argv) {
   // A click through the X server checks a box.
   POINT box = At(dlg, demo::kShuffle, 6, 6);
   Check(IsDlgButtonChecked(dlg, demo::kShuffle) == BST_CHECKED, "Shuffle starts checked");
-  XTestFakeMotionEvent(xd, -1, box.x, box.y, 0);
-  XTestFakeButtonEvent(xd, 1, True, 0);
-  XTestFakeButtonEvent(xd, 1, False, 0);
-  XFlush(xd);
+  ClickAt(xd, box);
   Pump(400);
   Check(IsDlgButtonChecked(dlg, demo::kShuffle) == BST_UNCHECKED, "a click through the X server unchecked Shuffle");
 
@@ -183,6 +152,5 @@ int main(int argc, char** argv) {
   DestroyWindow(dlg);
   Pump(100);
   XCloseDisplay(xd);
-  if (g_failures == 0) std::printf("dialog_demo: all checks passed\n");
-  return g_failures == 0 ? 0 : 1;
+  return screendemo::Finish("dialog_demo");
 }

@@ -17,38 +17,17 @@
 #include "plat/window.h"
 #include "plat/winsys.h"
 // Last: Xlib defines macros (Status, ...) that would clash with our names.
-#include "x_screen_shot.h"
-#include <X11/extensions/XTest.h>
+#include "screen_demo.h"
 
 namespace {
 
+using screendemo::Check;
+using screendemo::Hex;
+using screendemo::ClickAt;
+using screendemo::Expect;
+using screendemo::Pump;
+
 constexpr int kX = 60, kY = 50;  // where the dialog shows
-int g_failures = 0;
-
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::printf("FAILED: %s\n", what.c_str());
-    ++g_failures;
-  }
-}
-
-std::string Hex(COLORREF c) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%06X", c);
-  return b;
-}
-
-void Pump(int ms) {
-  std::uint64_t end = plat::GetTickCount64() + static_cast<std::uint64_t>(ms);
-  MSG m;
-  while (plat::GetTickCount64() < end) {
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessage(&m);
-    }
-    plat::WaitForMessage(10);
-  }
-}
 
 POINT OnScreen(HWND w, int x, int y) {
   POINT p{x, y};
@@ -56,17 +35,8 @@ POINT OnScreen(HWND w, int x, int y) {
   return p;
 }
 
-void Expect(const XScreenShot& s, POINT p, COLORREF want, const std::string& what) {
-  COLORREF got = s.At(p.x, p.y);
-  Check(got == want, what + " at " + std::to_string(p.x) + "," + std::to_string(p.y) + ": " + Hex(got) +
-                         ", expected " + Hex(want));
-}
-
 void ClickX(Display* xd, POINT p) {
-  XTestFakeMotionEvent(xd, -1, p.x, p.y, 0);
-  XTestFakeButtonEvent(xd, 1, True, 0);
-  XTestFakeButtonEvent(xd, 1, False, 0);
-  XFlush(xd);
+  ClickAt(xd, p);
   Pump(400);
 }
 
@@ -176,6 +146,5 @@ int main(int argc, char** argv) {
   DestroyWindow(dlg);
   Pump(100);
   XCloseDisplay(xd);
-  if (g_failures == 0) std::printf("lists_screen_demo: all checks passed\n");
-  return g_failures == 0 ? 0 : 1;
+  return screendemo::Finish("lists_screen_demo");
 }

@@ -23,6 +23,7 @@
 // drive and which track.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,6 +78,15 @@ class Drive {
   virtual Status Door(DoorAction action) = 0;
 };
 
+// Watches discs coming and going until destroyed (the destructor waits for
+// its thread).
+class MediaMonitor {
+ public:
+  virtual ~MediaMonitor() = default;
+};
+// The drive's letter and whether a disc is in it now.
+using MediaChange = std::function<void(char letter, bool present)>;
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -84,6 +94,14 @@ class Backend {
   // nullopt when there is no such drive.
   virtual std::optional<DriveInfo> Info(int drive) = 0;
   virtual Result<std::unique_ptr<Drive>> Open(int drive) = 0;
+  // Reports each disc put in or taken out, on the monitor's own thread; the
+  // state at the start is not reported. The device back end listens to
+  // udev: a change event of a drive's block device, its ID_CDROM_MEDIA
+  // property telling whether a disc is in. The image back end looks at its
+  // paths twice a second: a path that comes into being is a disc put in,
+  // one that goes away a disc taken out. nullptr when nothing can be
+  // watched (no drive, or no udev).
+  virtual std::unique_ptr<MediaMonitor> WatchMedia(MediaChange changed) = 0;
 };
 
 // The process's back end, chosen from the environment on first use.
