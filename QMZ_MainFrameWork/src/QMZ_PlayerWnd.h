@@ -150,7 +150,7 @@ class QMZ_PlayerWnd : public CWnd {
   afx_msg LRESULT OnBandGain(WPARAM wp, LPARAM lp);
   afx_msg void OnPaint();
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
-  afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
+  afx_msg LRESULT OnSliderScroll(WPARAM wp, LPARAM lp);
   afx_msg void OnLButtonDown(UINT flags, CPoint p);
   afx_msg void OnLButtonDblClk(UINT flags, CPoint p);
   afx_msg void OnDestroy();

@@ -75,7 +75,8 @@ BEGIN_MESSAGE_MAP(QMZ_PlayerWnd, CWnd)
   ON_MESSAGE(WM_QMZ_EQ_BAND_GAIN, &QMZ_PlayerWnd::OnBandGain)
   ON_WM_PAINT()
   ON_WM_ERASEBKGND()
-  ON_WM_HSCROLL()
+  // The sliders' notices by handle: a slider is no scroll bar object.
+  ON_MESSAGE(WM_HSCROLL, &QMZ_PlayerWnd::OnSliderScroll)
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONDBLCLK()
   ON_WM_DESTROY()
@@ -528,14 +529,15 @@ LRESULT QMZ_PlayerWnd::OnBandGain(WPARAM, LPARAM) { return 0; }
 
 // ---- input ----
 
-void QMZ_PlayerWnd::OnHScroll(UINT, UINT, CScrollBar* bar) {
-  const HWND from = bar ? bar->m_hWnd : nullptr;
+LRESULT QMZ_PlayerWnd::OnSliderScroll(WPARAM, LPARAM lp) {
+  const HWND from = reinterpret_cast<HWND>(lp);
   if (from && from == m_VolumeSlider.m_hWnd) {
     m_Player.SetVolume(m_VolumeSlider.GetPos());
     MuteOff();
   } else if (from && from == m_PositionSlider.m_hWnd) {
     m_Player.SetPosition(static_cast<float>(m_PositionSlider.GetPos()));
   }
+  return 0;
 }
 
 void QMZ_PlayerWnd::OnLButtonDown(UINT flags, CPoint p) {
