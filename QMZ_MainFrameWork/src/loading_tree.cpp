@@ -58,6 +58,9 @@ void QMZ_LoadingTreeCtrl::Populate(HTREEITEM item) {
   StartAnimation();
   SendMessage(WM_SETREDRAW, FALSE);
   TakeSnapshot();
+  // Deleting the "Loading..." child, the last one, closes the node; a node
+  // that was open is opened again once it has children.
+  const bool was_open = item != TVI_ROOT && item && (GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED);
   if (m_hLoadingItem) DeleteItem(m_hLoadingItem);
   m_hLoadingItem = nullptr;
   const bool added = PopulateItem(item);
@@ -72,6 +75,7 @@ void QMZ_LoadingTreeCtrl::Populate(HTREEITEM item) {
     } else if (!GetChildItem(item)) {
       SetItemState(item, 0, TVIS_EXPANDED);
     }
+    if (was_open && GetChildItem(item)) SetItemState(item, TVIS_EXPANDED, TVIS_EXPANDED);
   }
   m_hPending = nullptr;
   DropSnapshot();
@@ -105,9 +109,14 @@ void QMZ_LoadingTreeCtrl::RefreshItem(HTREEITEM item, bool now) {
       PopulateRoot();
       return;
     }
+    // A rebuilt node stays open when it was.
+    const bool was_open = (GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
     DeleteChildItems(item);
     BeginPopulate(item);
-    if (now) Populate(item);
+    if (now) {
+      if (was_open) SetItemState(item, TVIS_EXPANDED, TVIS_EXPANDED);
+      Populate(item);
+    }
     SendMessage(WM_SETREDRAW, TRUE);
     return;
   }

@@ -483,6 +483,13 @@ BOOL SHGetPathFromIDList(LPCITEMIDLIST list, char* path) {
   return TRUE;
 }
 
+char CdLetterFromIDList(LPCITEMIDLIST list) {
+  std::vector<Id> ids;
+  if (!Decode(list, &ids) || ids.size() != 2 || ids[0].kind != 'C' || ids[1].kind != 'D' || ids[1].payload.size() != 1)
+    return 0;
+  return ids[1].payload[0];
+}
+
 LPITEMIDLIST ILCreateFromPath(std::string_view path) {
   std::vector<Id> ids;
   if (!IdsOfPath(path, &ids)) return nullptr;

@@ -183,6 +183,35 @@ TEST_F(Namespace, ItemIdListsMapBackToTheirPaths) {
   desktop->Release();
 }
 
+TEST_F(Namespace, CdDrivesAreKnownByTheirLetterWithOrWithoutADisc) {
+  LPITEMIDLIST drives = nullptr;
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &drives), S_OK);
+  IShellFolder* desktop = nullptr;
+  SHGetDesktopFolder(&desktop);
+  IShellFolder* computer = nullptr;
+  ASSERT_EQ(desktop->BindToObject(drives, nullptr, &computer), S_OK);
+  std::vector<LPITEMIDLIST> kids;
+  ASSERT_EQ(ChildNames(computer, SHCONTF_FOLDERS, &kids).size(), 4u);
+  const char letters[] = {0, 0, 'E', 'F'};  // File System, STICK, Audio (E:), CD Drive (F:)
+  for (std::size_t k = 0; k < kids.size(); ++k) {
+    SCOPED_TRACE(k);
+    LPITEMIDLIST full = ILCombine(drives, kids[k]);
+    EXPECT_EQ(plat::CdLetterFromIDList(full), letters[k]);
+    EXPECT_EQ(plat::CdLetterFromIDList(kids[k]), 0) << "a relative list names no drive";
+    ILFree(full);
+  }
+  // A folder on the disc is not the drive itself.
+  LPITEMIDLIST extras = ILCreateFromPath(Place("cd/Audio/Extras"));
+  ASSERT_TRUE(extras);
+  EXPECT_EQ(plat::CdLetterFromIDList(extras), 0);
+  EXPECT_EQ(plat::CdLetterFromIDList(nullptr), 0);
+  ILFree(extras);
+  for (LPITEMIDLIST k : kids) ILFree(k);
+  ILFree(drives);
+  computer->Release();
+  desktop->Release();
+}
+
 TEST_F(Namespace, SmallIconsComeFromTheResourceLibrary) {
   SHFILEINFO info{};
   auto list = reinterpret_cast<HIMAGELIST>(

@@ -194,6 +194,9 @@ BOOL SHGetPathFromIDList(LPCITEMIDLIST list, char* path);
 std::string PathFromIDList(LPCITEMIDLIST list);
 // The absolute list of an existing path (nullptr when there is none).
 LPITEMIDLIST ILCreateFromPath(std::string_view path);
+// The drive-table letter of a CD drive's own item ('E' for "Audio (E:)"),
+// with or without a disc; 0 for any other item.
+char CdLetterFromIDList(LPCITEMIDLIST list);
 // With SHGFI_PIDL, item is an LPCITEMIDLIST, else a path. With
 // SHGFI_SYSICONINDEX the answer is the system image list (as DWORD_PTR),
 // otherwise non-zero on success.
