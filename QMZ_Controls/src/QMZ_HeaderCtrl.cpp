@@ -4,6 +4,7 @@
 #include <cstring>
 #include "QMZ_Controls/QMZ_ListCtrl.h"
 #include "QMZ_Controls/QMZ_MessageBox.h"
+#include "plat/locale.h"
 
 namespace QMZ::Controls {
 
@@ -27,7 +28,9 @@ QMZ_HeaderCtrl::~QMZ_HeaderCtrl() = default;
 
 long QMZ_HeaderCtrl::InitFont() {
   LOGFONT lf{};
-  lf.lfHeight = 13;
+  // Korean and Traditional Chinese titles are set a point smaller.
+  LANGID lang = plat::UserDefaultLangID();
+  lf.lfHeight = lang == 1042 || lang == 1028 ? 12 : 13;
   lf.lfCharSet = DEFAULT_CHARSET;
   std::string face = QMZ_MessageBox::QMZ_GetResString(1240);
   std::strncpy(lf.lfFaceName, face.c_str(), sizeof lf.lfFaceName - 1);

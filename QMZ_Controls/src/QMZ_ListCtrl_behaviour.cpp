@@ -14,6 +14,9 @@ BEGIN_MESSAGE_MAP(QMZ_ListCtrl, QMZ_ScrollBarT<CListCtrl>)
   ON_NOTIFY_REFLECT(NM_CLICK, &QMZ_ListCtrl::OnNMClick)
   ON_NOTIFY_REFLECT(NM_DBLCLK, &QMZ_ListCtrl::OnNMDblclk)
   ON_NOTIFY_REFLECT(LVN_COLUMNCLICK, &QMZ_ListCtrl::OnLvnColumnclick)
+  ON_NOTIFY_REFLECT(LVN_BEGINDRAG, &QMZ_ListCtrl::OnLvnBegindrag)
+  ON_WM_MOUSEMOVE()
+  ON_WM_SETCURSOR()
 END_MESSAGE_MAP()
 
 void QMZ_ListCtrl::MeasureItem(LPMEASUREITEMSTRUCT mis) {
@@ -224,6 +227,12 @@ void QMZ_ListCtrl::OnLButtonDown(UINT flags, CPoint p) {
 
 void QMZ_ListCtrl::OnLButtonUp(UINT flags, CPoint p) {
   m_bLButtonDown = false;
+  if (m_bDragging) {
+    Drop(p);
+    // The release goes to the list view only over one of its cells.
+    LVHITTESTINFO hit{p, 0, -1, -1};
+    if (SubItemHitTest(&hit) < 0 || hit.iItem < 0) return;
+  }
   QMZ_ScrollBarT<CListCtrl>::OnLButtonUp(flags, p);
 }
 

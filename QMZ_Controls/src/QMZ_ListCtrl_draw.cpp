@@ -4,37 +4,11 @@
 // boxes in the cell's value, for the hit tests of the clicks.
 #include <cstdio>
 #include "QMZ_Controls/QMZ_ListCtrl.h"
+#include "list_common.h"
 
 namespace QMZ::Controls {
 
-namespace {
-
-constexpr UINT kLeft = DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_LEFT;  // 0x8824
-constexpr UINT kCenter = kLeft | DT_CENTER;                                                   // 0x8825
-constexpr UINT kRight = kLeft | DT_RIGHT;                                                     // 0x8826
-constexpr UINT kBoth = DT_CENTER | DT_VCENTER | DT_SINGLELINE;                                // 0x25
-constexpr UINT kPlain = DT_VCENTER | DT_SINGLELINE;                                           // 0x24
-constexpr UINT kWords = DT_WORD_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER;          // 0x40824
-
-// One image strip of a column: its bitmap and the table's image count.
-struct Strip {
-  QMZ_Bitmap* bm = nullptr;
-  int count = 0;
-  int w = 0, h = 0;  // one image
-  bool ok() const { return bm && count > 0 && bm->GetSafeHandle() && w > 0; }
-  // Draws image k at (x, y) with the key colour left out; its rectangle.
-  RECT Draw(CDC* dc, int k, int x, int y) const {
-    RECT r{x, y, x + w, y + h};
-    if (ok() && k >= 0 && k < count)
-      bm->DrawTransparent(dc->GetSafeHdc(), x, y, w, h, k * w, 0, w, h, QMZ_ListCtrl::c_clrTransparent);
-    return r;
-  }
-};
-
-int CenterY(const RECT& r, int h) { return r.top + (r.bottom - r.top - h) / 2; }
-int CenterX(const RECT& r, int w) { return r.left + (r.right - r.left - w) / 2; }
-
-}  // namespace
+using namespace list_detail;
 
 // The strips of a column as its table entry counts them.
 static std::vector<Strip> StripsOf(const _FIELD_ATTR* attr, const QMZ_ListCtrl::QMZ_ListCtrl_ColumnItem& item) {

@@ -3,6 +3,7 @@
 #include "QMZ_Controls/QMZ_ListCtrl.h"
 #include "QMZ_Controls/QMZ_MessageBox.h"
 #include "plat/debug.h"
+#include "list_common.h"
 
 namespace QMZ::Controls {
 
@@ -89,7 +90,14 @@ const std::vector<QMZ_LIST_COLUMNTYPE>& LayoutColumns(int layout) {
   return layouts[layout];
 }
 
-void* NewValue(_CELLTYPE type) {
+int IntAt(const void* data) { return data ? *static_cast<const int*>(data) : 0; }
+const char* TextAt(const void* data) { return data ? static_cast<const char*>(data) : ""; }
+
+}  // namespace
+
+namespace list_detail {
+
+void* NewCellValue(_CELLTYPE type) {
   switch (type) {
     case CELLTYPE_NUMBER: return new int(-1);
     case CELLTYPE_TEXT: return new CString();
@@ -107,7 +115,7 @@ void* NewValue(_CELLTYPE type) {
   }
 }
 
-void FreeValue(_CELL& c) {
+void FreeCellValue(_CELL& c) {
   switch (c.type) {
     case CELLTYPE_NUMBER: delete static_cast<int*>(c.value); break;
     case CELLTYPE_TEXT: delete static_cast<CString*>(c.value); break;
@@ -126,10 +134,61 @@ void FreeValue(_CELL& c) {
   c.value = nullptr;
 }
 
-int IntAt(const void* data) { return data ? *static_cast<const int*>(data) : 0; }
-const char* TextAt(const void* data) { return data ? static_cast<const char*>(data) : ""; }
+void StoreCell(_CELL& cell, void* data, UINT extra) {
+  _CELL* c = &cell;
+  if (!c->value) return;
+  switch (c->type) {
+    case CELLTYPE_NUMBER: *static_cast<int*>(c->value) = IntAt(data); break;
+    case CELLTYPE_IMAGE: static_cast<_CELL_IMAGE*>(c->value)->status = IntAt(data); break;
+    case CELLTYPE_IMAGE_NUM: static_cast<_CELL_IMAGE_NUM*>(c->value)->number = IntAt(data); break;
+    case CELLTYPE_CHECKBOX: static_cast<_CELL_CHECKBOX*>(c->value)->check = IntAt(data); break;
+    case CELLTYPE_BUTTON: static_cast<_CELL_BUTTON*>(c->value)->btn_status = IntAt(data); break;
+    case CELLTYPE_TEXT: *static_cast<CString*>(c->value) = TextAt(data); break;
+    case CELLTYPE_TEXT_DOUBLE_BTN: static_cast<_CELL_TEXT_DOUBLE_BTN*>(c->value)->text = TextAt(data); break;
+    case CELLTYPE_TEXT_BTN: {
+      auto* v = static_cast<_CELL_TEXT_BTN*>(c->value);
+      v->text = TextAt(data);
+      v->btn_status = static_cast<int>(extra);
+      break;
+    }
+    case CELLTYPE_IMAGE_TEXT: {
+      auto* v = static_cast<_CELL_IMAGE_TEXT*>(c->value);
+      v->text = TextAt(data);
+      v->status = static_cast<int>(extra);
+      break;
+    }
+    case CELLTYPE_DOUBLE_IMAGE: {
+      auto* v = static_cast<_CELL_DOUBLE_IMAGE*>(c->value);
+      v->status1 = IntAt(data);
+      if (extra == 1) v->status2 = 0;
+      break;
+    }
+    case CELLTYPE_NUMCHECKBOX:
+    case CELLTYPE_CHECKBOXNUM: {
+      auto* v = static_cast<_CELL_NUMCHECKBOX*>(c->value);
+      v->number = IntAt(data);
+      v->check = static_cast<int>(extra);
+      break;
+    }
+    default: break;
+  }
+}
 
-}  // namespace
+CString CellDisplayText(const _CELL& cell) {
+  const _CELL* c = &cell;
+  if (!c->value) return CString();
+  switch (c->type) {
+    case CELLTYPE_NUMBER: return CString(std::to_string(*static_cast<const int*>(c->value)));
+    case CELLTYPE_IMAGE_NUM: return CString(std::to_string(static_cast<const _CELL_IMAGE_NUM*>(c->value)->number));
+    case CELLTYPE_TEXT: return *static_cast<const CString*>(c->value);
+    case CELLTYPE_TEXT_BTN: return static_cast<const _CELL_TEXT_BTN*>(c->value)->text;
+    case CELLTYPE_TEXT_DOUBLE_BTN: return static_cast<const _CELL_TEXT_DOUBLE_BTN*>(c->value)->text;
+    case CELLTYPE_IMAGE_TEXT: return static_cast<const _CELL_IMAGE_TEXT*>(c->value)->text;
+    default: return CString();
+  }
+}
+
+}  // namespace list_detail
 
 IMPLEMENT_DYNAMIC(QMZ_ListCtrl, CListCtrl)
 
@@ -313,7 +372,7 @@ void QMZ_ListCtrl::CreateField_Blank(_ITEM_FIELD* f) {
   f->cells = m_nFieldCount > 0 ? new _CELL[static_cast<std::size_t>(m_nFieldCount)] : nullptr;
   for (int i = 0; i < m_nFieldCount; ++i) {
     f->cells[i].type = m_pFieldAttr[i].type;
-    f->cells[i].value = NewValue(m_pFieldAttr[i].type);
+    f->cells[i].value = list_detail::NewCellValue(m_pFieldAttr[i].type);
   }
 }
 
@@ -327,7 +386,7 @@ void QMZ_ListCtrl::InsertField(UINT key) {
 
 void QMZ_ListCtrl::DeleteField(_ITEM_FIELD* f) {
   if (!f) return;
-  for (int i = 0; i < f->cell_count; ++i) FreeValue(f->cells[i]);
+  for (int i = 0; i < f->cell_count; ++i) list_detail::FreeCellValue(f->cells[i]);
   delete[] f->cells;
   f->cells = nullptr;
   f->cell_count = 0;
@@ -447,41 +506,7 @@ void QMZ_ListCtrl::SetCell(int row, int column, _CELLTYPE type, void* data, UINT
                column, static_cast<int>(type), static_cast<int>(c->type));
     return;
   }
-  switch (type) {
-    case CELLTYPE_NUMBER: *static_cast<int*>(c->value) = IntAt(data); break;
-    case CELLTYPE_IMAGE: static_cast<_CELL_IMAGE*>(c->value)->status = IntAt(data); break;
-    case CELLTYPE_IMAGE_NUM: static_cast<_CELL_IMAGE_NUM*>(c->value)->number = IntAt(data); break;
-    case CELLTYPE_CHECKBOX: static_cast<_CELL_CHECKBOX*>(c->value)->check = IntAt(data); break;
-    case CELLTYPE_BUTTON: static_cast<_CELL_BUTTON*>(c->value)->btn_status = IntAt(data); break;
-    case CELLTYPE_TEXT: *static_cast<CString*>(c->value) = TextAt(data); break;
-    case CELLTYPE_TEXT_DOUBLE_BTN: static_cast<_CELL_TEXT_DOUBLE_BTN*>(c->value)->text = TextAt(data); break;
-    case CELLTYPE_TEXT_BTN: {
-      auto* v = static_cast<_CELL_TEXT_BTN*>(c->value);
-      v->text = TextAt(data);
-      v->btn_status = static_cast<int>(extra);
-      break;
-    }
-    case CELLTYPE_IMAGE_TEXT: {
-      auto* v = static_cast<_CELL_IMAGE_TEXT*>(c->value);
-      v->text = TextAt(data);
-      v->status = static_cast<int>(extra);
-      break;
-    }
-    case CELLTYPE_DOUBLE_IMAGE: {
-      auto* v = static_cast<_CELL_DOUBLE_IMAGE*>(c->value);
-      v->status1 = IntAt(data);
-      if (extra == 1) v->status2 = 0;
-      break;
-    }
-    case CELLTYPE_NUMCHECKBOX:
-    case CELLTYPE_CHECKBOXNUM: {
-      auto* v = static_cast<_CELL_NUMCHECKBOX*>(c->value);
-      v->number = IntAt(data);
-      v->check = static_cast<int>(extra);
-      break;
-    }
-    default: break;
-  }
+  list_detail::StoreCell(*c, data, extra);
 }
 
 int QMZ_ListCtrl::GetCell(int row, int column) const {
@@ -492,15 +517,7 @@ int QMZ_ListCtrl::GetCell(int row, int column) const {
 CString QMZ_ListCtrl::GetCellText(int row, int column) const {
   const _CELL* c = GetCellPtr(row, column);
   if (!c || !c->value) return CString();
-  switch (c->type) {
-    case CELLTYPE_NUMBER: return CString(std::to_string(*static_cast<const int*>(c->value)));
-    case CELLTYPE_IMAGE_NUM: return CString(std::to_string(static_cast<const _CELL_IMAGE_NUM*>(c->value)->number));
-    case CELLTYPE_TEXT: return *static_cast<const CString*>(c->value);
-    case CELLTYPE_TEXT_BTN: return static_cast<const _CELL_TEXT_BTN*>(c->value)->text;
-    case CELLTYPE_TEXT_DOUBLE_BTN: return static_cast<const _CELL_TEXT_DOUBLE_BTN*>(c->value)->text;
-    case CELLTYPE_IMAGE_TEXT: return static_cast<const _CELL_IMAGE_TEXT*>(c->value)->text;
-    default: return CString();
-  }
+  return list_detail::CellDisplayText(*c);
 }
 
 STATUS_IMAGE QMZ_ListCtrl::GetCellImageStatus(int row, int column) const {

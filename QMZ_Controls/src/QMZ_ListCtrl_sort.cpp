@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <wchar.h>
 #include "QMZ_Controls/QMZ_ListCtrl.h"
+#include "list_common.h"
 
 namespace QMZ::Controls {
 
@@ -36,8 +37,18 @@ locale_t UserLocale() {
   return loc;
 }
 
+struct Keyed {
+  void* row;
+  std::int64_t value;
+  std::wstring text;
+};
+
+}  // namespace
+
+namespace list_detail {
+
 // UTF-8 to wide characters, lower-cased; a malformed byte stands for itself.
-std::wstring Folded(const char* s) {
+std::wstring FoldedText(const char* s) {
   std::wstring out;
   locale_t loc = UserLocale();
   const auto* p = reinterpret_cast<const unsigned char*>(s ? s : "");
@@ -60,8 +71,8 @@ std::wstring Folded(const char* s) {
   return out;
 }
 
-std::wstring CollationKey(const char* s) {
-  std::wstring f = Folded(s);
+std::wstring TextCollationKey(const char* s) {
+  std::wstring f = FoldedText(s);
   locale_t loc = UserLocale();
   std::size_t n = wcsxfrm_l(nullptr, f.c_str(), 0, loc);
   std::wstring key(n + 1, L'\0');
@@ -74,7 +85,7 @@ bool IsTextType(int t) {
   return t == CELLTYPE_TEXT || t == CELLTYPE_TEXT_BTN || t == CELLTYPE_TEXT_DOUBLE_BTN || t == CELLTYPE_IMAGE_TEXT;
 }
 
-const char* CellText(const _CELL* c) {
+const char* CellTextOf(const _CELL* c) {
   if (!c || !c->value) return "";
   switch (c->type) {
     case CELLTYPE_TEXT: return static_cast<const CString*>(c->value)->GetString();
@@ -86,7 +97,7 @@ const char* CellText(const _CELL* c) {
 }
 
 // The integer key of a cell that is not text.
-std::int32_t IntKey(const _CELL* c) {
+std::int32_t CellIntKey(const _CELL* c) {
   if (!c || !c->value) return 0;
   switch (c->type) {
     case CELLTYPE_IMAGE: return static_cast<const _CELL_IMAGE*>(c->value)->status;
@@ -105,13 +116,9 @@ std::int32_t IntKey(const _CELL* c) {
   }
 }
 
-struct Keyed {
-  void* row;
-  std::int64_t value;
-  std::wstring text;
-};
+}  // namespace list_detail
 
-}  // namespace
+using namespace list_detail;
 
 std::int64_t QMZ_ListCtrl::TextSortValue(const char* text) {
   const char* p = text ? text : "";
@@ -140,7 +147,7 @@ std::int64_t QMZ_ListCtrl::TextSortValue(const char* text) {
 }
 
 int QMZ_ListCtrl::CompareTextNoCase(const char* a, const char* b) {
-  std::wstring fa = Folded(a), fb = Folded(b);
+  std::wstring fa = FoldedText(a), fb = FoldedText(b);
   int r = wcscoll_l(fa.c_str(), fb.c_str(), UserLocale());
   return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
@@ -156,11 +163,11 @@ int QMZ_ListCtrl::SortList(CPtrList* rows, UINT column, _CELLTYPE type) {
     const _CELL* c = f && column < static_cast<UINT>(f->cell_count) ? &f->cells[column] : nullptr;
     Keyed k{f, 0, {}};
     if (text) {
-      const char* s = CellText(c);
+      const char* s = CellTextOf(c);
       k.value = TextSortValue(s);
-      k.text = CollationKey(s);
+      k.text = TextCollationKey(s);
     } else {
-      k.value = IntKey(c);
+      k.value = CellIntKey(c);
     }
     keyed.push_back(std::move(k));
   }
@@ -232,14 +239,14 @@ int QMZ_ListCtrl::SortByColumn(int column) {
 
 int QMZ_ListCtrl::SortSelectList(CPtrList* rows, UINT column, CString text) {
   if (!rows) return 1;
-  std::wstring needle = Folded(text);
+  std::wstring needle = FoldedText(text);
   std::vector<void*> recs;
   std::vector<char> hit;
   for (POSITION p = rows->GetHeadPosition(); p;) {
     auto* f = static_cast<_ITEM_FIELD*>(rows->GetNext(p));
     const _CELL* c = f && column < static_cast<UINT>(f->cell_count) ? &f->cells[column] : nullptr;
     recs.push_back(f);
-    hit.push_back(Folded(CellText(c)).find(needle) != std::wstring::npos);
+    hit.push_back(FoldedText(CellTextOf(c)).find(needle) != std::wstring::npos);
   }
   std::vector<void*> order;
   order.reserve(recs.size());

@@ -11,6 +11,14 @@ void KitFromControl(HWND h, int bar) { CoolSB_SetScrollPos(h, bar, ::GetScrollPo
 
 void CopyNative(QMZ_ScrollBarHelper& helper) { helper.SetupScrollBars(-1, 0, 0, -1, 0, 0, FALSE); }
 
+// While the kit's thumb is dragged, the control reads the track position
+// from its own bar: hand it the kit's first.
+void TrackToNative(HWND h, int bar, UINT code) {
+  if (code != SB_THUMBTRACK && code != SB_THUMBPOSITION) return;
+  SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+  if (CoolSB_IsCoolScrollEnabled(h) && CoolSB_GetScrollInfo(h, bar, &si)) ::SetScrollPos(h, bar, si.nTrackPos, FALSE);
+}
+
 LRESULT Draw(QMZ_ScrollBarHelper& helper, NMHDR* nm) {
   return helper.HandleCustomDraw(nm->code, reinterpret_cast<NMCSBCUSTOMDRAW*>(nm));
 }
@@ -204,5 +212,71 @@ void QMZ_ListCtrlSB::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
 }
 
 void QMZ_ListCtrlSB::OnCoolSbCustomDraw(NMHDR* nm, LRESULT* result) { *result = Draw(m_ScrollBar, nm); }
+
+// ---- tree ----
+
+IMPLEMENT_DYNAMIC(QMZ_TreeCtrlSB, CTreeCtrl)
+
+BEGIN_MESSAGE_MAP(QMZ_TreeCtrlSB, CTreeCtrl)
+  ON_WM_CREATE()
+  ON_WM_SIZE()
+  ON_WM_ERASEBKGND()
+  ON_WM_HSCROLL()
+  ON_WM_VSCROLL()
+  ON_WM_MOUSEWHEEL()
+  ON_WM_KEYDOWN()
+  ON_NOTIFY_REFLECT(NM_COOLSB_CUSTOMDRAW, &QMZ_TreeCtrlSB::OnCoolSbCustomDraw)
+END_MESSAGE_MAP()
+
+long QMZ_TreeCtrlSB::SetupScrollBars() {
+  if (!m_hWnd) return E_FAIL;
+  CopyNative(m_ScrollBar);
+  return 0;
+}
+
+int QMZ_TreeCtrlSB::OnCreate(LPCREATESTRUCT cs) {
+  int r = CTreeCtrl::OnCreate(cs);
+  m_ScrollBar.InitScrollBars(m_hWnd, 12, 8, 3);
+  CopyNative(m_ScrollBar);
+  return r;
+}
+
+void QMZ_TreeCtrlSB::OnSize(UINT type, int cx, int cy) {
+  CTreeCtrl::OnSize(type, cx, cy);
+  CopyNative(m_ScrollBar);
+}
+
+BOOL QMZ_TreeCtrlSB::OnEraseBkgnd(CDC* dc) {
+  BOOL r = CTreeCtrl::OnEraseBkgnd(dc);
+  CopyNative(m_ScrollBar);
+  return r;
+}
+
+void QMZ_TreeCtrlSB::OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
+  TrackToNative(m_hWnd, SB_HORZ, code);
+  CTreeCtrl::OnHScroll(code, pos, bar);
+  KitFromControl(m_hWnd, SB_HORZ);
+}
+
+void QMZ_TreeCtrlSB::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
+  TrackToNative(m_hWnd, SB_VERT, code);
+  CTreeCtrl::OnVScroll(code, pos, bar);
+  KitFromControl(m_hWnd, SB_VERT);
+}
+
+BOOL QMZ_TreeCtrlSB::OnMouseWheel(UINT flags, short delta, CPoint p) {
+  BOOL r = CTreeCtrl::OnMouseWheel(flags, delta, p);
+  KitFromControl(m_hWnd, SB_HORZ);
+  KitFromControl(m_hWnd, SB_VERT);
+  return r;
+}
+
+void QMZ_TreeCtrlSB::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+  CTreeCtrl::OnKeyDown(ch, repeat, flags);
+  KitFromControl(m_hWnd, SB_HORZ);
+  KitFromControl(m_hWnd, SB_VERT);
+}
+
+void QMZ_TreeCtrlSB::OnCoolSbCustomDraw(NMHDR* nm, LRESULT* result) { *result = Draw(m_ScrollBar, nm); }
 
 }  // namespace QMZ::Controls

@@ -2,6 +2,8 @@
 // sort arrows from SetSortIcon, ResetState, and the check box that selects
 // every row.
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
 #include "QMZ_Controls/QMZ_ListCtrl.h"
 #include "skinlist_fixture.h"
 
@@ -107,6 +109,28 @@ TEST(ListHeader, TheCheckBoxSelectsEveryRowAndTheCheckColumnDoesNotSort) {
   l.H().SetNoChecked(true);
   l.list.DeleteAllItem();
   EXPECT_FALSE(l.H().GetNoChecked());
+}
+
+TEST(ListHeader, TitlesAreAPointSmallerInKoreanAndTraditionalChinese) {
+  ASSERT_TRUE(sltest::LoadEnglish());
+  const char* saved = std::getenv("LC_ALL");
+  std::string keep = saved ? saved : "";
+  struct Case {
+    const char* locale;
+    LONG height;
+  } cases[] = {{"ko_KR.UTF-8", 12}, {"zh_TW.UTF-8", 12}, {"zh_CN.UTF-8", 13}, {"en_GB.UTF-8", 13}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    setenv("LC_ALL", c.locale, 1);
+    QMZ_HeaderCtrl header;
+    LOGFONT lf{};
+    ASSERT_GT(header.GetTitleFont().GetLogFont(&lf), 0);
+    EXPECT_EQ(lf.lfHeight, c.height);
+  }
+  if (saved)
+    setenv("LC_ALL", keep.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "id3v2_scan.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "id3v2_frames.h"
@@ -22,11 +23,17 @@ const char* MapV22(const std::string& id) {
 }  // namespace
 
 Id3v2Scan ScanId3v2(const std::string& path) {
-  Id3v2Scan scan;
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!f) return scan;
-  const Id3v2Read read = ReadId3v2(f.get());
+  if (!f) return Id3v2Scan();
+  return ScanId3v2(f.get());
+}
+
+Id3v2Scan ScanId3v2(FILE* file) {
+  Id3v2Scan scan;
+  const Id3v2Read read = ReadId3v2(file);
   scan.present = read.present;
+  scan.revision = read.tag.revision;
+  scan.flags = read.tag.flags;
   scan.safe = read.sound;
   scan.size = read.stored_size;
   if (!read.present) return scan;
@@ -66,6 +73,14 @@ Id3v2Scan ScanId3v2(const std::string& path) {
   if (tdrc != scan.texts.end()) {
     if (version == 4 || !scan.texts.count("TYER")) scan.texts["TYER"] = tdrc->second;
     scan.texts.erase("TDRC");
+  }
+  static const char* const kItemIds[] = {"TIT2", "TPE1", "TALB", "TYER", "TCON", "TRCK",
+                                         "COMM", "TCOM", "TCOP", "WCOM", "TENC"};
+  for (const Id3v2Frame& frame : read.tag.frames) {
+    const char* id = version == 2 ? MapV22(frame.id) : frame.id.c_str();
+    if (!id) continue;
+    for (const char* itemId : kItemIds)
+      if (std::strcmp(id, itemId) == 0 && !scan.texts.count(itemId)) scan.all_texts_read = false;
   }
   return scan;
 }

@@ -19,16 +19,16 @@
 
 #include "QMZ_Media/QMZ_MediaKinds.h"
 #include "QMZ_Media/QMZ_MediaString.h"
+#include "file_blocks.h"
 #include "id3_genres.h"
 #include "id3_header.h"
+#include "id3lib_reader.h"
 #include "id3v2_editor.h"
 #include "id3v2_scan.h"
 #include "mp3_tag_write.h"
 #include "mpeg_vbr.h"
 #include "plat/debug.h"
 #include "plat/file.h"
-#include "plat/locations.h"
-#include "plat/path.h"
 #include "plat/text.h"
 #include "write_check.h"
 
@@ -114,26 +114,32 @@ void ReplaceComment(ID3_Tag* tag, const std::string& text) {
   tag->AttachFrame(frame);
 }
 
-// A copy of the file without its ID3v2 tag, for id3lib to read the stream
-// and the ID3v1 tag of a file whose ID3v2 tag it must not see.
-std::string CopyWithoutId3v2(const std::string& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!in) return std::string();
+// Where the audio begins for id3lib when it must not see a damaged ID3v2
+// tag: after the size the tag's header announces (the high bits of its size
+// bytes ignored), however far that is.
+std::uint64_t SkippedTagEnd(FileBlocks& file) {
   unsigned char head[10];
-  if (std::fread(head, 1, 10, in.get()) != 10) return std::string();
-  std::uint64_t skip = 10 + ((std::uint64_t(head[6] & 0x7F) << 21) | ((head[7] & 0x7F) << 14) | ((head[8] & 0x7F) << 7) |
-                             (head[9] & 0x7F));
-  auto temp = plat::UniqueTempFile(plat::TempFolder(), "mp3");
-  if (!temp) return std::string();
-  std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(temp->c_str(), "wb"), std::fclose);
-  if (!out || fseeko(in.get(), static_cast<off_t>(skip), SEEK_SET) != 0) {
-    (void)plat::DeleteFile(*temp);
-    return std::string();
-  }
-  std::vector<char> buffer(1 << 16);
-  for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), in.get())) > 0;)
-    if (std::fwrite(buffer.data(), 1, got, out.get()) != got) break;
-  return *temp;
+  if (file.Read(0, head, 10) != 10) return 0;
+  return 10 + ((std::uint64_t(head[6] & 0x7F) << 21) | ((head[7] & 0x7F) << 14) | ((head[8] & 0x7F) << 7) |
+               (head[9] & 0x7F));
+}
+
+// id3lib need not parse the ID3v2 tag when the item's own reader has every
+// text the item takes from it: id3lib is then shown the file from the end
+// of the tag on, and finds there exactly what it would find after parsing
+// the tag. That holds for a plain 2.3 or 2.4 tag (no extended header, no
+// footer, which id3lib measures alike) followed straight by a frame header,
+// when the file is at least twice the tag's size (id3lib compares the
+// stream's size with a position in the whole file where it looks for a
+// Xing header) and nothing is appended at the end (checked after the link:
+// the readers of those tags look at the frames the ID3v2 tag gave).
+bool CanSkipParsedTag(const Id3v2Scan& scan, FileBlocks& file) {
+  if (!scan.present || !scan.safe || !scan.all_texts_read) return false;
+  if ((scan.version != 3 && scan.version != 4) || scan.revision != 0 || (scan.flags & 0x50)) return false;
+  const std::uint64_t size = file.size();
+  if (size >= 0xFFFFFFFFull || size < 2 * scan.size + 256) return false;
+  const int sync = file.At(scan.size), next = file.At(scan.size + 1);
+  return sync == 0xFF && next >= 0xE0;
 }
 
 }  // namespace
@@ -154,19 +160,38 @@ void QMZ_MediaMP3::Init() {
 
 HRESULT QMZ_MediaMP3::Read() {
   m_eFileType = GetFileType(m_strFilePath.c_str());
-  const Id3v2Scan scan = ScanId3v2(m_strFilePath);
-  std::string linkPath = m_strFilePath;
-  std::unique_ptr<plat::TempFileGuard> copy;
-  m_bTagSkipped = scan.present && !scan.safe;
-  if (m_bTagSkipped) {
-    plat::LogF(plat::LogLevel::Info, "media", "%s: damaged or unsupported ID3v2 tag skipped", m_strFilePath.c_str());
-    linkPath = CopyWithoutId3v2(m_strFilePath);
-    copy = std::make_unique<plat::TempFileGuard>(linkPath);
-  }
+  m_bTagSkipped = false;
   HRESULT hr = QMZ_E_MEDIA_BADSTREAM;
-  if (!linkPath.empty()) {
+  // One opening serves the tag reader, id3lib and the stream's length.
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(m_strFilePath.c_str(), "rb"), std::fclose);
+  struct stat st {};
+  if (file && fstat(fileno(file.get()), &st) == 0 && st.st_size >= 0) {
+    Id3v2Scan scan = ScanId3v2(file.get());
+    FileBlocks blocks(fileno(file.get()), static_cast<std::uint64_t>(st.st_size));
+    scan.file_size = blocks.size();
+    scan.stream_read = true;
+    scan.stream = ReadMpegStreamLength(blocks, scan.size);
+    m_bTagSkipped = scan.present && !scan.safe;
+    // id3lib reads the file from base on, as if the bytes before were not there.
+    std::uint64_t base = 0;
+    if (m_bTagSkipped) {
+      plat::LogF(plat::LogLevel::Info, "media", "%s: damaged or unsupported ID3v2 tag skipped", m_strFilePath.c_str());
+      base = SkippedTagEnd(blocks);
+    }
+    auto link = [&](std::uint64_t from, ID3_Tag* tag) {
+      Id3libBlockReader reader(blocks, from);
+      tag->Link(reader, static_cast<flags_t>(ID3TT_ALL));
+    };
     ID3_Tag tag;
-    tag.Link(linkPath.c_str(), static_cast<flags_t>(ID3TT_ALL));
+    if (!m_bTagSkipped && CanSkipParsedTag(scan, blocks)) {
+      link(scan.size, &tag);
+      if (tag.GetAppendedBytes() != 0) {
+        tag.Clear();
+        link(0, &tag);
+      }
+    } else {
+      link(base, &tag);
+    }
     if (tag.GetMp3HeaderInfo()) hr = ReadTag(&tag, &scan);
     tag.Clear();
   }
@@ -182,6 +207,12 @@ HRESULT QMZ_MediaMP3::ReadTag(ID3_Tag* tag) {
 
 HRESULT QMZ_MediaMP3::ReadTag(ID3_Tag* tag, const Id3v2Scan* scan) {
   if (!tag || !scan) return E_FAIL;
+  // The file's size: as the read found it, else asked of the system.
+  auto fileSize = [&]() -> std::optional<std::uint64_t> {
+    if (scan->file_size) return scan->file_size;
+    if (auto size = plat::FileSize(m_strFilePath)) return *size;
+    return std::nullopt;
+  };
   HRESULT hr = QMZ_E_MEDIA_BADSTREAM;
   if (const Mp3_Headerinfo* info = tag->GetMp3HeaderInfo()) {
     hr = S_OK;
@@ -213,20 +244,22 @@ HRESULT QMZ_MediaMP3::ReadTag(ID3_Tag* tag, const Id3v2Scan* scan) {
     // id3lib misses the Xing header behind a large ID3v2 tag and then takes
     // the file for one of constant bit rate: the length the first frame
     // announces is read here, wherever the tag ends.
-    if (const auto length = ReadMpegStreamLength(m_strFilePath, scan->size); length && length->Seconds() > 0) {
+    const std::optional<MpegStreamLength> length =
+        scan->stream_read ? scan->stream : ReadMpegStreamLength(m_strFilePath, scan->size);
+    if (length && length->Seconds() > 0) {
       const double seconds = length->Seconds();
       m_nDuration = seconds > 2147483647.0 ? 2147483647 : static_cast<int>(seconds);
       if (length->variable) {
         std::uint64_t bytes = length->bytes;
         if (bytes == 0)
-          if (auto size = plat::FileSize(m_strFilePath); size && *size > scan->size) bytes = *size - scan->size;
+          if (auto size = fileSize(); size && *size > scan->size) bytes = *size - scan->size;
         const double average = double(bytes) * 8 / seconds;
         if (average > 0 && average < 2147483647.0) m_nBitRate = static_cast<int>(average);
       }
     }
   }
   // The file's whole size (64-bit), not id3lib's 32-bit count.
-  if (auto size = plat::FileSize(m_strFilePath)) m_ulFileSize = static_cast<unsigned long>(*size);
+  if (auto size = fileSize()) m_ulFileSize = static_cast<unsigned long>(*size);
   else m_ulFileSize = static_cast<unsigned long>(tag->GetFileSize());
 
   // Each field from the ID3v2 tag, else from what id3lib found (the ID3v1

@@ -74,8 +74,17 @@ QMZ_MediaOGG::~QMZ_MediaOGG() = default;
 
 HRESULT QMZ_MediaOGG::Read() {
   m_eFileType = GetFileType(m_strFilePath.c_str());
-  HRESULT hr = ReadHeaderInfo();
-  if (hr >= 0) hr = Ogg_Tag_Read_File_Tag();
+  // One opening serves both: vorbisfile's opening (headers, codebooks, the
+  // search for the last page) is most of the cost of a read.
+  VorbisFile vf;
+  HRESULT hr = vf.Open(m_strFilePath);
+  if (hr >= 0) {
+    TakeHeaderInfo(vf.get());
+    m_extra.clear();
+    m_extra.reserve(100);
+    TakeComments(vf.get());
+    hr = 1;
+  }
   if (m_strTitle.empty()) SetDefaultTitle();
   m_bValid = hr >= 0;
   return hr;
@@ -85,8 +94,13 @@ HRESULT QMZ_MediaOGG::ReadHeaderInfo() {
   VorbisFile vf;
   HRESULT hr = vf.Open(m_strFilePath);
   if (hr < 0) return hr;
-  m_nDuration = ClampSeconds(ov_time_total(vf.get(), -1));
-  if (vorbis_info* info = ov_info(vf.get(), -1)) {
+  TakeHeaderInfo(vf.get());
+  return S_OK;
+}
+
+void QMZ_MediaOGG::TakeHeaderInfo(OggVorbis_File* file) {
+  m_nDuration = ClampSeconds(ov_time_total(file, -1));
+  if (vorbis_info* info = ov_info(file, -1)) {
     m_nSampleRate = static_cast<int>(info->rate);
     switch (info->channels) {
       case 1: m_strChannel = "mono"; break;
@@ -96,9 +110,8 @@ HRESULT QMZ_MediaOGG::ReadHeaderInfo() {
       default: break;
     }
   }
-  long bitrate = ov_bitrate(vf.get(), -1);
+  long bitrate = ov_bitrate(file, -1);
   m_nBitRate = bitrate > 0 ? static_cast<int>(bitrate) : 0;
-  return S_OK;
 }
 
 namespace {
@@ -120,11 +133,16 @@ HRESULT QMZ_MediaOGG::Ogg_Tag_Read_File_Tag() {
   m_extra.reserve(100);
   VorbisFile vf;
   if (vf.Open(m_strFilePath) < 0) return E_FAIL;
-  m_nDuration = ClampSeconds(ov_time_total(vf.get(), -1));
+  TakeComments(vf.get());
+  return 1;
+}
+
+void QMZ_MediaOGG::TakeComments(OggVorbis_File* file) {
+  m_nDuration = ClampSeconds(ov_time_total(file, -1));
   std::string* fields[] = {&m_strTitle,   &m_strArtist,    &m_strAlbum, &m_strGenre,
                            &m_strComment, &m_strYear,      nullptr,     &m_strComposer,
                            &m_strCopyright, &m_strURL,     &m_strEncodedBy};
-  vorbis_comment* vc = ov_comment(vf.get(), -1);
+  vorbis_comment* vc = ov_comment(file, -1);
   for (int i = 0; vc && i < vc->comments; ++i) {
     if (!vc->user_comments[i] || vc->comment_lengths[i] < 0) continue;
     const std::string comment(vc->user_comments[i], static_cast<size_t>(vc->comment_lengths[i]));
@@ -155,7 +173,6 @@ HRESULT QMZ_MediaOGG::Ogg_Tag_Read_File_Tag() {
       delete[] text;
     }
   }
-  return 1;
 }
 
 HRESULT QMZ_MediaOGG::Update() {

@@ -1,5 +1,7 @@
 #include "mpeg_vbr.h"
 
+#include "file_blocks.h"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -91,12 +93,10 @@ std::optional<MpegStreamLength> VbriHeader(const unsigned char* frame, size_t n)
 
 }  // namespace
 
-std::optional<MpegStreamLength> ReadMpegStreamLength(const std::string& path, std::uint64_t audio_start) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!f || fseeko(f.get(), static_cast<off_t>(audio_start), SEEK_SET) != 0) return std::nullopt;
-  // Room for the search and the whole frame found at its end.
-  std::vector<unsigned char> b(kSearch + 4096);
-  const size_t n = std::fread(b.data(), 1, b.size(), f.get());
+namespace {
+
+// The search over the bytes read from the audio's start.
+std::optional<MpegStreamLength> FindStreamLength(const unsigned char* b, size_t n) {
   for (size_t i = 0; i + 4 <= n && i < kSearch; ++i) {
     FrameHeader h;
     if (!ParseHeader(&b[i], &h)) continue;
@@ -115,6 +115,25 @@ std::optional<MpegStreamLength> ReadMpegStreamLength(const std::string& path, st
     return length;
   }
   return std::nullopt;
+}
+
+// Room for the search and the whole frame found at its end.
+constexpr size_t kRead = kSearch + 4096;
+
+}  // namespace
+
+std::optional<MpegStreamLength> ReadMpegStreamLength(const std::string& path, std::uint64_t audio_start) {
+  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!f || fseeko(f.get(), static_cast<off_t>(audio_start), SEEK_SET) != 0) return std::nullopt;
+  std::vector<unsigned char> b(kRead);
+  const size_t n = std::fread(b.data(), 1, b.size(), f.get());
+  return FindStreamLength(b.data(), n);
+}
+
+std::optional<MpegStreamLength> ReadMpegStreamLength(FileBlocks& file, std::uint64_t audio_start) {
+  std::vector<unsigned char> b(kRead);
+  const size_t n = file.Read(audio_start, b.data(), b.size());
+  return FindStreamLength(b.data(), n);
 }
 
 }  // namespace QMZ::Media

@@ -21,5 +21,8 @@ struct MpegStreamLength {
 // kilobytes of zero padding or junk in front of it are skipped). Nothing
 // when there is no such frame or it carries no header with a frame count.
 std::optional<MpegStreamLength> ReadMpegStreamLength(const std::string& path, std::uint64_t audio_start);
+// The same through the cached blocks of a file already open.
+class FileBlocks;
+std::optional<MpegStreamLength> ReadMpegStreamLength(FileBlocks& file, std::uint64_t audio_start);
 
 }  // namespace QMZ::Media

@@ -9,6 +9,9 @@
 // from the cells, locale-aware case-blind texts, rows rewritten in place)
 // beside std::stable_sort of the same texts by strcmp.
 //
+// The skinned list variant (its playlist layout) is measured the same way,
+// paging and a column-click sort, and reported beside the others.
+//
 // Prints the frames per second of both and, last, "ratio <t(list) / t(memcpy)>".
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 #include "QMZ_Controls/QMZ_ListCtrl.h"
+#include "QMZ_Controls/QMZ_Skin_ListCtrl.h"
 #include "plat/resource.h"
 
 namespace {
@@ -83,6 +87,64 @@ struct Library {
 
 Library* g_lib = nullptr;
 
+// The skinned variant with its playlist layout, the same titles, its bars beside it.
+struct Variant {
+  Host host;
+  QMZ_Skin_ListCtrl list;
+  Variant() {
+    list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_OWNERDATA,
+                CRect(0, 0, kWidth - 12, kHeight - 12), &host, 101);
+    list.Init();
+    list.Init_SkinListType(QMZC_SKINLIST_PLAYLIST);
+    for (int i = 0; i < list.GetColumnCount(); ++i) {
+      auto item = list.GetColumnItem(i);
+      list.InsertColumn(i, item.title, LVCFMT_LEFT, item.width);
+    }
+    auto titles = Titles();
+    for (int r = 0; r < kRows; ++r) {
+      list.InsertField(static_cast<UINT>(r));
+      int n = r + 1, state = r % 3;
+      list.SetCell(r, 0, SKINLIST_CELL_NUMCHECKBOX, &n, 0);
+      list.SetCell(r, 1, SKINLIST_CELL_DOUBLE_IMAGE, &state, r % 2);
+      list.SetCell(r, 2, SKINLIST_CELL_TEXT, titles[static_cast<std::size_t>(r)].data(), 0);
+      list.SetCell(r, 3, SKINLIST_CELL_TEXT, const_cast<char*>("Some Artist"), 0);
+      list.SetCell(r, 4, SKINLIST_CELL_TEXT, const_cast<char*>("An Album Title"), 0);
+      list.SetCell(r, 5, SKINLIST_CELL_TEXT, const_cast<char*>("Pop"), 0);
+      list.SetCell(r, 6, SKINLIST_CELL_TEXT, const_cast<char*>("3:45"), 0);
+    }
+    list.UpdateList(-1);
+    host.UpdateWindow();
+    list.UpdateWindow();
+  }
+};
+
+Variant* g_variant = nullptr;
+
+void BM_SkinnedListPages(benchmark::State& state) {
+  QMZ_Skin_ListCtrl& l = g_variant->list;
+  l.SendMessage(WM_VSCROLL, SB_TOP, 0);
+  int dir = 1;
+  for (auto _ : state) {
+    int before = l.GetTopIndex();
+    l.SendMessage(WM_VSCROLL, dir > 0 ? SB_PAGEDOWN : SB_PAGEUP, 0);
+    if (l.GetTopIndex() == before) {
+      dir = -dir;
+      l.SendMessage(WM_VSCROLL, dir > 0 ? SB_PAGEDOWN : SB_PAGEUP, 0);
+    }
+    l.UpdateWindow();
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_SkinnedColumnClickSort(benchmark::State& state) {
+  QMZ_Skin_ListCtrl& l = g_variant->list;
+  for (auto _ : state) {
+    // Another column first, so that each click on the title sorts ascending.
+    l.SortByColumn(3);
+    benchmark::DoNotOptimize(l.SortByColumn(2));
+  }
+}
+
 void BM_ListPages(benchmark::State& state) {
   QMZ_ListCtrl& l = g_lib->list;
   l.SendMessage(WM_VSCROLL, SB_TOP, 0);
@@ -139,6 +201,8 @@ BENCHMARK(BM_ListPages)->MinTime(0.5)->Repetitions(3);
 BENCHMARK(BM_MemcpyFloor)->MinTime(0.5)->Repetitions(3);
 BENCHMARK(BM_ColumnClickSort)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(1);
 BENCHMARK(BM_StableSortOfTheKeys)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(1);
+BENCHMARK(BM_SkinnedListPages)->MinTime(0.5)->Repetitions(3);
+BENCHMARK(BM_SkinnedColumnClickSort)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(1);
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -171,6 +235,8 @@ int main(int argc, char** argv) {
   plat::SetResourceHandle(*eng);
   Library lib;
   g_lib = &lib;
+  Variant variant;
+  g_variant = &variant;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double list = Fastest(reporter, "BM_ListPages"), floor = Fastest(reporter, "BM_MemcpyFloor");
@@ -178,11 +244,16 @@ int main(int argc, char** argv) {
   if (sort > 0 && ref > 0)
     std::printf("\nsort of %d rows: column click %.1f ms, std::stable_sort of the keys %.1f ms (%.1f times)\n", kRows,
                 sort, ref, sort / ref);
+  double skinned = Fastest(reporter, "BM_SkinnedListPages"), skinned_sort = Fastest(reporter, "BM_SkinnedColumnClickSort");
+  if (skinned > 0 && floor > 0)
+    std::printf("skinned variant: %.0f frames per second (%.1f times the floor's frame time); two column clicks %.1f ms\n",
+                1e9 / skinned, skinned / floor, skinned_sort);
   if (list > 0 && floor > 0) {
     std::printf("frames per second: %.0f for the list, %.0f for the memcpy floor\n", 1e9 / list, 1e9 / floor);
     std::printf("ratio %.3f\n", list / floor);
   }
   g_lib = nullptr;
+  g_variant = nullptr;
   benchmark::Shutdown();
   return 0;
 }

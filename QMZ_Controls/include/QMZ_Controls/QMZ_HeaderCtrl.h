@@ -47,6 +47,9 @@ class QMZ_HeaderCtrl : public CHeaderCtrl, public QMZ_Control {
   void DrawItem(LPDRAWITEMSTRUCT) override {}
   const _HEADERINFO& GetHeaderInfo() const { return m_Info; }
   int GetPressedColumn() const { return m_nPressed; }
+  // The titles' font: 13 high, 12 where the user's language is Korean or
+  // Traditional Chinese.
+  const CFont& GetTitleFont() const { return m_fontTitle; }
 
  protected:
   long LoadNormalImages(UINT left, UINT back, UINT right);

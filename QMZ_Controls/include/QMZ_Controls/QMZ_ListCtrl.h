@@ -311,6 +311,25 @@ class QMZ_ListCtrl : public QMZ_ScrollBarT<CListCtrl> {
   int GetHoverRow() const { return m_nHoverRow; }
   int GetHoverColumn() const { return m_nHoverColumn; }
 
+  // ---- dragging rows ----
+  // The windows that take dropped rows, shared by every list of the
+  // process: the playlist tree and a device window (a drop anywhere on it),
+  // or the playlist tree, a device folder tree and a device file list.
+  static void SetDropTargetWnd(HWND tree, HWND device);
+  static void SetDropTargetWnd(HWND tree, HWND dir_tree, HWND file_list);
+  // The rows being (or last) dragged, ascending; -1 outside them.
+  int GetDragItemCount() const { return static_cast<int>(m_arrDragItems.GetSize()); }
+  int GetDragItemIndex(int i) const { return i >= 0 && i < m_arrDragItems.GetSize() ? m_arrDragItems[i] : -1; }
+  bool IsDragging() const { return m_bDragging; }
+  HTREEITEM GetDropTreeItem() const { return m_hDropTreeItem; }
+  // Gives target the drop highlight and takes it from every other row but
+  // skip, then refreshes the bars and redraws.
+  void SelectDropTarget(int target, int skip);
+  // A blank drag image as large as the selected rows' first-column labels
+  // (the caller owns it); hot gets the cursor relative to its corner. Null
+  // without a selection or when it cannot be made.
+  CImageList* CreateDragImageEx(POINT* hot);
+
   // ---- drawing ----
   // Draws the row the request names (its background, then each cell).
   void DrawItem(LPDRAWITEMSTRUCT dis) override;
@@ -354,7 +373,13 @@ class QMZ_ListCtrl : public QMZ_ScrollBarT<CListCtrl> {
   afx_msg void OnNMDblclk(NMHDR* nm, LRESULT* result);
   void Post(UINT msg, WPARAM wp, LPARAM lp);
   afx_msg void OnLvnColumnclick(NMHDR* nm, LRESULT* result);
+  afx_msg void OnLvnBegindrag(NMHDR* nm, LRESULT* result);
+  afx_msg void OnMouseMove(UINT flags, CPoint p);
+  afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hit, UINT message);
   DECLARE_MESSAGE_MAP()
+
+  // The end of a drag at a client point: what is posted to whom.
+  void Drop(CPoint p);
 
   // The first word of a row's column-0 cell becomes its position + 1 when
   // the layout's first column holds a number.
@@ -408,6 +433,18 @@ class QMZ_ListCtrl : public QMZ_ScrollBarT<CListCtrl> {
   COLORREF m_clrOther = 0;
   QMZ_HeaderCtrl m_Header;
   QMZ_HeaderCtrl::_HEADERINFO m_HeaderInfo;
+  // Dragging: the rows, whether a drag is on, the window, tree item (and
+  // its tree) and row last under the cursor.
+  CArray<int, int> m_arrDragItems;
+  bool m_bDragging = false;
+  HWND m_hDragOverWnd = nullptr;
+  HTREEITEM m_hDropTreeItem = nullptr;
+  HWND m_hDropTreeItemOwner = nullptr;
+  int m_nDropRow = -1;
+  static HWND m_hDropTreeWnd;
+  static HWND m_hDropDeviceWnd;
+  static HWND m_hDropDeviceDirList;
+  static HWND m_hDropDeviceFileList;
 };
 
 }  // namespace QMZ::Controls

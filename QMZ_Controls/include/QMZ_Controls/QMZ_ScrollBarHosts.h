@@ -1,6 +1,6 @@
 // Framework windows whose scroll bars a QMZ_ScrollBarHelper skins: a
-// scroll view (the helper as second base), and a list box and a list
-// control (the helper as a member; exported, though no program of the
+// scroll view (the helper as second base), and a tree, a list box and a
+// list control (the helper as a member; exported, though no program of the
 // suite makes them). Each answers the kit's custom-draw request that its
 // parent reflects back to it, attaches the kit for both bars when its
 // window is made, and copies its own scroll state to the kit's bars when
@@ -67,6 +67,30 @@ class QMZ_ListCtrlSB : public CListCtrl, public QMZ_Control {
   // Does nothing: E_FAIL.
   virtual long Reload();
   void SetupScrollBars();
+  QMZ_ScrollBarHelper& Helper() { return m_ScrollBar; }
+
+ protected:
+  afx_msg int OnCreate(LPCREATESTRUCT cs);
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg BOOL OnEraseBkgnd(CDC* dc);
+  afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
+  afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+  afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint p);
+  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
+  afx_msg void OnCoolSbCustomDraw(NMHDR* nm, LRESULT* result);
+  DECLARE_MESSAGE_MAP()
+
+  QMZ_ScrollBarHelper m_ScrollBar;
+};
+
+// A tree with skinned bars that copy the tree's own. The tree scrolls
+// itself; a drag of the kit's thumb hands the tree the kit's track position.
+class QMZ_TreeCtrlSB : public CTreeCtrl {
+  DECLARE_DYNAMIC(QMZ_TreeCtrlSB)
+
+ public:
+  // Copies the tree's own bars to the kit; E_FAIL without a window.
+  long SetupScrollBars();
   QMZ_ScrollBarHelper& Helper() { return m_ScrollBar; }
 
  protected:

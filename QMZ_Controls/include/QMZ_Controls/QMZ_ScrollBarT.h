@@ -13,7 +13,8 @@
 //  - rich edit: both bars copy the control's own scroll information;
 //    scroll messages are kept and then handled by the control;
 //  - tree: both bars copy the control's own scroll information, which is
-//    read again each time.
+//    read again each time; scroll messages are the tree's own (a drag of
+//    the kit's thumb hands the tree the kit's track position).
 // A control made with Create gets both bars with the default skin at
 // WM_CREATE; one subclassed from a dialog gets none until its owner calls
 // InitScrollBars and SetupScrollSkin. Results are 0, or 0x80004005
@@ -120,5 +121,18 @@ void QMZ_ScrollBarT<CListCtrl>::OnHScroll(UINT code, UINT pos, CScrollBar* bar);
 template <>
 BOOL QMZ_ScrollBarT<CListCtrl>::OnMouseWheel(UINT flags, short delta, CPoint p);
 extern template class QMZ_ScrollBarT<CListCtrl>;
+
+// The tree's own bookkeeping (its own scroll information, read each time).
+template <>
+long QMZ_ScrollBarT<CTreeCtrl>::SetupScrollBars();
+template <>
+long QMZ_ScrollBarT<CTreeCtrl>::UpdateScrollBars();
+template <>
+BOOL QMZ_ScrollBarT<CTreeCtrl>::EnsureVisible(int item, BOOL partial_ok);
+template <>
+void QMZ_ScrollBarT<CTreeCtrl>::OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+template <>
+void QMZ_ScrollBarT<CTreeCtrl>::OnHScroll(UINT code, UINT pos, CScrollBar* bar);
+extern template class QMZ_ScrollBarT<CTreeCtrl>;
 
 }  // namespace QMZ::Controls

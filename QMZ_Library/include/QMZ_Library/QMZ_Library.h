@@ -348,6 +348,15 @@ class QMZ_Manager {
   int ShowLyricAutoImportDialog(CWnd* parent, std::vector<std::pair<unsigned, int>>& items);
   int ShowLyricDeleteDialog(CWnd* parent, std::vector<std::pair<unsigned, int>>& items);
 
+  // ---- the lyrics dialogs of one entry (user-interface thread) ----
+  // Each gives 0 for an unknown playlist or position. The popup shows the
+  // lyrics an MP3 file carries: 0 (nothing shown) when it carries none,
+  // else 1 once closed. The search tells the user when the item has lyrics
+  // already (0); otherwise 1 when it ended with lyrics written into the song
+  // and the item's read changed it, else 0.
+  int ShowLyricDialog(CWnd* parent, unsigned playlist, unsigned position);
+  int ShowLyricSearchDialog(CWnd* parent, unsigned playlist, unsigned position);
+
   int m_nMode;
   QMZ_PlaylistSet m_PlaylistSet;
   QMZ_Library m_Library;

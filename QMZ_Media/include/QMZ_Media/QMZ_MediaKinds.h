@@ -9,6 +9,7 @@
 #include "QMZ_Media/QMZ_Media.h"
 
 class ID3_Tag;
+struct OggVorbis_File;
 
 namespace QMZ::Media {
 struct Id3v2Scan;
@@ -150,6 +151,9 @@ class QMZ_MEDIA_API QMZ_MediaOGG : public QMZ_Media {
 
  private:
   HRESULT ReadHeaderInfo();
+  // What an open vorbisfile state says: the stream's properties, the comments.
+  void TakeHeaderInfo(OggVorbis_File* vf);
+  void TakeComments(OggVorbis_File* vf);
   std::vector<std::string> m_extra;
   std::string m_strLastError;
 };

@@ -9,8 +9,8 @@
 // frame and the audio kept; a tag the editor does not write, or a song
 // without write permission, is left as it was.
 //
-// This kit has no lyrics search service and knows no players: the searches
-// find nothing.
+// The search over the lyrics folder is in ldb_search.cpp. This kit knows no
+// players.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -18,6 +18,7 @@
 
 #include "id3v2_editor.h"
 #include "id3v2_frames.h"
+#include "ldb_import.h"
 #include "ldb_kit.h"
 #include "lrc_file.h"
 #include "plat/debug.h"
@@ -37,12 +38,6 @@ void CopyBounded(char* out, int size, const std::string& text) {
   const size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
   std::memcpy(out, text.data(), n);
   out[n] = 0;
-}
-
-// Lyrics live in the ID3v2 tag of MPEG audio files only.
-bool IsMpegAudio(const std::string& path) {
-  const std::string ext = plat::ToLowerAscii(plat::Extension(path));
-  return ext == "mp3" || ext == "mp2" || ext == "mp1";
 }
 
 std::string TrimBlanks(std::string s) {
@@ -80,13 +75,39 @@ std::string FindLrc(const std::string& song, const Id3v2Editor& editor) {
   }
   const std::string artist = TagText(editor, "TPE1", 33), title = TagText(editor, "TIT2", 3);
   if (artist.empty() || title.empty()) return std::string();
-  const std::string folderOfLyrics = plat::Join(plat::DataFolder(), "Lyrics");
   const std::optional<std::string> named =
-      plat::JoinFileName(folderOfLyrics, NamePart(artist) + " - " + NamePart(title) + ".lrc");
+      plat::JoinFileName(QMZ::Lyrics::LyricsFolder(), NamePart(artist) + " - " + NamePart(title) + ".lrc");
   return named && plat::FileExists(*named) ? *named : std::string();
 }
 
 }  // namespace
+
+namespace QMZ::Lyrics {
+
+bool IsMpegAudio(const std::string& path) {
+  const std::string ext = plat::ToLowerAscii(plat::Extension(path));
+  return ext == "mp3" || ext == "mp2" || ext == "mp1";
+}
+
+std::string LyricsFolder() { return plat::Join(plat::DataFolder(), "Lyrics"); }
+
+int ImportLrc(Id3v2Editor& editor, const std::string& lrc) {
+  const std::optional<LrcLyrics> lyrics = ReadLrcFile(lrc);
+  if (!lyrics || lyrics->lines.empty()) {
+    plat::LogF(plat::LogLevel::Info, "lyrics", "%s: no timed lines to import", lrc.c_str());
+    return 0;
+  }
+  std::vector<QMZ::Media::Id3TimedText> lines;
+  for (const LrcLine& line : lyrics->lines) lines.push_back({line.ms, line.text});
+  const int version = editor.version();
+  editor.Replace("SYLT", QMZ::Media::MakeSyncedLyricsContent(version, "XXX", lines));
+  editor.Replace("USLT", QMZ::Media::MakeUnsyncedLyricsContent(version, "XXX", lyrics->Plain()));
+  return editor.Save() < 0 ? 0 : 1;
+}
+
+}  // namespace QMZ::Lyrics
+
+using QMZ::Lyrics::IsMpegAudio;
 
 LDB_EXPORT int LDBInitPlayerInfo(const char* settingsPath) { return settingsPath ? 1 : 0; }
 LDB_EXPORT int LDBGetPlayerNames(char* buffer, int size, int) {
@@ -103,17 +124,7 @@ LDB_EXPORT int LDBMarkLyrics(const char* songPath, char* result, int resultSize,
   if (editor.Open(songPath) < 0) return 0;
   const std::string lrc = FindLrc(songPath, editor);
   if (lrc.empty()) return 0;
-  const std::optional<QMZ::Lyrics::LrcLyrics> lyrics = QMZ::Lyrics::ReadLrcFile(lrc);
-  if (!lyrics || lyrics->lines.empty()) {
-    plat::LogF(plat::LogLevel::Info, "lyrics", "%s: no timed lines to import", lrc.c_str());
-    return 0;
-  }
-  std::vector<QMZ::Media::Id3TimedText> lines;
-  for (const QMZ::Lyrics::LrcLine& line : lyrics->lines) lines.push_back({line.ms, line.text});
-  const int version = editor.version();
-  editor.Replace("SYLT", QMZ::Media::MakeSyncedLyricsContent(version, "XXX", lines));
-  editor.Replace("USLT", QMZ::Media::MakeUnsyncedLyricsContent(version, "XXX", lyrics->Plain()));
-  if (editor.Save() < 0) return 0;
+  if (!QMZ::Lyrics::ImportLrc(editor, lrc)) return 0;
   CopyBounded(result, resultSize, lrc);
   return 1;
 }
@@ -126,17 +137,4 @@ LDB_EXPORT int LDBDeleteLyrics(const char* songPath) {
   editor.Remove("SYLT");
   editor.Remove("USLT");
   return editor.Save() < 0 ? 0 : 1;
-}
-
-LDB_EXPORT int LDBSearchLyrics(const char*, const char*, char* result, int resultSize) {
-  CopyBounded(result, resultSize, "");
-  return 0;
-}
-LDB_EXPORT int LDBSearchLyricsView(const char*, const char*, char* result, int resultSize) {
-  CopyBounded(result, resultSize, "");
-  return 0;
-}
-LDB_EXPORT int LDBMarkLyrics2(const char*, const char*, char* result, const char*, int resultSize, const char*) {
-  CopyBounded(result, resultSize, "");
-  return 0;
 }

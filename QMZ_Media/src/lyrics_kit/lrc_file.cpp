@@ -76,6 +76,7 @@ std::optional<LrcLyrics> ParseLrc(std::string_view bytes) {
   };
   std::vector<Stamped> stamped;
   std::int64_t offset = 0;
+  std::string artist, title;
   std::string_view rest = *text;
   while (!rest.empty()) {
     const size_t end = rest.find('\n');
@@ -99,6 +100,10 @@ std::optional<LrcLyrics> ParseLrc(std::string_view bytes) {
           const bool negative = !value.empty() && value[0] == '-';
           if (negative) value.erase(0, 1);
           if (Digits(value) && value.size() <= 9) offset = (negative ? -1 : 1) * std::stoll(value);
+        } else if (key == "ar" && artist.empty()) {
+          artist = std::string(Trim(inside.substr(colon + 1)));
+        } else if (key == "ti" && title.empty()) {
+          title = std::string(Trim(inside.substr(colon + 1)));
         }
       }
       line = Trim(line.substr(close + 1));
@@ -106,6 +111,8 @@ std::optional<LrcLyrics> ParseLrc(std::string_view bytes) {
     for (std::int64_t t : times) stamped.push_back(Stamped{t, stamped.size(), std::string(line)});
   }
   LrcLyrics out;
+  out.artist = std::move(artist);
+  out.title = std::move(title);
   std::stable_sort(stamped.begin(), stamped.end(), [](const Stamped& a, const Stamped& b) { return a.ms < b.ms; });
   for (Stamped& s : stamped) {
     // A positive offset brings the lines earlier.

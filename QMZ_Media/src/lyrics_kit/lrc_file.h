@@ -21,6 +21,8 @@ struct LrcLyrics {
   // One entry per time stamp, in ascending time; lines of the same time
   // keep the file's order.
   std::vector<LrcLine> lines;
+  // The header tags "[ar:...]" and "[ti:...]", trimmed; "" when absent.
+  std::string artist, title;
   // The texts of the lines, in that order, joined by "\n".
   std::string Plain() const;
 };
