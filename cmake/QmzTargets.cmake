@@ -19,12 +19,16 @@
 #       Runs the whole test program once more under valgrind's memory checker
 #       (one CTest test, <test>.memcheck): a read of memory never written, as
 #       a struct handed to a library before it was set, fails it.
-#   qmz_screen_test(<program> <test> [SOURCES ...] [LINKS ...] [INCLUDES ...] [SCREEN <WxH>] [ENV var=value ...])
+#   qmz_screen_test(<program> <test> [SOURCES ...] [LINKS ...] [INCLUDES ...] [DEPENDS ...]
+#                   [SCREEN <WxH>] [ENV var=value ...] [ARGS ...] [BEFORE <command>]
+#                   [TIMEOUT <s>] [RUN_SERIAL])
 #       A program that shows windows on a real X screen and checks them there
 #       (built when SOURCES are given; a later call naming the same program
 #       adds one more test of it), run as <test> under Xvfb on the SDL back
-#       end with folders of its own; its one argument is the screenshot's
-#       path. Nothing without X11, XTest or xvfb-run.
+#       end with folders of its own: its arguments are ARGS, then the
+#       screenshot's path. BEFORE is a shell command run first (making its
+#       fixtures); in it and in ARGS, @HOME@ stands for the test's folder.
+#       Nothing without X11, XTest or xvfb-run.
 #
 # Everything the suite builds goes to one folder, ${QMZ_PROGRAM_DIR}: the
 # program's folder, from which libraries are loaded by full path. Tests and the
@@ -200,7 +204,7 @@ function(qmz_screen_test program test)
   if(NOT QMZ_BUILD_TESTS OR NOT X11_FOUND OR NOT X11_XTest_FOUND)
     return()
   endif()
-  cmake_parse_arguments(A "" "SCREEN" "SOURCES;LINKS;INCLUDES;ENV" ${ARGN})
+  cmake_parse_arguments(A "RUN_SERIAL" "SCREEN;BEFORE;TIMEOUT" "SOURCES;LINKS;INCLUDES;DEPENDS;ENV;ARGS" ${ARGN})
   if(A_SOURCES)
     add_executable(${program} ${A_SOURCES})
     target_link_libraries(${program} PRIVATE ${A_LINKS} X11::X11 X11::Xtst)
@@ -209,7 +213,7 @@ function(qmz_screen_test program test)
     set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
       INSTALL_RPATH ${QMZ_PROGRAM_DIR})
     # Most show skinned windows: the English resource library comes first.
-    add_dependencies(${program} QMZ_DllEng)
+    add_dependencies(${program} QMZ_DllEng ${A_DEPENDS})
   endif()
   if(NOT QMZ_XVFB_RUN)
     return()
@@ -226,16 +230,35 @@ function(qmz_screen_test program test)
   string(MD5 home_hash ${home})
   string(SUBSTRING ${home_hash} 0 12 home_hash)
   file(MAKE_DIRECTORY ${home})
-  add_test(NAME ${test}
-    COMMAND ${QMZ_XVFB_RUN} -a -n ${display} -s "-screen 0 ${A_SCREEN}x24 -br"
-      $<TARGET_FILE:${program}> ${home}/screenshot.png)
+  string(REPLACE "@HOME@" "${home}" args "${A_ARGS}")
+  if(A_BEFORE)
+    # One shell line: the fixtures first, then the program on the screen.
+    string(REPLACE "@HOME@" "${home}" before "${A_BEFORE}")
+    set(quoted "")
+    foreach(a IN LISTS args)
+      string(APPEND quoted " '${a}'")
+    endforeach()
+    add_test(NAME ${test}
+      COMMAND sh -c "${before} && ${QMZ_XVFB_RUN} -a -n ${display} -s '-screen 0 ${A_SCREEN}x24 -br' '$<TARGET_FILE:${program}>'${quoted} '${home}/screenshot.png'")
+  else()
+    add_test(NAME ${test}
+      COMMAND ${QMZ_XVFB_RUN} -a -n ${display} -s "-screen 0 ${A_SCREEN}x24 -br"
+        $<TARGET_FILE:${program}> ${args} ${home}/screenshot.png)
+  endif()
   set(env QMZ_DISPLAY=sdl QMZ_PROGRAM_DIR=${QMZ_PROGRAM_DIR} QMZ_DATA_DIR=${home}/data
     QMZ_CONFIG_DIR=${home}/config QMZ_STATE_DIR=${home}/state QMZ_RUNTIME_DIR=/tmp/qmz-test-${home_hash}
     QMZ_TEMP_DIR=${home}/tmp ${A_ENV})
+  string(REPLACE "@HOME@" "${home}" env "${env}")
   if(QMZ_SANITIZE)
     list(APPEND env LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/display/tests/lsan-sdl.supp)
   endif()
-  set_tests_properties(${test} PROPERTIES TIMEOUT 120 ENVIRONMENT "${env}")
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
+  if(A_RUN_SERIAL)
+    set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE)
+  endif()
 endfunction()
 
 find_program(QMZ_VALGRIND valgrind)

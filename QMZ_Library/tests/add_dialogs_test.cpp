@@ -15,6 +15,7 @@
 #include "QMZ_Library/QMZ_Dialog_CommonProgress.h"
 #include "QMZ_Library/QMZ_Library.h"
 #include "dialog_test_util.h"
+#include "golden_util.h"
 #include "library_test_util.h"
 #include "plat/commdlg.h"
 #include "plat/file.h"
@@ -154,34 +155,7 @@ TEST_F(AddDialogs, CancelAndAFolderRootChangeNothing) {
 
 // ---- each picker as an add dialog opens it ----
 
-void ExpectLooksLike(HWND w, const std::string& name) {
-  const std::string dir = plat::Join(plat::TempFolder(), "qmzgolden" + std::to_string(::getpid()));
-  ASSERT_TRUE(plat::CreateFolders(dir).ok());
-  const std::string actual = plat::Join(dir, name + ".png");
-  std::vector<unsigned char> a, last;
-  int aw = 0, ah = 0;
-  for (int i = 0; i < 40; ++i) {
-    plat::Sleep(50);
-    if (!plat::SaveWindowPng(w, actual).ok() || !wintest::ReadPng(actual, &aw, &ah, &a)) continue;
-    if (a == last) break;
-    last = a;
-  }
-  ASSERT_FALSE(a.empty());
-  const std::string golden = std::string(QMZ_TEST_SOURCE_DIR) + "/golden/" + name + ".png";
-  if (const char* up = std::getenv("QMZ_UPDATE_GOLDEN"); up && *up == '1') {
-    std::filesystem::copy_file(actual, golden, std::filesystem::copy_options::overwrite_existing);
-    return;
-  }
-  int gw = 0, gh = 0;
-  std::vector<unsigned char> g;
-  ASSERT_TRUE(wintest::ReadPng(golden, &gw, &gh, &g)) << "no golden image " << golden;
-  ASSERT_EQ(aw, gw);
-  ASSERT_EQ(ah, gh);
-  int differ = 0;
-  for (size_t i = 0; i < a.size(); ++i) differ += a[i] != g[i];
-  EXPECT_EQ(differ, 0) << name << " differs; the render is " << actual;
-  if (!differ) (void)plat::DeleteFolderTree(dir);
-}
+using dlgtest::ExpectGolden;
 
 TEST_F(AddDialogs, EachPickerAsTheAddDialogOpensIt) {
   struct Case {
@@ -213,7 +187,7 @@ TEST_F(AddDialogs, EachPickerAsTheAddDialogOpensIt) {
         return done || (picker && ::IsWindowVisible(picker));
       });
       if (done) return;
-      ExpectLooksLike(picker, c.golden);
+      ExpectGolden(picker, c.golden);
       plat::input::Key(VK_ESCAPE, true);
       plat::input::Key(VK_ESCAPE, false);
     });

@@ -17,6 +17,7 @@
 
 #include "QMZ_Library/QMZ_Dialog_CommonProgress.h"
 #include "dialog_test_util.h"
+#include "golden_util.h"
 #include "plat/window_input.h"
 #include "plat/locations.h"
 #include "png_util.h"
@@ -421,40 +422,7 @@ TEST_F(CommonProgress, NoFileRecordAsksFirst) {
 
 namespace {
 
-// Takes the window's picture once two in a row are alike (painting done).
-std::vector<unsigned char> Settled(HWND w, const std::string& path, int* width, int* height) {
-  std::vector<unsigned char> last, now;
-  for (int i = 0; i < 40; ++i) {
-    plat::Sleep(50);
-    if (!plat::SaveWindowPng(w, path).ok() || !wintest::ReadPng(path, width, height, &now)) continue;
-    if (now == last) break;
-    last = now;
-  }
-  return now;
-}
-
-void ExpectLooksLike(HWND w, const std::string& name) {
-  const std::string dir = plat::Join(plat::TempFolder(), "qmzgolden" + std::to_string(::getpid()));
-  ASSERT_TRUE(plat::CreateFolders(dir).ok());
-  const std::string actual = plat::Join(dir, name + ".png");
-  int aw = 0, ah = 0, gw = 0, gh = 0;
-  const auto a = Settled(w, actual, &aw, &ah);
-  ASSERT_FALSE(a.empty());
-  const std::string golden = std::string(QMZ_TEST_SOURCE_DIR) + "/golden/" + name + ".png";
-  if (const char* up = std::getenv("QMZ_UPDATE_GOLDEN"); up && *up == '1') {
-    std::filesystem::create_directories(std::string(QMZ_TEST_SOURCE_DIR) + "/golden");
-    std::filesystem::copy_file(actual, golden, std::filesystem::copy_options::overwrite_existing);
-    return;
-  }
-  std::vector<unsigned char> g;
-  ASSERT_TRUE(wintest::ReadPng(golden, &gw, &gh, &g)) << "no golden image " << golden;
-  ASSERT_EQ(aw, gw) << name;
-  ASSERT_EQ(ah, gh) << name;
-  int differ = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != g[i];
-  EXPECT_EQ(differ, 0) << name << " differs from " << golden << "; the render is " << actual;
-  if (!differ) (void)plat::DeleteFolderTree(dir);
-}
+using dlgtest::ExpectGolden;
 
 // A refresh of ten songs at its third, in one language, and at its end.
 void LooksMidJobAndAtTheEnd(const std::string& midName, const char* endName) {
@@ -479,12 +447,12 @@ void LooksMidJobAndAtTheEnd(const std::string& midName, const char* endName) {
     HWND status = ::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_STATUS);
     WaitFor([&] { return ::GetWindowTextString(status) == ResFormat(5245, {3, 10}); });
     ::SetFocus(nullptr);
-    ExpectLooksLike(dlg, midName);
+    ExpectGolden(dlg, midName);
     shot = true;
     WaitFor([&] { return ButtonText(dlg) == Res(kCloseText); });
     if (endName) {
       ::SetFocus(nullptr);
-      ExpectLooksLike(dlg, endName);
+      ExpectGolden(dlg, endName);
     }
     ::PostMessage(dlg, WM_CLOSE, 0, 0);
     ended = true;

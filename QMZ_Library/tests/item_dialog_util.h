@@ -15,6 +15,7 @@
 
 #include "QMZ_Controls/QMZ_MessageBox.h"
 #include "dialog_test_util.h"
+#include "golden_util.h"
 #include "plat/file.h"
 #include "plat/locations.h"
 #include "plat/path.h"
@@ -105,35 +106,6 @@ inline std::string AnswerBox(HWND over) {
 
 inline std::string Text(HWND dialog, int id) { return ::GetWindowTextString(::GetDlgItem(dialog, id)); }
 
-// Compares the window's render with golden/<name>.png (QMZ_UPDATE_GOLDEN=1
-// writes it instead).
-inline void ExpectGolden(HWND w, const std::string& name) {
-  const std::string folder = plat::Join(plat::TempFolder(), "qmzitemgolden" + std::to_string(::getpid()));
-  ASSERT_TRUE(plat::CreateFolders(folder).ok());
-  const std::string actual = plat::Join(folder, name + ".png");
-  std::vector<unsigned char> a, last;
-  int aw = 0, ah = 0;
-  for (int i = 0; i < 40; ++i) {
-    plat::Sleep(50);
-    if (!plat::SaveWindowPng(w, actual).ok() || !wintest::ReadPng(actual, &aw, &ah, &a)) continue;
-    if (a == last) break;
-    last = a;
-  }
-  ASSERT_FALSE(a.empty());
-  const std::string golden = std::string(QMZ_TEST_SOURCE_DIR) + "/golden/" + name + ".png";
-  if (const char* up = std::getenv("QMZ_UPDATE_GOLDEN"); up && *up == '1') {
-    std::filesystem::copy_file(actual, golden, std::filesystem::copy_options::overwrite_existing);
-    return;
-  }
-  int gw = 0, gh = 0;
-  std::vector<unsigned char> g;
-  ASSERT_TRUE(wintest::ReadPng(golden, &gw, &gh, &g)) << "no golden image " << golden;
-  ASSERT_EQ(aw, gw);
-  ASSERT_EQ(ah, gh);
-  int differ = 0;
-  for (size_t i = 0; i < a.size(); ++i) differ += a[i] != g[i];
-  EXPECT_EQ(differ, 0) << name << " differs; the render is " << actual;
-  if (!differ) (void)plat::DeleteFolderTree(folder);
-}
+using dlgtest::ExpectGolden;
 
 }  // namespace itemtest

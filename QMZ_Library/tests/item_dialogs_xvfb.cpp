@@ -1,7 +1,7 @@
 // The lyrics, options, about, overwrite and device information dialogs on a
 // real X screen through the SDL back end: each is shown, screenshot, and
 // answered by clicks through the X server.
-//   item_dialogs_xvfb <song.mp3> <screenshot base>
+//   item_dialogs_xvfb <song.mp3> <screenshot.png>
 // The lyrics folder (Lyrics/ of the data folder) holds the test's LRC files.
 // Run it under Xvfb with QMZ_DISPLAY=sdl; exits 0 when every check holds and
 // prints each failed check otherwise.
@@ -20,23 +20,16 @@
 #include "plat/thread.h"
 #include "plat/window.h"
 // Last: Xlib defines macros (Status, ...) that would clash with our names.
-#include "x_screen_shot.h"
-#include <X11/extensions/XTest.h>
+#include "screen_demo.h"
 
 namespace {
 
 using namespace QMZ::Dialog;
 
-int g_failures = 0;
+using screendemo::Check;
+
 Display* g_x = nullptr;
 std::string g_base;
-
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::printf("FAILED: %s\n", what.c_str());
-    ++g_failures;
-  }
-}
 
 bool WaitFor(const std::function<bool()>& pred, unsigned ms = 10000) {
   const auto end = plat::GetTickCount64() + ms;
@@ -47,12 +40,7 @@ bool WaitFor(const std::function<bool()>& pred, unsigned ms = 10000) {
   return pred();
 }
 
-void ClickAt(int x, int y) {
-  XTestFakeMotionEvent(g_x, -1, x, y, 0);
-  XTestFakeButtonEvent(g_x, 1, True, 0);
-  XTestFakeButtonEvent(g_x, 1, False, 0);
-  XFlush(g_x);
-}
+void ClickAt(int x, int y) { screendemo::ClickAt(g_x, POINT{x, y}); }
 
 void ClickControl(HWND dialog, int id) {
   RECT r{};
@@ -105,7 +93,9 @@ INT_PTR Show(const std::string& name, const std::function<INT_PTR()>& run, const
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
   const std::string song = argv[1];
+  // The screenshots are <base>-<dialog>.png beside the path given.
   g_base = argv[2];
+  if (g_base.size() > 4 && g_base.compare(g_base.size() - 4, 4, ".png") == 0) g_base.resize(g_base.size() - 4);
   plat::display::DeclareInteractive();
   XInitThreads();
   g_x = XOpenDisplay(nullptr);
@@ -207,6 +197,5 @@ int main(int argc, char** argv) {
     Check(r == IDOK, "the device information ends with OK");
   }
   Check(DisplayBackendName() == "sdl", "the SDL back end is in use (got " + DisplayBackendName() + ")");
-  std::printf("%s\n", g_failures ? "some checks failed" : "all checks held");
-  return g_failures ? 1 : 0;
+  return screendemo::Finish("item_dialogs_xvfb");
 }

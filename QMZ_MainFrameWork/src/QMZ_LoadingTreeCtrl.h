@@ -4,8 +4,7 @@
 // thread calls Animate at once, on every progress report and every timer
 // period. The folder tree of the folder panel derives from it.
 //
-// It derives from the plain tree control; it moves onto the tree with
-// skinned scroll bars when that exists.
+// It is a tree with the skinned scroll bars (QMZ_ScrollBarT<CTreeCtrl>).
 //
 // Threads: everything but Animate on the user-interface thread; Animate on
 // the animation thread, which lives only inside Populate. SetProgress and
@@ -16,16 +15,20 @@
 #include <mutex>
 #include <thread>
 
+#include "QMZ_Controls/QMZ_ScrollBarT.h"
 #include "plat/framework.h"
 
 namespace QMZ::Main {
 
 constexpr UINT WM_QMZ_FOLDERTREE_SELECT = 11225;
 
-class QMZ_LoadingTreeCtrl : public CTreeCtrl {
+class QMZ_LoadingTreeCtrl : public QMZ::Controls::QMZ_ScrollBarT<CTreeCtrl> {
  public:
   QMZ_LoadingTreeCtrl();
   ~QMZ_LoadingTreeCtrl() override;
+
+  // The tree's own (by item); the skinned bars follow at the next erase.
+  using CTreeCtrl::EnsureVisible;
 
   void BeginPopulate(HTREEITEM item);
   void Populate(HTREEITEM item);

@@ -6,7 +6,7 @@
 
 namespace QMZ::Main {
 
-BEGIN_MESSAGE_MAP(QMZ_LoadingTreeCtrl, CTreeCtrl)
+BEGIN_MESSAGE_MAP(QMZ_LoadingTreeCtrl, QMZ::Controls::QMZ_ScrollBarT<CTreeCtrl>)
   ON_WM_ERASEBKGND()
   ON_NOTIFY_REFLECT(TVN_ITEMEXPANDING, &QMZ_LoadingTreeCtrl::OnItemExpanding)
   ON_NOTIFY_REFLECT(TVN_ITEMEXPANDED, &QMZ_LoadingTreeCtrl::OnItemExpanded)
@@ -213,7 +213,7 @@ void QMZ_LoadingTreeCtrl::DropSnapshot() {
 }
 
 BOOL QMZ_LoadingTreeCtrl::OnEraseBkgnd(CDC* dc) {
-  if (!m_bSnapshotValid || !m_hSnapshot) return CTreeCtrl::OnEraseBkgnd(dc);
+  if (!m_bSnapshotValid || !m_hSnapshot) return QMZ::Controls::QMZ_ScrollBarT<CTreeCtrl>::OnEraseBkgnd(dc);
   CRect r;
   GetClientRect(&r);
   HDC mem = CreateCompatibleDC(dc->GetSafeHdc());

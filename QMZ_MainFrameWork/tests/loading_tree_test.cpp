@@ -9,12 +9,15 @@
 #include <string>
 #include <thread>
 
+#include "QMZ_Controls/CoolScrollbar.h"
 #include "QMZ_LoadingTreeCtrl.h"
 #include "shell_test_util.h"
 
 namespace {
 
 using namespace QMZ::Main;
+using QMZ::Controls::CoolSB_GetScrollInfo;
+using QMZ::Controls::CoolSB_IsCoolScrollEnabled;
 
 // Children by the parent's text: "root" for the root level.
 class FolderTree : public QMZ_LoadingTreeCtrl {
@@ -148,6 +151,32 @@ TEST_F(LoadingTree, RefreshingANodeWithoutChildrenTellsTheParent) {
   EXPECT_EQ(Parent::selected, three);
   tree_.Populate(three);
   EXPECT_FALSE(Find("Loading...", three));
+}
+
+// The tree wears the skinned bars: once a long root level is drawn, the
+// kit's vertical bar shows the tree's own range, page and position, also
+// after the tree scrolled itself to an item.
+TEST_F(LoadingTree, TheSkinnedBarsFollowTheTree) {
+  tree_.children["root"] = 60;
+  tree_.PopulateRoot();
+  ASSERT_TRUE(CoolSB_IsCoolScrollEnabled(tree_.m_hWnd));
+  const auto same = [&](const char* when) {
+    SCOPED_TRACE(when);
+    tree_.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    SCROLLINFO own{sizeof own, SIF_ALL, 0, 0, 0, 0, 0}, kit{sizeof kit, SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(::GetScrollInfo(tree_.m_hWnd, SB_VERT, &own));
+    ASSERT_TRUE(CoolSB_GetScrollInfo(tree_.m_hWnd, SB_VERT, &kit));
+    EXPECT_GT(own.nMax, static_cast<int>(own.nPage)) << "the root level is longer than the tree";
+    EXPECT_EQ(kit.nMax, own.nMax);
+    EXPECT_EQ(kit.nPage, own.nPage);
+    EXPECT_EQ(kit.nPos, own.nPos);
+  };
+  same("after the fill");
+  HTREEITEM last = Find("Folder 60");
+  ASSERT_TRUE(last);
+  tree_.EnsureVisible(last);
+  same("after scrolling to the last folder");
+  EXPECT_GT(::GetScrollPos(tree_.m_hWnd, SB_VERT), 0);
 }
 
 }  // namespace
