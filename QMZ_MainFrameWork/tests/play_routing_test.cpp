@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "QMZ_Library/QMZ_Ini.h"
+#include "QMZ_ImageView.h"
 #include "QMZ_MainFrame.h"
 #include "QMZ_PlayRouting.h"
 #include "XPMenu.h"
@@ -225,6 +226,32 @@ TEST_F(MainPlayRoad, PlayerCommandsReachTheBar) {
   frame_.DestroyWindow();
   QMZ::Util::QMZ_Ini ini("Software\\Korvel\\Quil Studio");
   EXPECT_EQ(ini.nPlayerVolume, 60);
+}
+
+// The Korean edition opens pictures in the image viewer, modally; a timer
+// notes what it shows and closes it.
+TEST_F(MainPlayRoad, PicturesOpenTheImageViewerInTheKoreanEdition) {
+  Files f;
+  frame_.SetPlayRoadPane(nullptr);
+  frame_.DestroyWindow();
+  QMZ_MainFrame korean;
+  ASSERT_TRUE(korean.CreateMainWindow(0));
+  ASSERT_EQ(korean.GetEdition(), 0);
+  static int shown_width;
+  shown_width = -1;
+  SetTimer(korean.m_hWnd, 91, 300, [](HWND, UINT, UINT_PTR, DWORD) {
+    HWND dlg = FindWindow(nullptr, "Image Viewer");
+    if (!dlg) return;
+    if (auto* viewer = dynamic_cast<CImageViewDlg*>(CWnd::FromHandle(dlg)))
+      shown_width = viewer->GetView() ? viewer->GetView()->GetPicture().GetWidth() : 0;
+    PostMessage(dlg, WM_COMMAND, IDCANCEL, 0);
+  });
+  MediaItems pictures{Item(f.png), Item(f.mp3[0])};
+  korean.PlayMediaList(pictures, pictures[0]);
+  KillTimer(korean.m_hWnd, 91);
+  EXPECT_EQ(shown_width, 64);
+  EXPECT_EQ(korean.GetPlayState(), 0);
+  korean.DestroyWindow();
 }
 
 TEST_F(MainPlayRoad, SelectedSongTextsShowWhileNothingPlays) {
