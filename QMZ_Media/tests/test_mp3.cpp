@@ -91,6 +91,8 @@ TEST(MediaMP3, GenreForms) {
   } const cases[] = {
       {"(17)", "Rock"}, {"(17)Rock", "Rock"}, {"(200)", ""}, {"(RX)", "RX"}, {"()", "Blues"}, {"Trance", "Trance"},
       {"(147)", "Synthpop"}, {"(99999999999)", ""},
+      // Bare numbers, as version 2.4 and its taggers write them; a number off the list stays text.
+      {"17", "Rock"}, {"0", "Blues"}, {"148", "148"}, {"2003", "2003"},
   };
   for (const auto& c : cases) {
     const std::string path = dir.Path("g.mp3");

@@ -348,6 +348,23 @@ class QMZ_Manager {
   int ShowLyricAutoImportDialog(CWnd* parent, std::vector<std::pair<unsigned, int>>& items);
   int ShowLyricDeleteDialog(CWnd* parent, std::vector<std::pair<unsigned, int>>& items);
 
+  // ---- the tag editor and file properties of one playlist entry ----
+  // Each resolves (playlist, position) to its library item (0 for an
+  // invalid playlist or position, or an entry without an item), runs its
+  // dialog modally on this (user-interface) thread, the tag editor then
+  // writes what the user changed, and the item is refreshed from the file
+  // by one complete read (a failed read keeps its fields): 1 when a field
+  // of the item changed, else 0.
+  int ShowID3EditDialog(CWnd* parent, unsigned playlist, unsigned position);
+  int ShowPropertyDialog(CWnd* parent, unsigned playlist, unsigned position);
+  // Forwarding the contents pane's answers into a tag editor: they act only
+  // on a tag editor of this process that is open, called on its own thread;
+  // anything else (null, an ended or unknown dialog) does nothing, and
+  // GetFilePath answers "".
+  static void ID3EditDialog_ADDItem(CDialog* dialog, const char* text, int clearFirst);
+  static int SetID3EditDialogItem(CDialog* dialog, int field, const char* text);
+  static std::string GetFilePath(CDialog* dialog);
+
   // ---- the lyrics dialogs of one entry (user-interface thread) ----
   // Each gives 0 for an unknown playlist or position. The popup shows the
   // lyrics an MP3 file carries: 0 (nothing shown) when it carries none,

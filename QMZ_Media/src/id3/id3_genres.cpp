@@ -49,6 +49,11 @@ bool AllDigits(const std::string& s) {
 }  // namespace
 
 std::string DecodeId3Genre(const std::string& text) {
+  // Version 2.4 refers to a genre of the list by its bare number ("17").
+  if (!text.empty() && text.size() <= 3 && AllDigits(text)) {
+    const std::string_view name = Id3GenreName(std::atol(text.c_str()));
+    return name.empty() ? text : std::string(name);
+  }
   size_t open = text.find('('), close = text.find(')');
   if (open == std::string::npos || close == std::string::npos || close < open) return text;
   std::string inner = text.substr(open + 1, close - open - 1);
