@@ -5,8 +5,11 @@
 #include "QMZ_Controls/QMZ_ListCtrl.h"
 #include "QMZ_Controls/QMZ_MessageBox.h"
 #include "plat/locale.h"
+#include "list_common.h"
 
 namespace QMZ::Controls {
+
+using namespace list_detail;
 
 namespace {
 constexpr COLORREF kKey = 0xFF00FF;
@@ -153,11 +156,7 @@ void QMZ_HeaderCtrl::DrawNormal(CDC* target) {
     dc->FillSolidRect(&client, ::GetSysColor(COLOR_3DFACE));
   for (int i = 0, n = GetItemCount(); i < n; ++i) {
     char text[256] = {};
-    HDITEM hd{};
-    hd.mask = HDI_TEXT | HDI_FORMAT | HDI_ORDER;
-    hd.pszText = text;
-    hd.cchTextMax = 255;
-    GetItem(i, &hd);
+    HDITEM hd = ReadHeaderItem(*this, i, text);
     CRect r;
     if (!GetItemRect(i, &r)) continue;
     QMZ_Bitmap& left = hd.iOrder == 0 ? m_bmNormal[1] : m_bmNormal[0];
@@ -168,22 +167,10 @@ void QMZ_HeaderCtrl::DrawNormal(CDC* target) {
       int w3 = m_bmNormal[2].GetWidth();
       m_bmNormal[2].Draw(h, r.right - w3, 0, w3, r.Height(), 0, 0, w3, m_bmNormal[2].GetHeight(), SRCCOPY);
     }
-    DRAWITEMSTRUCT dis{};
-    dis.CtlType = ODT_HEADER;
-    dis.itemID = static_cast<UINT>(i);
-    dis.itemAction = ODA_DRAWENTIRE;
-    dis.hwndItem = m_hWnd;
-    dis.hDC = h;
-    dis.rcItem = r;
-    DrawItem(&dis);
-    HGDIOBJ old_font = dc->SelectObject(&m_fontTitle);
-    int old_mode = dc->SetBkMode(TRANSPARENT);
+    OwnerDrawHeaderItem(*this, i, h, r);
     COLORREF old_color = dc->SetTextColor(m_clrTitle);
-    CRect t(r.left + 2, r.top + 3, r.right - 2, r.bottom - 2);
-    dc->DrawText(text, -1, &t, DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    DrawHeaderTitle(*dc, &m_fontTitle, text, r);
     dc->SetTextColor(old_color);
-    dc->SetBkMode(old_mode);
-    dc->SelectObject(old_font);
     DrawCheckBox(dc);
     DrawArrow(dc, i);
   }

@@ -1,7 +1,10 @@
 // The report list's answers to the mouse, the keyboard and its header.
 #include "QMZ_Controls/QMZ_ListCtrl.h"
+#include "list_common.h"
 
 namespace QMZ::Controls {
+
+using namespace list_detail;
 
 BEGIN_MESSAGE_MAP(QMZ_ListCtrl, QMZ_ScrollBarT<CListCtrl>)
   ON_WM_MEASUREITEM_REFLECT()
@@ -106,9 +109,49 @@ void QMZ_ListCtrl::OnLvnColumnclick(NMHDR* nm, LRESULT* result) {
   SortByColumn(column);
 }
 
-namespace {
-bool In(const RECT& r, const POINT& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-}  // namespace
+namespace list_detail {
+
+int PressCellButton(_CELL& c, POINT p, int& pair_index) {
+  switch (c.type) {
+    case CELLTYPE_TEXT_BTN:
+    case CELLTYPE_BUTTON: {
+      int& st = c.type == CELLTYPE_TEXT_BTN ? static_cast<_CELL_TEXT_BTN*>(c.value)->btn_status
+                                            : static_cast<_CELL_BUTTON*>(c.value)->btn_status;
+      const RECT& r = c.type == CELLTYPE_TEXT_BTN ? static_cast<_CELL_TEXT_BTN*>(c.value)->rc_btn
+                                                  : static_cast<_CELL_BUTTON*>(c.value)->rc_btn;
+      if (!InRect(r, p) || st == QMZ_LIST_BTN_DISABLED) return 0;
+      st = st == 0 ? QMZ_LIST_BTN_CHECKED : QMZ_LIST_BTN_NORMAL;
+      return 1;
+    }
+    case CELLTYPE_TEXT_DOUBLE_BTN: {
+      auto* v = static_cast<_CELL_TEXT_DOUBLE_BTN*>(c.value);
+      if (InRect(v->rc_btn1, p)) {
+        v->btn1_status = v->btn1_status == 0 ? 1 : 0;
+        pair_index = 0;
+        return 1;
+      }
+      if (InRect(v->rc_btn2, p)) {
+        v->btn2_status = v->btn2_status == 0 ? 1 : 0;
+        pair_index = 1;
+        return 1;
+      }
+      pair_index = -1;
+      return 0;
+    }
+    case CELLTYPE_IMAGE:
+      if (InRect(static_cast<_CELL_IMAGE*>(c.value)->rc_image, p)) return 1;
+      pair_index = -1;
+      return 0;
+    case CELLTYPE_DOUBLE_IMAGE: {
+      auto* v = static_cast<_CELL_DOUBLE_IMAGE*>(c.value);
+      pair_index = InRect(v->rc_image1, p) ? 0 : InRect(v->rc_image2, p) ? 1 : -1;
+      return pair_index >= 0 ? 1 : 0;
+    }
+    default: return 0;
+  }
+}
+
+}  // namespace list_detail
 
 void QMZ_ListCtrl::Post(UINT msg, WPARAM wp, LPARAM lp) {
   if (CWnd* parent = GetParent()) parent->PostMessage(msg, wp, lp);
@@ -140,43 +183,7 @@ int QMZ_ListCtrl::HitTest_Button(const POINT& p, int row, int column) {
   if (!m_hWnd || SubItemHitTest(&hit) < 0 || hit.iItem < 0) return 0;
   _CELL* c = GetCellPtr(row, column);
   if (!c || !c->value || column < 0 || column >= m_nFieldCount || c->type != m_pFieldAttr[column].type) return 0;
-  switch (c->type) {
-    case CELLTYPE_TEXT_BTN:
-    case CELLTYPE_BUTTON: {
-      int& st = c->type == CELLTYPE_TEXT_BTN ? static_cast<_CELL_TEXT_BTN*>(c->value)->btn_status
-                                             : static_cast<_CELL_BUTTON*>(c->value)->btn_status;
-      const RECT& r = c->type == CELLTYPE_TEXT_BTN ? static_cast<_CELL_TEXT_BTN*>(c->value)->rc_btn
-                                                   : static_cast<_CELL_BUTTON*>(c->value)->rc_btn;
-      if (!In(r, p) || st == QMZ_LIST_BTN_DISABLED) return 0;
-      st = st == 0 ? QMZ_LIST_BTN_CHECKED : QMZ_LIST_BTN_NORMAL;
-      return 1;
-    }
-    case CELLTYPE_TEXT_DOUBLE_BTN: {
-      auto* v = static_cast<_CELL_TEXT_DOUBLE_BTN*>(c->value);
-      if (In(v->rc_btn1, p)) {
-        v->btn1_status = v->btn1_status == 0 ? 1 : 0;
-        m_nDblClickIndex = 0;
-        return 1;
-      }
-      if (In(v->rc_btn2, p)) {
-        v->btn2_status = v->btn2_status == 0 ? 1 : 0;
-        m_nDblClickIndex = 1;
-        return 1;
-      }
-      m_nDblClickIndex = -1;
-      return 0;
-    }
-    case CELLTYPE_IMAGE:
-      if (In(static_cast<_CELL_IMAGE*>(c->value)->rc_image, p)) return 1;
-      m_nDblClickIndex = -1;
-      return 0;
-    case CELLTYPE_DOUBLE_IMAGE: {
-      auto* v = static_cast<_CELL_DOUBLE_IMAGE*>(c->value);
-      m_nDblClickIndex = In(v->rc_image1, p) ? 0 : In(v->rc_image2, p) ? 1 : -1;
-      return m_nDblClickIndex >= 0 ? 1 : 0;
-    }
-    default: return 0;
-  }
+  return PressCellButton(*c, p, m_nDblClickIndex);
 }
 
 void QMZ_ListCtrl::SetSelectedItem(int row, bool select) {

@@ -75,14 +75,13 @@ void QMZ_ListCtrl::SetDropTargetWnd(HWND tree, HWND dir_tree, HWND file_list) {
 void QMZ_ListCtrl::OnLvnBegindrag(NMHDR*, LRESULT* result) {
   *result = 0;
   if (m_nListType == QMZ_LIST_DEVICE) return;
-  m_arrDragItems.RemoveAll();
-  for (int r = GetNextItem(-1, LVNI_SELECTED); r >= 0; r = GetNextItem(r, LVNI_SELECTED)) m_arrDragItems.Add(r);
+  CollectSelectedRows(*this, m_arrDragItems);
   // Nothing found under the cursor in an earlier drag counts for this one.
   m_hDragOverWnd = nullptr;
   m_hDropTreeItem = nullptr;
   m_hDropTreeItemOwner = nullptr;
   m_nDropRow = -1;
-  if (HCURSOR c = ::LoadCursor(nullptr, MAKEINTRESOURCE(8000))) ::SetCursor(c);
+  ShowDragCursor();
   m_bDragging = true;
   SetCapture();
 }
@@ -146,12 +145,7 @@ void QMZ_ListCtrl::Drop(CPoint p) {
 
 void QMZ_ListCtrl::SelectDropTarget(int target, int skip) {
   if (!m_hWnd) return;
-  for (int r = 0, n = GetItemCount(); r < n; ++r) {
-    if (r == skip) continue;
-    bool has = (GetItemState(r, LVIS_DROPHILITED) & LVIS_DROPHILITED) != 0;
-    if (r == target && !has) SetItemState(r, LVIS_DROPHILITED, LVIS_DROPHILITED);
-    if (r != target && has) SetItemState(r, 0, LVIS_DROPHILITED);
-  }
+  MarkDropRow(*this, target, skip);
   SetupScrollBars();
   RedrawItems(0, std::max(0, GetItemCount() - 1));
 }
@@ -162,7 +156,7 @@ CImageList* QMZ_ListCtrl::CreateDragImageEx(POINT* hot) { return BlankDragImage(
 BOOL QMZ_ListCtrl::OnSetCursor(CWnd* wnd, UINT hit, UINT message) {
   // The drag cursor stays while the rows are dragged.
   if (m_bDragging) {
-    if (HCURSOR c = ::LoadCursor(nullptr, MAKEINTRESOURCE(8000))) ::SetCursor(c);
+    ShowDragCursor();
     return TRUE;
   }
   int row = m_nHoverRow, column = m_nHoverColumn;

@@ -117,38 +117,7 @@ void QMZ_ListCtrl::DrawItem(CDC* dc, LPDRAWITEMSTRUCT dis) {
     m_draw.row = -1;
     return;
   }
-  int old_mode = dc->SetBkMode(TRANSPARENT);
-  for (int i = 0; i < m_nFieldCount && i < f->cell_count; ++i) {
-    _CELL& c = f->cells[i];
-    if (!c.value) continue;
-    switch (c.type) {
-      case CELLTYPE_NUMBER: DrawNum(row, i, *static_cast<int*>(c.value), dc); break;
-      case CELLTYPE_TEXT: DrawTextA(row, i, *static_cast<CString*>(c.value), dc); break;
-      case CELLTYPE_TEXT_BTN: DrawTextBtn(row, i, static_cast<_CELL_TEXT_BTN*>(c.value), dc); break;
-      case CELLTYPE_TEXT_DOUBLE_BTN: DrawTextDoubleBtn(row, i, static_cast<_CELL_TEXT_DOUBLE_BTN*>(c.value), dc); break;
-      case CELLTYPE_IMAGE:
-        if (static_cast<_CELL_IMAGE*>(c.value)->status != -1) DrawImage(row, i, static_cast<_CELL_IMAGE*>(c.value), dc);
-        break;
-      case CELLTYPE_IMAGE_NUM:
-        if (static_cast<_CELL_IMAGE_NUM*>(c.value)->marker != -1)
-          DrawImageNum(row, i, static_cast<_CELL_IMAGE_NUM*>(c.value), dc);
-        break;
-      case CELLTYPE_IMAGE_TEXT:
-        if (static_cast<_CELL_IMAGE_TEXT*>(c.value)->status != -1)
-          DrawImageText(row, i, static_cast<_CELL_IMAGE_TEXT*>(c.value), dc);
-        break;
-      case CELLTYPE_DOUBLE_IMAGE:
-        if (static_cast<_CELL_DOUBLE_IMAGE*>(c.value)->status1 != -1)
-          DrawDoubleImage(row, i, static_cast<_CELL_DOUBLE_IMAGE*>(c.value), dc);
-        break;
-      case CELLTYPE_CHECKBOX: DrawCheckBox(row, i, static_cast<_CELL_CHECKBOX*>(c.value), dc); break;
-      case CELLTYPE_NUMCHECKBOX: DrawNumCheckBox(row, i, static_cast<_CELL_NUMCHECKBOX*>(c.value), dc); break;
-      case CELLTYPE_CHECKBOXNUM: DrawCheckBoxNum(row, i, static_cast<_CELL_CHECKBOXNUM*>(c.value), dc); break;
-      case CELLTYPE_BUTTON: DrawBtn(row, i, static_cast<_CELL_BUTTON*>(c.value), dc); break;
-      default: break;
-    }
-  }
-  dc->SetBkMode(old_mode);
+  DrawCells(*this, row, *f, m_nFieldCount, dc);
   m_draw.row = -1;
 }
 
@@ -200,29 +169,16 @@ long QMZ_ListCtrl::SetItemTextColor(int row, int column, CDC* dc) {
   return 0;
 }
 
-
 void QMZ_ListCtrl::DrawNum(int row, int column, int number, CDC* dc) {
   CRect r = LabelRect(row, column);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%d", number);
   SetItemTextColor(row, column, dc);
-  dc->DrawText(buf, -1, &r, kBoth);
+  DrawNumberIn(dc, r, number);
 }
 
 void QMZ_ListCtrl::DrawTextA(int row, int column, CString& text, CDC* dc) {
   CRect r = LabelRect(row, column);
   SetItemTextColor(row, column, dc);
-  switch (m_pFieldAttr[column].align) {
-    case TEXT_ALIGN_CENTER: dc->DrawText(text, &r, kCenter); break;
-    case TEXT_ALIGN_RIGHT:
-      r.right -= 5;
-      dc->DrawText(text, &r, kRight);
-      break;
-    default:
-      r.left += 5;
-      dc->DrawText(text, &r, kLeft);
-      break;
-  }
+  DrawAlignedText(dc, r, text, m_pFieldAttr[column].align);
 }
 
 void QMZ_ListCtrl::DrawTextBtn(int row, int column, _CELL_TEXT_BTN* v, CDC* dc) {
@@ -240,9 +196,7 @@ void QMZ_ListCtrl::DrawTextBtn(int row, int column, _CELL_TEXT_BTN* v, CDC* dc) 
       break;
     case TEXT_ALIGN_CENTER: flags = kCenter; break;
   }
-  dc->DrawText(v->text, &r, flags | DT_CALCRECT);
-  r.top = label.top;
-  r.bottom = label.bottom;
+  FitTextRect(dc, r, v->text, flags, label);
   SetItemTextColor(row, column, dc);
   dc->DrawText(v->text, &r, flags);
   bool sel = RowSelected(row);
@@ -263,9 +217,7 @@ void QMZ_ListCtrl::DrawTextDoubleBtn(int row, int column, _CELL_TEXT_DOUBLE_BTN*
     r = CRect(label.left + 5, label.top, label.right - s2.w - s1.w - 13, label.bottom);
     flags = kRight;
   }
-  dc->DrawText(v->text, &r, flags | DT_CALCRECT);
-  r.top = label.top;
-  r.bottom = label.bottom;
+  FitTextRect(dc, r, v->text, flags, label);
   SetItemTextColor(row, column, dc);
   dc->DrawText(v->text, &r, flags);
   bool sel = RowSelected(row);

@@ -176,17 +176,7 @@ int QMZ_ListCtrl::SortList(CPtrList* rows, UINT column, _CELLTYPE type) {
     if (a.value != b.value) return a.value < b.value;
     return a.text < b.text;
   };
-  if (d == SORT_ASCENDING)
-    std::stable_sort(keyed.begin(), keyed.end(), less);
-  else
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) { return less(b, a); });
-  // Rewriting in place keeps the list's index of positions.
-  INT_PTR i = 0;
-  for (POSITION p = rows->GetHeadPosition(); p; ++i) {
-    POSITION here = p;
-    rows->GetNext(p);
-    rows->SetAt(here, keyed[static_cast<std::size_t>(i)].row);
-  }
+  SortKeyedRows(rows, keyed, d == SORT_ASCENDING, less);
   return 1;
 }
 
@@ -196,14 +186,7 @@ void QMZ_ListCtrl::Renumber() {
                                   ? m_vecLayout[m_nListType][0]
                                   : 0;
   if (first != 1 && first != 28 && first != 32) return;
-  int i = 0;
-  for (POSITION p = m_listField.GetHeadPosition(); p; ++i) {
-    auto* f = static_cast<_ITEM_FIELD*>(m_listField.GetNext(p));
-    if (f->cell_count <= 0 || !f->cells[0].value) continue;
-    // The first word of the cell: the number of a number cell, of a check
-    // box with a number and of a number with a check box.
-    *static_cast<int*>(f->cells[0].value) = i + 1;
-  }
+  NumberRows(m_listField);
 }
 
 int QMZ_ListCtrl::SortByColumn(int column) {
@@ -214,24 +197,12 @@ int QMZ_ListCtrl::SortByColumn(int column) {
     m_nSortType = column == 0 ? SORT_DESCENDING : SORT_ASCENDING;
     m_nSortColumn = column;
   }
-  std::vector<int> selected;
-  std::vector<void*> kept;
-  if (m_hWnd)
-    for (int r = GetNextItem(-1, LVNI_SELECTED); r >= 0; r = GetNextItem(r, LVNI_SELECTED)) {
-      selected.push_back(r);
-      kept.push_back(m_listField.GetAtIndex(r));
-    }
+  KeptSelection kept = KeptSelection::Take(*this, m_listField);
   _CELLTYPE type = m_pFieldAttr[column].type;
   if (!SortList(&m_listField, static_cast<UINT>(column), type)) return 0;
   if (type != CELLTYPE_NUMCHECKBOX && type != CELLTYPE_CHECKBOXNUM) Renumber();
   if (!m_hWnd) return 1;
-  std::unordered_map<void*, int> where;
-  if (!kept.empty()) {
-    int i = 0;
-    for (POSITION p = m_listField.GetHeadPosition(); p; ++i) where[m_listField.GetNext(p)] = i;
-  }
-  for (int r : selected) SetItemState(r, 0, LVIS_SELECTED | LVIS_FOCUSED);
-  for (void* rec : kept) SetItemState(where[rec], LVIS_SELECTED, LVIS_SELECTED | LVIS_FOCUSED);
+  kept.Restore(*this, m_listField, LVIS_SELECTED | LVIS_FOCUSED);
   int top = GetTopIndex();
   RedrawItems(top, std::min(top + GetCountPerPage(), std::max(0, GetItemCount() - 1)));
   return 1;
@@ -240,34 +211,11 @@ int QMZ_ListCtrl::SortByColumn(int column) {
 int QMZ_ListCtrl::SortSelectList(CPtrList* rows, UINT column, CString text) {
   if (!rows) return 1;
   std::wstring needle = FoldedText(text);
-  std::vector<void*> recs;
-  std::vector<char> hit;
-  for (POSITION p = rows->GetHeadPosition(); p;) {
-    auto* f = static_cast<_ITEM_FIELD*>(rows->GetNext(p));
-    const _CELL* c = f && column < static_cast<UINT>(f->cell_count) ? &f->cells[column] : nullptr;
-    recs.push_back(f);
-    hit.push_back(FoldedText(CellTextOf(c)).find(needle) != std::wstring::npos);
-  }
-  std::vector<void*> order;
-  order.reserve(recs.size());
-  for (std::size_t i = 0; i < recs.size(); ++i)
-    if (hit[i]) order.push_back(recs[i]);
-  for (std::size_t i = 0; i < recs.size(); ++i)
-    if (!hit[i]) order.push_back(recs[i]);
-  INT_PTR i = 0;
-  for (POSITION p = rows->GetHeadPosition(); p; ++i) {
-    POSITION here = p;
-    rows->GetNext(p);
-    rows->SetAt(here, order[static_cast<std::size_t>(i)]);
-  }
+  RewriteRows(rows, MatchesFirst(rows, column, needle));
   if (rows != &m_listField) return 1;
   Renumber();
   if (!m_hWnd) return 1;
-  std::vector<int> selected;
-  for (int r = GetNextItem(-1, LVNI_SELECTED); r >= 0; r = GetNextItem(r, LVNI_SELECTED)) selected.push_back(r);
-  UINT n = static_cast<UINT>(selected.size());
-  for (int r : selected) SetItemState(r, 0, LVIS_SELECTED | LVIS_FOCUSED);
-  for (UINT k = 0; k < n; ++k) SetItemState(static_cast<int>(k), LVIS_SELECTED, LVIS_SELECTED | LVIS_FOCUSED);
+  SelectFirstRows(*this, LVIS_SELECTED | LVIS_FOCUSED);
   int top = GetTopIndex();
   RedrawItems(top, std::min(top + GetCountPerPage(), std::max(0, GetItemCount() - 1)));
   return 1;

@@ -9,7 +9,21 @@ namespace {
 // The kit's position of a bar from the control's own bar.
 void KitFromControl(HWND h, int bar) { CoolSB_SetScrollPos(h, bar, ::GetScrollPos(h, bar), TRUE); }
 
+// Both of the kit's bars from the control's own.
+void KitFromControlBoth(HWND h) {
+  KitFromControl(h, SB_HORZ);
+  KitFromControl(h, SB_VERT);
+}
+
 void CopyNative(QMZ_ScrollBarHelper& helper) { helper.SetupScrollBars(-1, 0, 0, -1, 0, 0, FALSE); }
+
+// The kit's bars on a control just made (create returned r), set up from
+// the control's own; r again.
+int InitCopyingNative(int r, HWND h, QMZ_ScrollBarHelper& helper) {
+  helper.InitScrollBars(h, 12, 8, 3);
+  CopyNative(helper);
+  return r;
+}
 
 // While the kit's thumb is dragged, the control reads the track position
 // from its own bar: hand it the kit's first.
@@ -132,15 +146,13 @@ void QMZ_ListBoxSB::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
 
 BOOL QMZ_ListBoxSB::OnMouseWheel(UINT flags, short delta, CPoint p) {
   BOOL r = CListBox::OnMouseWheel(flags, delta, p);
-  KitFromControl(m_hWnd, SB_HORZ);
-  KitFromControl(m_hWnd, SB_VERT);
+  KitFromControlBoth(m_hWnd);
   return r;
 }
 
 void QMZ_ListBoxSB::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
   CListBox::OnKeyDown(ch, repeat, flags);
-  KitFromControl(m_hWnd, SB_HORZ);
-  KitFromControl(m_hWnd, SB_VERT);
+  KitFromControlBoth(m_hWnd);
 }
 
 void QMZ_ListBoxSB::OnCoolSbCustomDraw(NMHDR* nm, LRESULT* result) { *result = Draw(m_ScrollBar, nm); }
@@ -167,10 +179,7 @@ void QMZ_ListCtrlSB::SetupScrollBars() {
 }
 
 int QMZ_ListCtrlSB::OnCreate(LPCREATESTRUCT cs) {
-  int r = CListCtrl::OnCreate(cs);
-  m_ScrollBar.InitScrollBars(m_hWnd, 12, 8, 3);
-  CopyNative(m_ScrollBar);
-  return r;
+  return InitCopyingNative(CListCtrl::OnCreate(cs), m_hWnd, m_ScrollBar);
 }
 
 void QMZ_ListCtrlSB::OnSize(UINT type, int cx, int cy) {
@@ -199,16 +208,14 @@ BOOL QMZ_ListCtrlSB::OnMouseWheel(UINT flags, short delta, CPoint p) {
   BOOL r = CListCtrl::OnMouseWheel(flags, delta, p);
   // The bars follow the list whether or not it reports the wheel as handled.
   if (r || v != ::GetScrollPos(m_hWnd, SB_VERT) || hz != ::GetScrollPos(m_hWnd, SB_HORZ)) {
-    KitFromControl(m_hWnd, SB_HORZ);
-    KitFromControl(m_hWnd, SB_VERT);
+    KitFromControlBoth(m_hWnd);
   }
   return r;
 }
 
 void QMZ_ListCtrlSB::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
   CListCtrl::OnKeyDown(ch, repeat, flags);
-  KitFromControl(m_hWnd, SB_HORZ);
-  KitFromControl(m_hWnd, SB_VERT);
+  KitFromControlBoth(m_hWnd);
 }
 
 void QMZ_ListCtrlSB::OnCoolSbCustomDraw(NMHDR* nm, LRESULT* result) { *result = Draw(m_ScrollBar, nm); }
@@ -235,10 +242,7 @@ long QMZ_TreeCtrlSB::SetupScrollBars() {
 }
 
 int QMZ_TreeCtrlSB::OnCreate(LPCREATESTRUCT cs) {
-  int r = CTreeCtrl::OnCreate(cs);
-  m_ScrollBar.InitScrollBars(m_hWnd, 12, 8, 3);
-  CopyNative(m_ScrollBar);
-  return r;
+  return InitCopyingNative(CTreeCtrl::OnCreate(cs), m_hWnd, m_ScrollBar);
 }
 
 void QMZ_TreeCtrlSB::OnSize(UINT type, int cx, int cy) {
@@ -266,15 +270,13 @@ void QMZ_TreeCtrlSB::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
 
 BOOL QMZ_TreeCtrlSB::OnMouseWheel(UINT flags, short delta, CPoint p) {
   BOOL r = CTreeCtrl::OnMouseWheel(flags, delta, p);
-  KitFromControl(m_hWnd, SB_HORZ);
-  KitFromControl(m_hWnd, SB_VERT);
+  KitFromControlBoth(m_hWnd);
   return r;
 }
 
 void QMZ_TreeCtrlSB::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
   CTreeCtrl::OnKeyDown(ch, repeat, flags);
-  KitFromControl(m_hWnd, SB_HORZ);
-  KitFromControl(m_hWnd, SB_VERT);
+  KitFromControlBoth(m_hWnd);
 }
 
 void QMZ_TreeCtrlSB::OnCoolSbCustomDraw(NMHDR* nm, LRESULT* result) { *result = Draw(m_ScrollBar, nm); }

@@ -3,8 +3,11 @@
 #include <cstring>
 #include "QMZ_Controls/QMZ_MemDC.h"
 #include "QMZ_Controls/QMZ_MessageBox.h"
+#include "list_common.h"
 
 namespace QMZ::Controls {
+
+using namespace list_detail;
 
 IMPLEMENT_DYNAMIC(QMZ_Skin_HeaderCtrl, CHeaderCtrl)
 
@@ -87,11 +90,7 @@ void QMZ_Skin_HeaderCtrl::DrawNormal(CDC* target) {
   font.CreateFontIndirect(&lf);
   for (int i = 0, n = GetItemCount(); i < n; ++i) {
     char text[256] = {};
-    HDITEM hd{};
-    hd.mask = HDI_TEXT | HDI_FORMAT | HDI_ORDER;
-    hd.pszText = text;
-    hd.cchTextMax = 255;
-    GetItem(i, &hd);
+    HDITEM hd = ReadHeaderItem(*this, i, text);
     CRect r;
     if (!GetItemRect(i, &r)) continue;
     if (hd.iOrder == 0) {
@@ -105,20 +104,8 @@ void QMZ_Skin_HeaderCtrl::DrawNormal(CDC* target) {
       int rw = right.GetWidth();
       right.Draw(h, r.right - rw, r.top, rw, r.Height(), 0, 0, rw, right.GetHeight(), SRCCOPY);
     }
-    DRAWITEMSTRUCT dis{};
-    dis.CtlType = ODT_HEADER;
-    dis.itemID = static_cast<UINT>(i);
-    dis.itemAction = ODA_DRAWENTIRE;
-    dis.hwndItem = m_hWnd;
-    dis.hDC = target->GetSafeHdc();
-    dis.rcItem = r;
-    DrawItem(&dis);
-    HGDIOBJ old_font = mem.SelectObject(&font);
-    int old_mode = mem.SetBkMode(TRANSPARENT);
-    CRect t(r.left + 2, r.top + 3, r.right - 2, r.bottom - 2);
-    mem.DrawText(text, -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-    mem.SetBkMode(old_mode);
-    mem.SelectObject(old_font);
+    OwnerDrawHeaderItem(*this, i, target->GetSafeHdc(), r);
+    DrawHeaderTitle(mem, &font, text, r);
   }
 }
 

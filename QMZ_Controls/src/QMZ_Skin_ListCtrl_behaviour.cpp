@@ -22,8 +22,6 @@ constexpr UINT kContextMenu = 38054;
 constexpr int kBar = 12;      // thickness of both bars and length of their arrows
 constexpr int kThumb = 41;    // the thumb's length before the first layout
 
-bool In(const RECT& r, const POINT& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(QMZ_Skin_ListCtrl, CListCtrl)
@@ -274,36 +272,7 @@ int QMZ_Skin_ListCtrl::HitTest_Button(const POINT& p) {
   if (!m_hWnd || SubItemHitTest(&hit) < 0 || hit.iItem < 0) return 0;
   _CELL* c = CellAt(hit.iItem, hit.iSubItem);
   if (!c || !c->value || c->type != m_pFieldAttr[hit.iSubItem].type) return 0;
-  switch (c->type) {
-    case CELLTYPE_TEXT_BTN:
-    case CELLTYPE_BUTTON: {
-      int& st = c->type == CELLTYPE_TEXT_BTN ? static_cast<_CELL_TEXT_BTN*>(c->value)->btn_status
-                                             : static_cast<_CELL_BUTTON*>(c->value)->btn_status;
-      const RECT& r = c->type == CELLTYPE_TEXT_BTN ? static_cast<_CELL_TEXT_BTN*>(c->value)->rc_btn
-                                                   : static_cast<_CELL_BUTTON*>(c->value)->rc_btn;
-      if (!In(r, p) || st == SKINLIST_BTN_DISABLED) return 0;
-      st = st == SKINLIST_BTN_NORMAL ? SKINLIST_BTN_ON : SKINLIST_BTN_NORMAL;
-      return 1;
-    }
-    case CELLTYPE_TEXT_DOUBLE_BTN: {
-      auto* v = static_cast<_CELL_TEXT_DOUBLE_BTN*>(c->value);
-      int* st = In(v->rc_btn1, p) ? &v->btn1_status : In(v->rc_btn2, p) ? &v->btn2_status : nullptr;
-      m_nDoubleBtnClickIndex = !st ? -1 : st == &v->btn1_status ? 0 : 1;
-      if (!st) return 0;
-      *st = *st == 0 ? 1 : 0;
-      return 1;
-    }
-    case CELLTYPE_IMAGE:
-      if (In(static_cast<_CELL_IMAGE*>(c->value)->rc_image, p)) return 1;
-      m_nDoubleBtnClickIndex = -1;
-      return 0;
-    case CELLTYPE_DOUBLE_IMAGE: {
-      auto* v = static_cast<_CELL_DOUBLE_IMAGE*>(c->value);
-      m_nDoubleBtnClickIndex = In(v->rc_image1, p) ? 0 : In(v->rc_image2, p) ? 1 : -1;
-      return m_nDoubleBtnClickIndex >= 0 ? 1 : 0;
-    }
-    default: return 0;
-  }
+  return PressCellButton(*c, p, m_nDoubleBtnClickIndex);
 }
 
 void QMZ_Skin_ListCtrl::OnLButtonDown(UINT flags, CPoint p) {
@@ -378,13 +347,12 @@ void QMZ_Skin_ListCtrl::SetDropTargetWnd(HWND tree, HWND device) {
 void QMZ_Skin_ListCtrl::OnLvnBegindrag(NMHDR*, LRESULT* result) {
   *result = 0;
   if (m_nSkinListType == QMZC_SKINLIST_DEVICE) return;
-  m_arrDragItems.RemoveAll();
-  for (int r = GetNextItem(-1, LVNI_SELECTED); r >= 0; r = GetNextItem(r, LVNI_SELECTED)) m_arrDragItems.Add(r);
+  CollectSelectedRows(*this, m_arrDragItems);
   // Nothing is remembered from an earlier drag.
   m_hDropHoverWnd = nullptr;
   m_hDropHoverTreeItem = nullptr;
   m_nDropHoverRow = -1;
-  if (HCURSOR c = ::LoadCursor(nullptr, MAKEINTRESOURCE(8000))) ::SetCursor(c);
+  ShowDragCursor();
   m_bDragging = true;
   SetCapture();
 }
@@ -392,7 +360,7 @@ void QMZ_Skin_ListCtrl::OnLvnBegindrag(NMHDR*, LRESULT* result) {
 // The drag cursor stays while the rows are dragged.
 BOOL QMZ_Skin_ListCtrl::OnSetCursor(CWnd* wnd, UINT hit, UINT message) {
   if (m_bDragging) {
-    if (HCURSOR c = ::LoadCursor(nullptr, MAKEINTRESOURCE(8000))) ::SetCursor(c);
+    ShowDragCursor();
     return TRUE;
   }
   return CListCtrl::OnSetCursor(wnd, hit, message);
@@ -448,12 +416,7 @@ void QMZ_Skin_ListCtrl::OnLButtonUp(UINT flags, CPoint p) {
 
 void QMZ_Skin_ListCtrl::SelectDropTarget(int row, int skip_row) {
   if (!m_hWnd) return;
-  for (int r = 0, n = GetItemCount(); r < n; ++r) {
-    if (r == skip_row) continue;
-    bool has = (GetItemState(r, LVIS_DROPHILITED) & LVIS_DROPHILITED) != 0;
-    if (r == row && !has) SetItemState(r, LVIS_DROPHILITED, LVIS_DROPHILITED);
-    if (r != row && has) SetItemState(r, 0, LVIS_DROPHILITED);
-  }
+  MarkDropRow(*this, row, skip_row);
   if (RedrawVisibleRange() == S_OK) UpdateScrollBarPosition(0);
 }
 

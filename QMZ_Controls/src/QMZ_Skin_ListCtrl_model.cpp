@@ -414,17 +414,6 @@ struct Keyed {
   std::wstring text;
 };
 
-// Puts the records back into the list's own nodes in the new order, which
-// keeps the list's index of positions.
-void Rewrite(CPtrList* rows, const std::vector<void*>& order) {
-  std::size_t i = 0;
-  for (POSITION p = rows->GetHeadPosition(); p && i < order.size(); ++i) {
-    POSITION here = p;
-    rows->GetNext(p);
-    rows->SetAt(here, order[i]);
-  }
-}
-
 }  // namespace
 
 int QMZ_Skin_ListCtrl::SortList(CPtrList* rows, UINT column, QMZ_SKINLIST_CELLTYPE type) {
@@ -445,14 +434,7 @@ int QMZ_Skin_ListCtrl::SortList(CPtrList* rows, UINT column, QMZ_SKINLIST_CELLTY
     keyed.push_back(std::move(k));
   }
   auto less = [text](const Keyed& a, const Keyed& b) { return text ? a.text < b.text : a.value < b.value; };
-  if (d == 1)
-    std::stable_sort(keyed.begin(), keyed.end(), less);
-  else
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) { return less(b, a); });
-  std::vector<void*> order;
-  order.reserve(keyed.size());
-  for (const Keyed& k : keyed) order.push_back(k.row);
-  Rewrite(rows, order);
+  SortKeyedRows(rows, keyed, d == 1, less);
   return 1;
 }
 
@@ -460,13 +442,7 @@ void QMZ_Skin_ListCtrl::Renumber() {
   if (m_nFieldCount <= 0) return;
   _CELLTYPE t = m_pFieldAttr[0].type;
   if (t != CELLTYPE_NUMBER && t != CELLTYPE_NUMCHECKBOX) return;
-  int i = 0;
-  for (POSITION p = m_listItems.GetHeadPosition(); p; ++i) {
-    auto* f = static_cast<_ITEM_FIELD*>(m_listItems.GetNext(p));
-    if (f->cell_count <= 0 || !f->cells[0].value) continue;
-    // The number is the first word of both cell values.
-    *static_cast<int*>(f->cells[0].value) = i + 1;
-  }
+  NumberRows(m_listItems);
 }
 
 int QMZ_Skin_ListCtrl::SortByColumn(int column) {
@@ -477,24 +453,12 @@ int QMZ_Skin_ListCtrl::SortByColumn(int column) {
     m_nSortColumn = column;
     m_nSortDirection = column == 0 ? 2 : 1;
   }
-  std::vector<void*> kept;
-  std::vector<int> selected;
-  if (m_hWnd)
-    for (int r = GetNextItem(-1, LVNI_SELECTED); r >= 0; r = GetNextItem(r, LVNI_SELECTED)) {
-      selected.push_back(r);
-      kept.push_back(m_listItems.GetAtIndex(r));
-    }
+  KeptSelection kept = KeptSelection::Take(*this, m_listItems);
   QMZ_SKINLIST_CELLTYPE type = ColumnCellType(column);
   if (!SortList(&m_listItems, static_cast<UINT>(column), type)) return 0;
   if (m_nSkinListType != QMZC_SKINLIST_DEVICE && type != SKINLIST_CELL_NUMCHECKBOX) Renumber();
   if (!m_hWnd) return 1;
-  std::unordered_map<void*, int> where;
-  if (!kept.empty()) {
-    int i = 0;
-    for (POSITION p = m_listItems.GetHeadPosition(); p; ++i) where[m_listItems.GetNext(p)] = i;
-  }
-  for (int r : selected) SetItemState(r, 0, LVIS_SELECTED);
-  for (void* rec : kept) SetItemState(where[rec], LVIS_SELECTED, LVIS_SELECTED);
+  kept.Restore(*this, m_listItems, LVIS_SELECTED);
   RedrawVisibleRange();
   return 1;
 }
@@ -502,20 +466,10 @@ int QMZ_Skin_ListCtrl::SortByColumn(int column) {
 int QMZ_Skin_ListCtrl::SortSelectList(CPtrList* rows, UINT column, CString text) {
   if (!rows) return 1;
   std::wstring needle = FoldedText(text);
-  std::vector<void*> hits, misses;
-  for (POSITION p = rows->GetHeadPosition(); p;) {
-    auto* f = static_cast<_ITEM_FIELD*>(rows->GetNext(p));
-    const _CELL* c = f && column < static_cast<UINT>(f->cell_count) ? &f->cells[column] : nullptr;
-    (FoldedText(CellTextOf(c)).find(needle) != std::wstring::npos ? hits : misses).push_back(f);
-  }
-  hits.insert(hits.end(), misses.begin(), misses.end());
-  Rewrite(rows, hits);
+  RewriteRows(rows, MatchesFirst(rows, column, needle));
   if (m_nSkinListType != QMZC_SKINLIST_DEVICE) Renumber();
   if (!m_hWnd) return 1;
-  std::vector<int> selected;
-  for (int r = GetNextItem(-1, LVNI_SELECTED); r >= 0; r = GetNextItem(r, LVNI_SELECTED)) selected.push_back(r);
-  for (int r : selected) SetItemState(r, 0, LVIS_SELECTED);
-  for (std::size_t k = 0; k < selected.size(); ++k) SetItemState(static_cast<int>(k), LVIS_SELECTED, LVIS_SELECTED);
+  SelectFirstRows(*this, LVIS_SELECTED);
   RedrawVisibleRange();
   return 1;
 }

@@ -32,6 +32,8 @@
 
 namespace QMZ::Main {
 
+class QMZ_MainFrame_ContentsWnd;
+
 // The dotted outline of a window being resized: a topmost window shaped as
 // a 2-pixel frame, so that nothing is drawn into other windows.
 class QMZ_OutlineWnd : public CWnd {
@@ -84,6 +86,8 @@ class QMZ_MainFrame : public CWnd, public QMZ_PlayRoadHost, public QMZ_PlayerBar
   void OpenMenuBarDropDown(UINT id);
   // Whether a command's work exists in this build (the menus keep only those).
   static bool IsCommandAvailable(UINT id);
+  // The library side of the window (null before creation).
+  QMZ_MainFrame_ContentsWnd* GetContentsWnd() const { return m_pContents.get(); }
 
   // ---- playback (main_frame_play.cpp) ----
   // The play road (QMZ_PlayRoadHost).
@@ -258,6 +262,8 @@ class QMZ_MainFrame : public CWnd, public QMZ_PlayRoadHost, public QMZ_PlayerBar
   HICON m_hIcon = nullptr;
   // Players plugged and unplugged arrive as WM_DEVICECHANGE.
   std::unique_ptr<plat::device::Monitor> m_pDeviceMonitor;
+  // The library panes.
+  std::unique_ptr<QMZ_MainFrame_ContentsWnd> m_pContents;
 
   // Playback (main_frame_play.cpp).
   void CreatePlayerBar();

@@ -5,6 +5,7 @@
 #include "QMZ_Controls/QMZ_MessageBox.h"
 #include "QMZ_Library/QMZ_Ini.h"
 #include "QMZ_MainFrame.h"
+#include "QMZ_MainFrame_ContentsWnd.h"
 #include "QMZ_ShellHelpers.h"
 #include "QMZ_MenuRules.h"
 #include "QMZ_UserLastInfo.h"
@@ -81,7 +82,7 @@ QMZ_MainFrame::~QMZ_MainFrame() {
 bool QMZ_MainFrame::IsCommandAvailable(UINT id) {
   for (UINT own : kOwnCommands)
     if (own == id) return true;
-  return IsPlayCommand(id);
+  return IsPlayCommand(id) || QMZ_MainFrame_ContentsWnd::IsPaneCommand(id);
 }
 
 BOOL QMZ_MainFrame::CreateMainWindow(int edition) {
@@ -164,7 +165,14 @@ int QMZ_MainFrame::OnCreate(LPCREATESTRUCT cs) {
 
   GetClientRect(&m_rcClient);
   m_Zones = MakeResizeZones(m_rcClient.Width(), m_rcClient.Height());
+  // The library panes: a failing contents pane fails the window.
+  m_pContents = std::make_unique<QMZ_MainFrame_ContentsWnd>();
+  if (!m_pContents->CreatePane(this, CRect(0, 0, 0, 0), m_nEdition)) return -1;
+  // The play road between the contents pane and the player bar.
+  m_pContents->SetPlayRoadHost(this);
+  SetPlayRoadPane(m_pContents.get());
   LayoutPanes();
+  m_pContents->RestoreLastView();
   RebuildShapes();
   // Players come and go as device notices from the device layer's watch,
   // discs as volume notices from the CD layer's.
@@ -190,6 +198,12 @@ int QMZ_MainFrame::OnCreate(LPCREATESTRUCT cs) {
 
 void QMZ_MainFrame::OnDestroy() {
   m_pDeviceMonitor.reset();
+  if (m_pContents && m_pContents->m_hWnd) {
+    m_pContents->SaveLastView();
+    m_pContents->DestroyWindow();
+  }
+  // The player bar's notices after this find no pane.
+  SetPlayRoadPane(nullptr);
   m_pCdMonitor.reset();
   CWnd::OnDestroy();
   // The player bar hears its own WM_DESTROY after this window (it keeps its
@@ -245,6 +259,7 @@ BOOL QMZ_MainFrame::OnCommand(WPARAM wp, LPARAM lp) {
       return TRUE;
     default: break;
   }
+  if (m_pContents && m_pContents->m_hWnd && m_pContents->OnPaneCommand(id, m_nFocusPane)) return TRUE;
   if (OnPlayCommand(id)) return TRUE;
   if (id >= 12009 && id <= 12015) {
     OpenMenuBarDropDown(id);

@@ -5,6 +5,7 @@
 
 #include "QMZ_Controls/QMZ_MessageBox.h"
 #include "QMZ_MainFrame.h"
+#include "QMZ_MainFrame_ContentsWnd.h"
 #include "QMZ_MenuRules.h"
 #include "XPMenu.h"
 #include "plat/debug.h"
@@ -253,6 +254,7 @@ void QMZ_MainFrame::Search() {
   // The contents pane searches its shown list (library search); the store's
   // search of the Korean edition comes with the store.
   plat::LogF(plat::LogLevel::Info, "main", "search (scope %d): %s", m_nSearchScope, text.c_str());
+  if (m_pContents && m_pContents->m_hWnd) (void)m_pContents->SearchLibrary(text.c_str(), m_nSearchScope);
 }
 
 LRESULT QMZ_MainFrame::OnSearch(WPARAM, LPARAM) {

@@ -2,6 +2,7 @@
 // background, the two shapes, the pane layout, the sizing limits, and
 // moving and resizing with the mouse.
 #include "QMZ_MainFrame.h"
+#include "QMZ_MainFrame_ContentsWnd.h"
 #include "QMZ_Skin/QMZ_SkinLoader.h"
 #include "plat/gdi.h"
 
@@ -227,6 +228,7 @@ void QMZ_MainFrame::LayoutPanes() {
     m_Splitter.EnableWindow(m_Layout.splitter_enabled);
     m_Splitter.MoveWindow(&m_Layout.splitter, FALSE);
   }
+  if (m_pContents && m_pContents->m_hWnd) m_pContents->MoveWindow(&m_Layout.contents, TRUE);
 }
 
 void QMZ_MainFrame::OnSize(UINT type, int cx, int cy) {

@@ -212,6 +212,54 @@ TEST_F(MainProgramEndToEnd, InstalledLauncherDesktopEntryAndIcons) {
   EXPECT_EQ(Wait(p), 0) << Log("installed");
 }
 
+// The library steps: a folder of songs that ffmpeg wrote with tags is added
+// to the first playlist through the File menu (the folder picker answered
+// ahead), the rows show their titles, and a restart shows the same playlist
+// with the same rows. The WAV file is not among the library's formats and
+// stays out.
+TEST_F(MainProgramEndToEnd, AddAFolderToThePlaylistQuitAndRestart) {
+  const fs::path songs = root_ / "songs" / "Road Songs";
+  fs::create_directories(songs);
+  struct Song {
+    const char* file;
+    const char* title;
+    bool listed;
+  } made[] = {{"01.mp3", "Harbour Lights", true}, {"02.ogg", "Glass Rooms", true}, {"03.wav", "Northern Coast", false}};
+  for (const Song& m : made)
+    ASSERT_EQ(Run("ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 -metadata title='" + std::string(m.title) +
+                  "' -metadata artist='Quiet Engines' -y '" + (songs / m.file).string() + "'"),
+              0)
+        << m.file;
+  const fs::path answers = root_ / "answers.txt";
+  std::ofstream(answers) << songs.string() << "\n";
+  env_["QMZ_PICKER_ANSWERS"] = answers.string();
+  env_["QMZ_LOG"] = "debug";
+
+  pid_t first = Start("library");
+  HWND w = WaitForWindow(kMainWindowClass, nullptr);
+  ASSERT_TRUE(w) << Log("library");
+  PostMessage(w, WM_COMMAND, 31002, 0);  // File > Add Folder
+  auto shown = [&](const std::string& log) { return log.find("playlist 1 shown: 2 rows") != std::string::npos; };
+  for (int i = 0; i < 500 && !shown(Log("library")); ++i) ::usleep(20000);
+  const std::string log = Log("library");
+  ASSERT_TRUE(shown(log)) << log;
+  for (const Song& m : made)
+    EXPECT_EQ(log.find(std::string("row title: ") + m.title) != std::string::npos, m.listed) << m.title;
+  PostMessage(w, WM_COMMAND, 12004, 0);
+  ASSERT_EQ(Wait(first), 0) << Log("library");
+
+  env_.erase("QMZ_PICKER_ANSWERS");
+  pid_t again = Start("again");
+  ASSERT_TRUE(WaitForWindow(kMainWindowClass, nullptr)) << Log("again");
+  for (int i = 0; i < 500 && !shown(Log("again")); ++i) ::usleep(20000);
+  const std::string relog = Log("again");
+  EXPECT_TRUE(shown(relog)) << "the same playlist is selected at the restart\n" << relog;
+  for (const Song& m : made)
+    EXPECT_EQ(relog.find(std::string("row title: ") + m.title) != std::string::npos, m.listed) << m.title;
+  ::kill(again, SIGTERM);
+  EXPECT_EQ(Wait(again), 0) << Log("again");
+}
+
 TEST_F(MainProgramEndToEnd, NoDisplaySaysSoAndEnds) {
   env_.erase("QMZ_DISPLAY");
   pid_t p = Start("nodisplay");

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "QMZ_MainFrame.h"
+#include "QMZ_MainFrame_ContentsWnd.h"
 #include "QMZ_MainLayout.h"
 #include "XPMenu.h"
 #include "plat/file.h"
@@ -247,8 +248,8 @@ TEST_F(MainWindow, SecondStartsCommandLineIsBounded) {
 }
 
 TEST_F(MainWindow, TheFileDropDownHoldsOnlyWhatIsBuilt) {
-  for (UINT id : {31009u, 12004u, 12000u, 32303u}) EXPECT_TRUE(QMZ_MainFrame::IsCommandAvailable(id)) << id;
-  for (UINT id : {31005u, 32801u, 32206u}) EXPECT_FALSE(QMZ_MainFrame::IsCommandAvailable(id)) << id;
+  for (UINT id : {31009u, 12004u, 12000u, 31005u, 31002u, 32303u}) EXPECT_TRUE(QMZ_MainFrame::IsCommandAvailable(id)) << id;
+  for (UINT id : {32801u, 32206u, 31007u}) EXPECT_FALSE(QMZ_MainFrame::IsCommandAvailable(id)) << id;
   bool seen = false;
   // The drop-down runs its own loop: look at it from a timer, then close it.
   static bool* seen_ptr;
@@ -585,6 +586,9 @@ class FooterParent : public CWnd {
 };
 
 TEST_F(MainWindow, FooterButtonsSendTheirMessagesToTheList) {
+  // The footer's own parent stands where the contents pane is: the pane
+  // is put away so that the clicks reach the footer.
+  if (frame_.GetContentsWnd()) frame_.GetContentsWnd()->ShowWindow(SW_HIDE);
   FooterParent parent;
   ASSERT_TRUE(parent.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, 5, 600, 700, 40, frame_.m_hWnd, nullptr));
   QMZ_MainFrame_FooterWnd footer;
