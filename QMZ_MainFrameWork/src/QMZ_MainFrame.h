@@ -22,6 +22,8 @@
 #include "QMZ_Controls/QMZ_MemBm.h"
 #include "QMZ_MainLayout.h"
 #include "QMZ_MainMessages.h"
+#include "QMZ_PlayRoad.h"
+#include "QMZ_PlayerWnd.h"
 #include "QMZ_SkinEdit.h"
 #include "QMZ_SplitterCtrl.h"
 #include "plat/cd.h"
@@ -45,7 +47,7 @@ class QMZ_OutlineWnd : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 
-class QMZ_MainFrame : public CWnd {
+class QMZ_MainFrame : public CWnd, public QMZ_PlayRoadHost, public QMZ_PlayerBarHost {
  public:
   QMZ_MainFrame();
   ~QMZ_MainFrame() override;
@@ -56,7 +58,6 @@ class QMZ_MainFrame : public CWnd {
   // edition: 1 international, 0 Korean (the last-state file may change it).
   BOOL CreateMainWindow(int edition);
 
-  int GetEdition() const { return m_nEdition; }
   bool IsCompactShape() const { return m_nCompact != 0; }
   bool IsMaximizedFlag() const { return m_bMaximized; }
   bool AreFrameBitmapsLoaded() const { return m_bFrameLoaded; }
@@ -88,6 +89,40 @@ class QMZ_MainFrame : public CWnd {
   // The library side of the window (null before creation).
   QMZ_MainFrame_ContentsWnd* GetContentsWnd() const { return m_pContents.get(); }
 
+  // ---- playback (main_frame_play.cpp) ----
+  // The play road (QMZ_PlayRoadHost).
+  void SetPlayRoadPane(QMZ_PlayRoadPane* pane) override { m_pPlayPane = pane; }
+  bool IsPlayerAvailable() override;
+  void OnStop() override;
+  void PlayMediaList(MediaItems& list, QMZ::Media::QMZ_Media* current) override;
+  void SetNewMediaList(MediaItems& list, QMZ::Media::QMZ_Media* current) override;
+  QMZ::Media::QMZ_Media* GetPlayingMedia() override;
+  int GetPlayState() override;
+  bool IsNowPlaying(const std::string& path) override;
+  bool IsPlayFromTop() override { return m_bPlayFromTop; }
+  void SetPlayFromTop(bool on) override { m_bPlayFromTop = on; }
+  bool IsDevicePlay() override { return m_bDevicePlay; }
+  void SetDevicePlay(bool on) override { m_bDevicePlay = on; }
+  int GetLastTree() override { return m_nLastTree; }
+  int GetFocusPane() override { return m_nFocusPane; }
+  // What the player bar asks (QMZ_PlayerBarHost).
+  void UpdatePlayButtons(int state) override;
+  bool IsStoreViewActive() override;
+  bool IsStoreLoggedIn() override { return m_bStoreLogin; }
+  int GetEdition() override { return m_nEdition; }
+  QMZ_PlayRoadPane* GetPlayRoadPane() override { return m_pPlayPane; }
+  // The player bar, null when it could not be made.
+  QMZ_PlayerWnd* GetPlayerWnd() const { return m_pPlayerWnd.get(); }
+  void InvalidatePlayerBar();
+  // The contents pane switched to the store view (1) or the library view (0).
+  void SetPlayerStoreMode(int flag) {
+    if (m_pPlayerWnd) m_pPlayerWnd->SyncPlayModeWithView(flag != 0);
+  }
+  // Plays one file of a connected player by its kind.
+  void OpenDeviceFile(const char* path, int id);
+  // The player commands this window carries out; true when id is one.
+  bool OnPlayCommand(UINT id);
+  static bool IsPlayCommand(UINT id);
   // The skinned buttons (main_frame_buttons.cpp). A button by control id:
   // caption 12000-12006, menu bar 12009-12015 (the edition's set), player
   // 12029-12033; nullptr for one not created.
@@ -136,6 +171,11 @@ class QMZ_MainFrame : public CWnd {
   afx_msg LRESULT OnTrayNotify(WPARAM, LPARAM);
   afx_msg LRESULT OnMainFrameMessage(WPARAM, LPARAM);
   afx_msg LRESULT OnQueryCancelAutoPlay(WPARAM, LPARAM);
+  // Playback messages (main_frame_play.cpp).
+  afx_msg LRESULT OnPlayError(WPARAM, LPARAM);
+  afx_msg LRESULT OnPlayMedia(WPARAM, LPARAM);
+  afx_msg LRESULT OnNowPlayingChanged(WPARAM, LPARAM);
+  afx_msg LRESULT OnShowSelectedSong(WPARAM, LPARAM);
   afx_msg LRESULT OnSearch(WPARAM, LPARAM);
   afx_msg LRESULT OnScopeChanged(WPARAM, LPARAM);
   afx_msg LRESULT OnCdMedia(WPARAM, LPARAM);
@@ -224,6 +264,18 @@ class QMZ_MainFrame : public CWnd {
   std::unique_ptr<plat::device::Monitor> m_pDeviceMonitor;
   // The library panes.
   std::unique_ptr<QMZ_MainFrame_ContentsWnd> m_pContents;
+
+  // Playback (main_frame_play.cpp).
+  void CreatePlayerBar();
+  void PlaySelection();
+  void ShowPictures(const std::vector<std::string>& paths);
+  std::unique_ptr<QMZ_PlayerWnd> m_pPlayerWnd;
+  QMZ_PlayRoadPane* m_pPlayPane = nullptr;
+  unsigned m_nLastPlayMediaId = 0;
+  bool m_bPlayFromTop = false;
+  bool m_bDevicePlay = false;
+  bool m_bStoreLogin = false;
+  std::string m_sNowPlayingCaption;
 };
 
 }  // namespace QMZ::Main

@@ -62,6 +62,11 @@ BEGIN_MESSAGE_MAP(QMZ_MainFrame, CWnd)
   ON_MESSAGE(WM_QMZ_TRAY_NOTIFY, &QMZ_MainFrame::OnTrayNotify)
   ON_REGISTERED_MESSAGE(g_MainFrameMessage, &QMZ_MainFrame::OnMainFrameMessage)
   ON_REGISTERED_MESSAGE(g_QueryCancelAutoPlay, &QMZ_MainFrame::OnQueryCancelAutoPlay)
+  // Playback.
+  ON_MESSAGE(WM_QMZ_PLAY_ERROR, &QMZ_MainFrame::OnPlayError)
+  ON_MESSAGE(WM_QMZ_PLAY_MEDIA, &QMZ_MainFrame::OnPlayMedia)
+  ON_MESSAGE(WM_QMZ_NOWPLAYING_CHANGED, &QMZ_MainFrame::OnNowPlayingChanged)
+  ON_MESSAGE(WM_QMZ_SHOW_SELECTED_SONG, &QMZ_MainFrame::OnShowSelectedSong)
   ON_MESSAGE(WM_QMZ_SEARCH, &QMZ_MainFrame::OnSearch)
   ON_MESSAGE(QMZ::Controls::WM_QMZ_COMBO_SELCHANGE, &QMZ_MainFrame::OnScopeChanged)
   ON_MESSAGE(WM_QMZ_CD_MEDIA, &QMZ_MainFrame::OnCdMedia)
@@ -77,7 +82,7 @@ QMZ_MainFrame::~QMZ_MainFrame() {
 bool QMZ_MainFrame::IsCommandAvailable(UINT id) {
   for (UINT own : kOwnCommands)
     if (own == id) return true;
-  return QMZ_MainFrame_ContentsWnd::IsPaneCommand(id);
+  return IsPlayCommand(id) || QMZ_MainFrame_ContentsWnd::IsPaneCommand(id);
 }
 
 BOOL QMZ_MainFrame::CreateMainWindow(int edition) {
@@ -142,6 +147,9 @@ int QMZ_MainFrame::OnCreate(LPCREATESTRUCT cs) {
   // ==== The children of the window, in the order of creation ====
   // (the player bar, the device pane and the contents pane attach here)
   CreatePlayerButtons();
+  // The player bar at the top, between the menu band's ends.
+  CreatePlayerBar();
+  m_bPlayerReady = IsPlayerAvailable();
   CreateSearchScope();
   m_SearchEdit.CreateSkinEdit(797, 48, this, 20503, 1601);
   // ==== end of the children ====
@@ -160,6 +168,9 @@ int QMZ_MainFrame::OnCreate(LPCREATESTRUCT cs) {
   // The library panes: a failing contents pane fails the window.
   m_pContents = std::make_unique<QMZ_MainFrame_ContentsWnd>();
   if (!m_pContents->CreatePane(this, CRect(0, 0, 0, 0), m_nEdition)) return -1;
+  // The play road between the contents pane and the player bar.
+  m_pContents->SetPlayRoadHost(this);
+  SetPlayRoadPane(m_pContents.get());
   LayoutPanes();
   m_pContents->RestoreLastView();
   RebuildShapes();
@@ -191,8 +202,12 @@ void QMZ_MainFrame::OnDestroy() {
     m_pContents->SaveLastView();
     m_pContents->DestroyWindow();
   }
+  // The player bar's notices after this find no pane.
+  SetPlayRoadPane(nullptr);
   m_pCdMonitor.reset();
   CWnd::OnDestroy();
+  // The player bar hears its own WM_DESTROY after this window (it keeps its
+  // volume then); the object goes with this one.
   if (m_hBackground) {
     DeleteObject(m_hBackground);
     m_hBackground = nullptr;
@@ -245,6 +260,7 @@ BOOL QMZ_MainFrame::OnCommand(WPARAM wp, LPARAM lp) {
     default: break;
   }
   if (m_pContents && m_pContents->m_hWnd && m_pContents->OnPaneCommand(id, m_nFocusPane)) return TRUE;
+  if (OnPlayCommand(id)) return TRUE;
   if (id >= 12009 && id <= 12015) {
     OpenMenuBarDropDown(id);
     return TRUE;

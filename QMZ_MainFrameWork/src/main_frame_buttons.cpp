@@ -241,10 +241,12 @@ void QMZ_MainFrame::OpenMenuBarDropDown(UINT id) {
 // ---- commands of the buttons ----
 
 bool QMZ_MainFrame::RoutePlayerCommand(UINT id) {
-  // The player bar takes these (previous, next, stop, play, pause); this
-  // build has none yet, and its buttons stay disabled.
-  plat::LogF(plat::LogLevel::Info, "main", "player command %u: no player bar", id);
-  return false;
+  // The player bar takes these (previous, next, stop, play, pause).
+  if (!m_pPlayerWnd) {
+    plat::LogF(plat::LogLevel::Info, "main", "player command %u: no player bar", id);
+    return false;
+  }
+  return OnPlayCommand(id);
 }
 
 void QMZ_MainFrame::Search() {

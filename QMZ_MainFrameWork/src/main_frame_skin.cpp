@@ -95,6 +95,21 @@ void QMZ_MainFrame::BuildBackground() {
   FillRect(dc, &top, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   FillRect(dc, &bottom, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   if (m_bFrameLoaded) DrawFrame(dc, w, h, true);
+  if (m_pPlayerWnd && m_pPlayerWnd->m_hWnd) {
+    // The player bar's skin at its place, so its key colour shows the frame.
+    CRect bar;
+    m_pPlayerWnd->GetWindowRect(&bar);
+    ScreenToClient(&bar);
+    HDC at = CreateCompatibleDC(dc);
+    HBITMAP piece = CreateCompatibleBitmap(dc, bar.Width(), bar.Height());
+    HGDIOBJ was = SelectObject(at, piece);
+    BitBlt(at, 0, 0, bar.Width(), bar.Height(), dc, bar.left, bar.top, SRCCOPY);
+    m_pPlayerWnd->DrawSkin(at, RECT{0, 0, bar.Width(), bar.Height()}, true);
+    BitBlt(dc, bar.left, bar.top, bar.Width(), bar.Height(), at, 0, 0, SRCCOPY);
+    SelectObject(at, was);
+    DeleteObject(piece);
+    DeleteDC(at);
+  }
   HPEN grey = CreatePen(PS_SOLID, 1, RGB(190, 190, 190));
   HGDIOBJ old_pen = SelectObject(dc, grey);
   MoveToEx(dc, 0, 32, nullptr);
@@ -227,6 +242,14 @@ void QMZ_MainFrame::OnSize(UINT type, int cx, int cy) {
   m_rcClient = CRect(0, 0, cx, cy);
   m_Zones = MakeResizeZones(cx, cy);
   LayoutPanes();
+  if (m_bCreated && m_pPlayerWnd && m_pPlayerWnd->m_hWnd) {
+    // The player bar stays centred.
+    CRect r;
+    m_pPlayerWnd->GetWindowRect(&r);
+    ScreenToClient(&r);
+    r.OffsetRect(delta.cx / 2, 0);
+    m_pPlayerWnd->MoveWindow(&r, FALSE);
+  }
   if (m_bCreated) MoveRightHandControls(delta.cx);
   if (m_bMaximized)
     SetWindowRgn(nullptr, FALSE);

@@ -268,3 +268,38 @@ TEST_F(MainProgramEndToEnd, NoDisplaySaysSoAndEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The player volume in the settings hive of a run ("" when none).
+std::string SavedVolume(const fs::path& config) {
+  std::ifstream hive(config / "HKCU.hive");
+  std::string line;
+  while (std::getline(hive, line))
+    if (line.rfind("\"nPlayerVolume\"=sz:\"", 0) == 0) return line.substr(20, line.size() - 21);
+  return "";
+}
+
+}  // namespace
+
+// The real program on SDL's dummy audio output: the volume keys move the
+// player bar's volume, which is kept at the end and comes back at the next
+// start (lowered once more there, it is kept again).
+TEST_F(MainProgramEndToEnd, PlayerVolumeComesBackAfterARestart) {
+  env_["SDL_AUDIODRIVER"] = "dummy";
+  pid_t first = Start("first");
+  HWND w = WaitForWindow(kMainWindowClass, nullptr);
+  ASSERT_TRUE(w) << Log("first");
+  for (int i = 0; i < 3; ++i) PostMessage(w, WM_COMMAND, 32307, 0);  // volume down
+  PostMessage(w, WM_COMMAND, 32308, 0);                              // volume up
+  PostMessage(w, WM_COMMAND, 12004, 0);
+  ASSERT_EQ(Wait(first), 0) << Log("first");
+  EXPECT_EQ(SavedVolume(root_ / "config"), "30") << Log("first");
+  pid_t again = Start("again");
+  w = WaitForWindow(kMainWindowClass, nullptr);
+  ASSERT_TRUE(w) << Log("again");
+  PostMessage(w, WM_COMMAND, 32307, 0);
+  PostMessage(w, WM_COMMAND, 12004, 0);
+  ASSERT_EQ(Wait(again), 0) << Log("again");
+  EXPECT_EQ(SavedVolume(root_ / "config"), "20") << Log("again");
+}

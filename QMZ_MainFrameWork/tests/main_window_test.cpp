@@ -248,9 +248,9 @@ TEST_F(MainWindow, SecondStartsCommandLineIsBounded) {
 }
 
 TEST_F(MainWindow, TheFileDropDownHoldsOnlyWhatIsBuilt) {
-  for (UINT id : {31009u, 12004u, 12000u, 31005u, 31002u, 31007u, 31008u})
+  for (UINT id : {31009u, 12004u, 12000u, 31005u, 31002u, 31007u, 31008u, 32303u})
     EXPECT_TRUE(QMZ_MainFrame::IsCommandAvailable(id)) << id;
-  for (UINT id : {32303u, 32206u}) EXPECT_FALSE(QMZ_MainFrame::IsCommandAvailable(id)) << id;
+  for (UINT id : {32801u, 32206u}) EXPECT_FALSE(QMZ_MainFrame::IsCommandAvailable(id)) << id;
   bool seen = false;
   // The drop-down runs its own loop: look at it from a timer, then close it.
   static bool* seen_ptr;
@@ -404,12 +404,12 @@ TEST_F(MainWindow, ButtonsStandWhereTheSkinSaysAndWaitForAPlayer) {
       {12013, CRect(101, 6, 145, 24), true, true},
       {12014, CRect(146, 6, 184, 24), true, true},
       {12015, CRect(185, 6, 219, 24), true, true},
-      // player buttons: no playback engine runs in this build
-      {12029, CRect(60, 34, 90, 74), true, false},
-      {12030, CRect(93, 34, 123, 74), true, false},
-      {12031, CRect(126, 34, 156, 74), true, false},
-      {12032, CRect(169, 34, 209, 74), true, false},
-      {12033, CRect(169, 34, 209, 74), false, false},
+      // player buttons: the playback engine runs (on SDL's dummy output)
+      {12029, CRect(60, 34, 90, 74), true, true},
+      {12030, CRect(93, 34, 123, 74), true, true},
+      {12031, CRect(126, 34, 156, 74), true, true},
+      {12032, CRect(169, 34, 209, 74), true, true},
+      {12033, CRect(169, 34, 209, 74), false, true},
   };
   for (const Button& b : buttons) {
     SCOPED_TRACE(b.id);
