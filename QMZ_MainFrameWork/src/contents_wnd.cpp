@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "QMZ_Controls/QMZ_MessageBox.h"
+#include "window_class.h"
 #include "QMZ_Library/QMZ_LibrarySupportFormatSet.h"
 #include "QMZ_MainFrame_ContentsWnd.h"
 #include "QMZ_MainFrame_LibraryWnd.h"
@@ -66,15 +67,7 @@ QMZ_MainFrame_ContentsWnd::~QMZ_MainFrame_ContentsWnd() {
 }
 
 BOOL QMZ_MainFrame_ContentsWnd::PreCreateWindow(CREATESTRUCT& cs) {
-  static const bool registered = [] {
-    WNDCLASSEX wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = ::DefWindowProc;
-    wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = kContentsClass;
-    return RegisterClassEx(&wc) != 0;
-  }();
+  static const bool registered = RegisterWindowClass(kContentsClass);
   if (!registered) return FALSE;
   cs.lpszClass = kContentsClass;
   return CWnd::PreCreateWindow(cs);

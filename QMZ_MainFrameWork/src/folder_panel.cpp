@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "QMZ_CdFacts.h"
+#include "window_class.h"
 #include "QMZ_FolderOperation.h"
 #include "QMZ_Controls/QMZ_MessageBox.h"
 #include "QMZ_Skin/QMZ_SkinLoader.h"
@@ -71,15 +72,7 @@ QMZ_TREEDLG::~QMZ_TREEDLG() {
 }
 
 BOOL QMZ_TREEDLG::Create(CWnd* parent, UINT id, bool korean) {
-  static const bool registered = [] {
-    WNDCLASSEX wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = ::DefWindowProc;
-    wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = kPanelClass;
-    return RegisterClassEx(&wc) != 0;
-  }();
+  static const bool registered = RegisterWindowClass(kPanelClass);
   if (!registered || !parent) return FALSE;
   m_bKorean = korean;
   return CreateEx(0, kPanelClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, parent->GetSafeHwnd(),

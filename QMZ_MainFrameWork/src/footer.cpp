@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "QMZ_Controls/QMZ_MessageBox.h"
+#include "window_class.h"
 #include "QMZ_MainFrame_FooterWnd.h"
 #include "QMZ_MainMessages.h"
 #include "plat/gdi.h"
@@ -60,15 +61,7 @@ QMZ_MainFrame_FooterWnd::~QMZ_MainFrame_FooterWnd() {
 }
 
 BOOL QMZ_MainFrame_FooterWnd::PreCreateWindow(CREATESTRUCT& cs) {
-  static const bool registered = [] {
-    WNDCLASSEX wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = ::DefWindowProc;
-    wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = kFooterClass;
-    return RegisterClassEx(&wc) != 0;
-  }();
+  static const bool registered = RegisterWindowClass(kFooterClass);
   if (!registered) return FALSE;
   cs.lpszClass = kFooterClass;
   return CWnd::PreCreateWindow(cs);

@@ -1,5 +1,6 @@
 // The left pane of the contents pane.
 #include "QMZ_LibraryMessages.h"
+#include "window_class.h"
 #include "QMZ_MainFrame_ContentsWnd.h"
 #include "QMZ_TreeTabMenuWnd.h"
 
@@ -30,15 +31,7 @@ QMZ_TreeTabMenuWnd::~QMZ_TreeTabMenuWnd() {
 }
 
 BOOL QMZ_TreeTabMenuWnd::PreCreateWindow(CREATESTRUCT& cs) {
-  static const bool registered = [] {
-    WNDCLASSEX wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = ::DefWindowProc;
-    wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = kLeftClass;
-    return RegisterClassEx(&wc) != 0;
-  }();
+  static const bool registered = RegisterWindowClass(kLeftClass);
   if (!registered) return FALSE;
   cs.lpszClass = kLeftClass;
   return CWnd::PreCreateWindow(cs);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "QMZ_Controls/QMZ_MessageBox.h"
+#include "window_class.h"
 #include "QMZ_Library/QMZ_Ini.h"
 #include "QMZ_LibraryMessages.h"
 #include "QMZ_MainFrame_ContentsWnd.h"
@@ -49,15 +50,7 @@ QMZ_MainFrame_LibraryWnd::~QMZ_MainFrame_LibraryWnd() {
 }
 
 BOOL QMZ_MainFrame_LibraryWnd::PreCreateWindow(CREATESTRUCT& cs) {
-  static const bool registered = [] {
-    WNDCLASSEX wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = ::DefWindowProc;
-    wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = kLibraryClass;
-    return RegisterClassEx(&wc) != 0;
-  }();
+  static const bool registered = RegisterWindowClass(kLibraryClass);
   if (!registered) return FALSE;
   cs.lpszClass = kLibraryClass;
   return CWnd::PreCreateWindow(cs);

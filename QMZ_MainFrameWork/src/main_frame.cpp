@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "QMZ_Controls/QMZ_MessageBox.h"
+#include "window_class.h"
 #include "QMZ_Library/QMZ_Ini.h"
 #include "QMZ_MainFrame.h"
 #include "QMZ_MainFrame_ContentsWnd.h"
@@ -87,14 +88,7 @@ bool QMZ_MainFrame::IsCommandAvailable(UINT id) {
 
 BOOL QMZ_MainFrame::CreateMainWindow(int edition) {
   m_nEdition = edition;
-  static const bool registered = [] {
-    WNDCLASSEX wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = ::DefWindowProc;
-    wc.lpszClassName = kMainWindowClass;
-    return RegisterClassEx(&wc) != 0;
-  }();
+  static const bool registered = RegisterWindowClass(kMainWindowClass, false);
   if (!registered) return FALSE;
   return CreateEx(0, kMainWindowClass, "MainFramework", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
                   0, 0, 0, 0, nullptr, nullptr);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "QMZ_Controls/QMZ_MessageBox.h"
+#include "window_class.h"
 #include "QMZ_Library/QMZ_Ini.h"
 #include "QMZ_MainMessages.h"
 #include "QMZ_Media/QMZ_MediaKinds.h"
@@ -106,14 +107,7 @@ void QMZ_PlayerWnd::SetMainFrame(CWnd* main, QMZ_PlayerBarHost* host) {
 }
 
 BOOL QMZ_PlayerWnd::CreateBar(CWnd* parent, const RECT& rect) {
-  static const bool registered = [] {
-    WNDCLASSEX wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = ::DefWindowProc;
-    wc.lpszClassName = "QMZ_PlayerWnd";
-    return RegisterClassEx(&wc) != 0;
-  }();
+  static const bool registered = RegisterWindowClass("QMZ_PlayerWnd", false);
   if (!registered) return FALSE;
   return CreateEx(0, "QMZ_PlayerWnd", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect.left, rect.top,
                   rect.right - rect.left, rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr,

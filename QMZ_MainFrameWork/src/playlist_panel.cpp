@@ -1,5 +1,6 @@
 // The playlist panel.
 #include "QMZ_Controls/QMZ_MessageBox.h"
+#include "window_class.h"
 #include "QMZ_LibraryMessages.h"
 #include "QMZ_List_Dlg.h"
 #include "QMZ_MainFrame_ContentsWnd.h"
@@ -64,15 +65,7 @@ QMZ_List_Dlg::~QMZ_List_Dlg() {
 BOOL QMZ_List_Dlg::CreatePanel(CWnd* parent, UINT id, QMZ_MainFrame_ContentsWnd* contents, int edition) {
   m_pContents = contents;
   m_nEdition = edition;
-  static const bool registered = [] {
-    WNDCLASSEX wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = ::DefWindowProc;
-    wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = kPanelClass;
-    return RegisterClassEx(&wc) != 0;
-  }();
+  static const bool registered = RegisterWindowClass(kPanelClass);
   if (!registered) return FALSE;
   if (!CreateEx(0, kPanelClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, parent->m_hWnd,
                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))))
