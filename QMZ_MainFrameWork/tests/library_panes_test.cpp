@@ -33,6 +33,7 @@
 #include "plat/gdi.h"
 #include "plat/window_input.h"
 #include "shell_test_util.h"
+#include "scripted_cd_facts.h"
 
 namespace maintest {
 std::string LoadEnglishResources();
@@ -846,49 +847,8 @@ TEST_F(LibraryPanes, TagEditorAndPropertiesRewriteTheSelectedRow) {
   EXPECT_FALSE(none.acted);
 }
 
-// A CD database by script: a file's candidates (album, artist, title,
-// year, genre, seventh field, track number).
-struct Candidate {
-  std::string album, artist, title, year, genre, seventh;
-  int track;
-};
-class ScriptedFacts : public QMZ_CdDriveFacts {
- public:
-  std::map<std::string, std::vector<Candidate>> matches;
-  std::vector<std::string> looked_up;
-  int LookupFile(const char* path) override {
-    looked_up.push_back(path);
-    auto it = matches.find(path);
-    current_ = it == matches.end() ? nullptr : &it->second;
-    selected_ = current_ && !current_->empty() ? 0 : -1;
-    return current_ ? static_cast<int>(current_->size()) : 0;
-  }
-  int SelectMatch(int index) override {
-    if (!current_ || index < 1 || index > static_cast<int>(current_->size())) return 0;
-    selected_ = index - 1;
-    return index;
-  }
-  std::string GetMatchedAlbumText(int field) override {
-    if (!current_ || selected_ < 0) return {};
-    const Candidate& c = (*current_)[static_cast<std::size_t>(selected_)];
-    switch (field) {
-      case 0: return c.album;
-      case 1: return c.artist;
-      case 2: return c.title;
-      case 4: return c.year;
-      case 5: return c.genre;
-      case 6: return c.seventh;
-      default: return {};
-    }
-  }
-  int GetMatchedTrackNumber() override {
-    return current_ && selected_ >= 0 ? (*current_)[static_cast<std::size_t>(selected_)].track : 0;
-  }
-
- private:
-  const std::vector<Candidate>* current_ = nullptr;
-  int selected_ = -1;
-};
+using cdtest::Candidate;
+using cdtest::ScriptedFacts;
 
 std::vector<std::string> ListLines(HWND dlg, int id) {
   std::vector<std::string> out;
