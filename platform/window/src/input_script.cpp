@@ -138,7 +138,7 @@ std::string Run(const std::string& line) {
         !SendMessageTimeout(h, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r),
                             SMTO_ABORTIFHUNG, 5000, &got) ||
         !got)
-      return "error no row " + std::to_string(row);
+      return "error no row " + std::to_string(row) + " in " + name;
     RECT client{};
     GetClientRect(h, &client);
     const int right = std::min(r.right, client.right);
