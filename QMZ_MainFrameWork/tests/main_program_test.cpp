@@ -372,8 +372,9 @@ bool SpectrumMoves(Script& script, const std::string& spectrum, const fs::path& 
 }  // namespace
 
 // The whole run a user makes: a folder of songs added through the File menu,
-// the first row played by a double click, paused with the bar's button, the
-// next song asked for, quit; the restart brings back the library, the
+// the first row played by a double click, the next song while it plays,
+// pause with the bar's button, the next song while paused (it waits for
+// Play), quit; the restart brings back the library, the
 // selected playlist and the volume. The songs are noise, so the spectrum
 // moves while one plays.
 TEST_F(MainProgramEndToEnd, AddPlayPauseNextQuitAndRestart) {
