@@ -106,6 +106,12 @@ class MainWindow : public testing::Test {
     }();
     XPMenu::InstallHook();
     ASSERT_TRUE(frame_.CreateMainWindow(1));
+    // The pane's messages (no audio CD, ...) are answered here, not by a box.
+    ASSERT_TRUE(frame_.GetContentsWnd());
+    frame_.GetContentsWnd()->SetAsker([this](const std::string& text, const std::string&, UINT) {
+      asked_.push_back(text);
+      return static_cast<UINT>(IDOK);
+    });
     frame_.ShowWindow(SW_SHOW);
     frame_.UpdateWindow();
     shelltest::Settle();
@@ -121,6 +127,7 @@ class MainWindow : public testing::Test {
     return has;
   }
   QMZ_MainFrame frame_;
+  std::vector<std::string> asked_;
 };
 
 TEST_F(MainWindow, FirstStartAndBothShapes) {
