@@ -191,9 +191,13 @@ LRESULT QMZ_MainFrame_ContentsWnd::OpenAudioCd() {
       const int index = m_pCdFacts->FindCDDrive(drive.c_str());
       if (index < 0 || m_pCdFacts->GetTrackCount(index, TRUE) < 1) continue;
       audioCd = true;
-      // Its selection shows the CD (the folder panel's notice).
+      // Its selection shows the CD (the folder panel's notice); the node
+      // selected already (a playlist shown since) is shown again at once.
       if (HTREEITEM node = computer ? folders->FindFolderChildContaining(computer, drive) : nullptr) {
-        tree.SelectItem(node);
+        if (tree.GetSelectedItem() == node)
+          ShowFolder(folders->GetSelectedFolderPath(), FALSE);
+        else
+          tree.SelectItem(node);
         break;
       }
     }
