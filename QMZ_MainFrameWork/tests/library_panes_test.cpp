@@ -1116,6 +1116,7 @@ TEST_F(LibraryPanes, CdDriveShowsItsTracksAndPlaysThemByNumber) {
     ASSERT_EQ(List().GetRowCount(), c.tracks);
     EXPECT_EQ(pane_->GetListText(0, 2), "Track01");
     EXPECT_EQ(pane_->GetListText(c.tracks - 1, 2), c.tracks == 12 ? "Track12" : "Track02");
+    EXPECT_EQ(pane_->GetListText(0, 8), "Track01.cda") << "the name without the drive";
     const auto& first = Lib().GetLibraryItem(0, 0);
     EXPECT_EQ(first.m_sPath, std::string(c.root) + "Track01.cda");
     EXPECT_EQ(first.m_nFileSize, 44u);
