@@ -163,6 +163,9 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   QMZ_CdFacts* CdFacts() const { return m_pCdFacts.get(); }
   const std::string& GetCdPath() const { return m_sCdPath; }
   void LookUpSelectedTrackInfo();
+  // A CD load or look-up runs under its progress dialog: folder and CD
+  // choices are not taken meanwhile.
+  bool IsCdJobRunning() const { return m_bCdJob; }
   // The ripping window the pane hosts (control id 323), null when it could
   // not be made. Its reports come back as WM_QMZ_LIBRARY_NOTIFY.
   CCDRippingWnd* GetRippingWnd() const { return m_pRipping.get(); }
@@ -321,6 +324,7 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   CWnd* m_pServedDialog = nullptr;
   int m_nServedMode = -1;
   std::vector<QMZ_LookupRow> m_LookupRows;
+  bool m_bCdJob = false;  // a CD load or look-up runs under its dialog
   std::thread m_Worker;
   QMZ_PlayRoadHost* m_pHost = nullptr;
   Asker m_Ask;

@@ -66,8 +66,10 @@ bool QMZ_MainFrame_ContentsWnd::ShowCd(const std::string& path) {
   ShowPlaylist(0);
   m_pCdEvent = std::make_unique<plat::Event>(true, false);
   // The dialog sends 4025 code 100 when it is up: the worker starts then.
+  m_bCdJob = true;
   m_pManager->ShowPlaylist_CDFiles(this, m_pCdEvent.get(), WM_QMZ_LIBRARY_NOTIFY, 100, tracks, 1);
   JoinWorker();
+  m_bCdJob = false;
   m_pProgress = nullptr;
   ShowPlaylist(0);
   UpdateTotals();
@@ -79,7 +81,7 @@ bool QMZ_MainFrame_ContentsWnd::ShowCd(const std::string& path) {
 }
 
 void QMZ_MainFrame_ContentsWnd::LookUpSelectedTrackInfo() {
-  if (!m_pCdFacts) return;
+  if (!m_pCdFacts || m_bCdJob) return;
   const int s = GetShownPlaylistIndex();
   std::vector<QMZ_LookupRow> rows;
   for (UINT k : GetSelectedKeys()) {
@@ -89,8 +91,10 @@ void QMZ_MainFrame_ContentsWnd::LookUpSelectedTrackInfo() {
   if (rows.empty()) return;
   m_LookupRows = rows;
   m_pCdEvent = std::make_unique<plat::Event>(true, false);
+  m_bCdJob = true;
   m_pManager->ShowPlaylist_CDFiles(this, m_pCdEvent.get(), WM_QMZ_LIBRARY_NOTIFY, 101, static_cast<int>(rows.size()), 2);
   JoinWorker();
+  m_bCdJob = false;
   m_pProgress = nullptr;
   m_LookupRows.clear();
   RefreshRow(-1);
@@ -170,7 +174,8 @@ LRESULT QMZ_MainFrame_ContentsWnd::OnOpenCdMessage(WPARAM, LPARAM) { return Open
 
 LRESULT QMZ_MainFrame_ContentsWnd::OpenAudioCd() {
   QMZ_TREEDLG* folders = FolderPanel();
-  if (!folders) return 0;
+  // A disc put in while a CD job runs waits for the user's next choice.
+  if (!folders || m_bCdJob) return 0;
   QMZ_ShellTreeCtrl& tree = folders->GetTree();
   tree.ShowWindow(SW_HIDE);
   // The computer node, by the display name of the computer folder.

@@ -11,6 +11,9 @@
 namespace QMZ::Main {
 
 void QMZ_MainFrame_ContentsWnd::ShowFolder(const std::string& path, BOOL keep) {
+  // Playlist 0 belongs to the CD job while its progress dialog runs (a
+  // notice that arrives meanwhile is served by the dialog's loop).
+  if (m_bCdJob) return;
   m_sCdPath.clear();
   const std::string folder = path.empty() && keep ? m_sShownFolder : path;
   QMZ_MainFrame_FooterWnd& footer = m_pLibraryWnd->GetFooter();

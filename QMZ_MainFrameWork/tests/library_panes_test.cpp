@@ -32,6 +32,7 @@
 #include "QMZ_TreeTabMenuWnd.h"
 #include "QMZ_UserLastInfo.h"
 #include "plat/gdi.h"
+#include "plat/thread.h"
 #include "plat/window_input.h"
 #include "shell_test_util.h"
 #include "scripted_cd_facts.h"
@@ -1220,6 +1221,41 @@ TEST_F(LibraryPanes, OpenAudioCdAndTheDeviceFlagsDecideWhatACdDriveShows) {
       EXPECT_FALSE(rip->IsWindowEnabled());
     }
   }
+}
+
+// CD facts that take their time over each track's title.
+class SlowCdFacts : public QMZ_CdDriveFacts {
+ public:
+  std::string GetTrackTitle(int track, int drive) override {
+    plat::Sleep(30);
+    return QMZ_CdDriveFacts::GetTrackTitle(track, drive);
+  }
+};
+QMZ_MainFrame_ContentsWnd* g_busy_pane = nullptr;
+bool g_busy_seen = false;
+
+TEST_F(LibraryPanes, ChoicesMadeWhileACdLoadsWaitForIt) {
+  MakeDiscs();
+  Open();
+  pane_->SetCdFacts(std::make_unique<SlowCdFacts>());
+  // While the load's dialog runs: another drive chosen, Open audio CD.
+  g_busy_pane = pane_.get();
+  g_busy_seen = false;
+  SetTimer(host_wnd_->m_hWnd, 93, 60, [](HWND h, UINT, UINT_PTR id, DWORD) {
+    KillTimer(h, id);
+    g_busy_seen = g_busy_pane->IsCdJobRunning();
+    g_busy_pane->ShowFolder("F:\\", FALSE);
+    g_busy_pane->OpenAudioCd();
+    g_busy_pane->LookUpSelectedTrackInfo();
+  });
+  pane_->ShowFolder("E:\\", FALSE);
+  KillTimer(host_wnd_->m_hWnd, 93);
+  EXPECT_TRUE(g_busy_seen) << "the choices came while the load ran";
+  EXPECT_FALSE(pane_->IsCdJobRunning());
+  EXPECT_EQ(pane_->GetCdPath(), "E:\\");
+  EXPECT_EQ(List().GetRowCount(), 12) << "the load in hand is what shows";
+  shelltest::Settle();
+  EXPECT_EQ(List().GetRowCount(), 12);
 }
 
 // Stands where the rip dialog will: keeps the relayed reports, and the title
