@@ -1135,6 +1135,11 @@ TEST_F(LibraryPanes, CdDriveShowsItsTracksAndPlaysThemByNumber) {
   Add(1, Song("x.mp3"), "x");
   Add(1, Song("y.mp3"), "y");
   pane_->ShowPlaylist(1);
+  // A playlist shown after the CD plays its own files.
+  SelectRows({1});
+  pane_->OnPlayList(0, 0);
+  EXPECT_EQ(host_.FirstName(), "y.mp3");
+  EXPECT_EQ(host_.Played().size(), 2u);
   SelectRows({0, 1});
   // The dialog's end report waits for its close button: pressed from a timer.
   SetTimer(host_wnd_->m_hWnd, 91, 300, [](HWND, UINT, UINT_PTR, DWORD) {
