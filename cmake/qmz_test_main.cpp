@@ -2,12 +2,18 @@
 // points the suite's folders (data, config, state, runtime, temp, and HOME)
 // at the test program's own folder under the build tree, so no test reads or
 // writes the user's real files, and sets the program's extra variables.
-// QMZ_TEST_ENV holds "NAME=value" lines.
+// QMZ_TEST_ENV holds "NAME=value" lines. Tests of one program run as
+// processes of their own side by side (and once more under the memory
+// checker), so each process gets a temporary folder of its own inside the
+// program's, removed at the end.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -28,6 +34,14 @@ int main(int argc, char** argv) {
       setenv(name.c_str(), value.c_str(), 1);
     }
   }
+  std::string temp;
+  if (const char* t = std::getenv("QMZ_TEMP_DIR"); t && *t) {
+    temp = std::string(t) + "/p" + std::to_string(::getpid());
+    setenv("QMZ_TEMP_DIR", temp.c_str(), 1);
+  }
   testing::InitGoogleMock(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int rc = RUN_ALL_TESTS();
+  std::error_code ec;
+  if (!temp.empty()) std::filesystem::remove_all(temp, ec);
+  return rc;
 }

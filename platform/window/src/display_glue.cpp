@@ -47,6 +47,7 @@ Display& Ensure() {
     d.queue = CurrentQueue();
     SIZE sz = d.backend->ScreenSize();
     gdi::SetScreenSize(sz.cx, sz.cy);
+    if (!d.backend->Interactive()) StartInputScript();
   }
   return d;
 }

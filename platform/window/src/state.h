@@ -240,6 +240,9 @@ bool TakeUpdate(HWND hwnd, std::vector<RECT>* rects, bool* erase, bool* frame);
 void FrameDirty(Window* w);
 // The screen's size as the display has it.
 SIZE DisplayScreenSize();
+// Starts reading scripted input when QMZ_INPUT_SCRIPT names one
+// (input_script.cpp); for displays no person sees.
+void StartInputScript();
 // The default sizing limits (WM_GETMINMAXINFO before the window changes them).
 MINMAXINFO DefaultMinMax();
 // Pixels of a top-level window changed inside rc (surface coordinates).
