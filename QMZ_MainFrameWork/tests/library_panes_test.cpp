@@ -1327,6 +1327,8 @@ TEST_F(LibraryPanes, RipReportsReachTheServedDialogAfterTheTagsAreWritten) {
 TEST_F(LibraryPanes, TheFolderTreesPathComesBackAtTheNextStart) {
   ::setenv("QMZ_DATA_DIR", (root_ / "data").c_str(), 1);
   fs::create_directories(root_ / "home" / "Music" / "Album" / "Live");
+  // A sibling whose name differs only in case is another folder.
+  fs::create_directories(root_ / "home" / "Music" / "ALBUM");
   // A song in Music and one in Album, to see which folder is listed.
   for (const fs::path& song : {root_ / "home" / "Music" / "m.mp3", root_ / "home" / "Music" / "Album" / "a.mp3"}) {
     const std::string cmd = "ffmpeg -v error -f lavfi -i sine=frequency=500:duration=0.3 -y '" + song.string() + "'";
