@@ -1,8 +1,8 @@
 // The main window's CD view on a real X screen through the SDL back end: a
 // disc of 12 audio tracks in drive E (the CD layer's image back end), opened
-// by "/PlayCD" handed over as a second start's command line; the folder
-// panel selects the drive and the list shows its tracks. Checked, then kept
-// as a screenshot.
+// by a click on the footer's Open audio CD and by "/PlayCD" handed over as a
+// second start's command line; the folder panel selects the drive and the
+// list shows its tracks. Checked, then kept as a screenshot.
 //   cd_view_demo <screenshot.png>
 // The disc image is made in a folder beside the screenshot.
 // Run it under Xvfb with QMZ_DISPLAY=sdl; exits 0 when every check holds and
@@ -92,12 +92,30 @@ int main(int argc, char** argv) {
     Check(pane != nullptr, "the main window has its contents pane");
     if (pane) {
       Check(pane->GetRippingWnd() != nullptr, "the pane hosts the ripping window");
-      // The disc was in at the start: no arrival. "/PlayCD" opens it.
+      // The disc was in at the start: no arrival. A click on the footer's
+      // Open audio CD through the X server opens it.
+      CWnd* openButton = pane->GetLibraryWnd().GetFooter().GetDlgItem(12050);
+      Check(openButton && openButton->IsWindowEnabled(), "Open audio CD is on while a playlist shows");
+      if (openButton) {
+        CRect b;
+        openButton->GetWindowRect(&b);
+        screendemo::ClickAt(xd, POINT{b.left + b.Width() / 2, b.top + b.Height() / 2});
+        for (int i = 0; i < 40 && pane->GetListRowCount() != 12; ++i) Pump(100);
+        Check(pane->GetCdPath() == "E:\\" && pane->GetListRowCount() == 12, "the click opened the CD");
+      }
+      // A playlist shown again; then "/PlayCD" as a second start's command
+      // line opens the CD too.
+      pane->SelectPlaylistNode(1, TRUE);
+      pane->ShowSelectedPlaylist();
+      Pump(300);
+      Check(pane->GetShownPlaylistIndex() == 1, "the playlist shows again");
       const std::string line = "/PlayCD";
       COPYDATASTRUCT cds{QMZ::Main::kCopyDataCommandLine, static_cast<DWORD>(line.size()),
                          const_cast<char*>(line.data())};
       frame.SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
-      for (int i = 0; i < 40 && pane->GetListRowCount() != 12; ++i) Pump(100);
+      for (int i = 0; i < 40 && (pane->GetShownPlaylistIndex() != 0 || pane->GetListRowCount() != 12); ++i) Pump(100);
+      XTestFakeMotionEvent(xd, -1, 5, 5, 0);
+      XFlush(xd);
       Pump(600);
       Check(plat::display::ChosenBackendName() == "sdl", "the SDL back end is in use");
       Check(pane->GetCdPath() == "E:\\", "the CD view shows drive E: " + pane->GetCdPath());
