@@ -1217,7 +1217,9 @@ TEST_F(LibraryPanes, OpenAudioCdAndTheDeviceFlagsDecideWhatACdDriveShows) {
     EXPECT_EQ(List().GetRowCount(), st.rows);
     EXPECT_EQ(pane_->GetCdPath(), st.cdPath);
     if (!st.cdPath.empty()) {
-      if (st.cdPath == "E:\\") EXPECT_EQ(folders->GetSelectedFolderPath(), st.cdPath) << "the drive's node is selected";
+      if (st.cdPath == "E:\\") {
+        EXPECT_EQ(folders->GetSelectedFolderPath(), st.cdPath) << "the drive's node is selected";
+      }
       EXPECT_TRUE(rip->IsWindowEnabled()) << "a CD shown can be ripped";
     }
     ASSERT_EQ(asked_.size(), st.told ? 1u : 0u);
@@ -1384,10 +1386,11 @@ TEST_F(LibraryPanes, TheFolderTreesPathComesBackAtTheNextStart) {
     pane_->SetDeviceChanged(true);
     pane_->RestoreLastView();
     shelltest::Settle();
-    if (c.folder.empty() && c.shown == 0)
+    if (c.folder.empty() && c.shown == 0) {
       EXPECT_EQ(folders->GetSelectedNode(), folders->GetTree().GetRootItem());
-    else if (!c.folder.empty())
+    } else if (!c.folder.empty()) {
       EXPECT_EQ(folders->GetSelectedFolderPath(), c.folder);
+    }
     EXPECT_EQ(pane_->GetShownPlaylistIndex(), c.shown);
     EXPECT_EQ(List().GetRowCount(), c.rows);
     Close();

@@ -622,7 +622,9 @@ TEST_F(MainWindow, ADiscPutInAndPlayCdShowTheAudioCdsTracks) {
     frame_.SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
     shelltest::PumpUntil([&] { return pane->GetShownPlaylistIndex() == 0 && rows() == 2; }, c.opens ? 5000 : 600);
     EXPECT_EQ(pane->GetShownPlaylistIndex(), c.opens ? 0 : 1);
-    if (c.opens) EXPECT_EQ(pane->GetCdPath(), "D:\\");
+    if (c.opens) {
+      EXPECT_EQ(pane->GetCdPath(), "D:\\");
+    }
   }
   // Taken out: the tree is listed anew and the drive, selected again, has
   // nothing to show.
