@@ -75,7 +75,11 @@ void QMZ_MainFrame::PlayMediaList(MediaItems& list, QMZ_Media* current) {
     case PlayKind::kNothing:
       return;
     case PlayKind::kAudio:
-      if (!m_pPlayerWnd) break;
+      // An engine without an audio output takes no items: they are released.
+      if (!IsPlayerAvailable()) {
+        plat::LogF(plat::LogLevel::Info, "main", "not played: the audio output could not be set up");
+        break;
+      }
       m_pPlayerWnd->SetPlaylist(list, current);
       list.clear();  // the engine owns the items now
       m_pPlayerWnd->Play();
@@ -96,7 +100,7 @@ void QMZ_MainFrame::PlayMediaList(MediaItems& list, QMZ_Media* current) {
 }
 
 void QMZ_MainFrame::SetNewMediaList(MediaItems& list, QMZ_Media* current) {
-  if (m_pPlayerWnd) {
+  if (IsPlayerAvailable()) {
     m_pPlayerWnd->SetNewPlaylist(list, current);
     list.clear();
     return;
@@ -195,7 +199,7 @@ LRESULT QMZ_MainFrame::OnPlayError(WPARAM, LPARAM lp) {
 LRESULT QMZ_MainFrame::OnPlayMedia(WPARAM wp, LPARAM lp) {
   auto* item = reinterpret_cast<QMZ_Media*>(wp);
   const unsigned id = static_cast<unsigned>(lp);
-  if (id == m_nLastPlayMediaId || !m_pPlayerWnd) {
+  if (id == m_nLastPlayMediaId || !IsPlayerAvailable()) {
     delete item;
     return 0;
   }

@@ -9,6 +9,7 @@
 
 #include "QMZ_Library/QMZ_Ini.h"
 #include "QMZ_ImageView.h"
+#include "QMZ_Media/QMZ_MediaKinds.h"
 #include "QMZ_MainFrame.h"
 #include "QMZ_PlayRouting.h"
 #include "XPMenu.h"
@@ -181,6 +182,23 @@ TEST_F(MainPlayRoad, AudioListReachesTheEngineAndIsMarkedAsPlaying) {
   EXPECT_TRUE(frame_.IsPlayFromTop());
 }
 
+// The bar's notices name the playing item, which the window takes as a
+// forced update: the mark follows the songs whatever folder node is selected.
+TEST_F(MainPlayRoad, TheBarsNoticesMoveTheMarkWhicheverFolderIsSelected) {
+  bartest::TempDir dir;
+  const std::string songs[2] = {dir.Path("first.mp3"), dir.Path("second.mp3")};
+  for (const std::string& s : songs) ASSERT_EQ(bartest::WriteSong(s, 3.0, {{"title", "Song"}}), "");
+  pane_.folder_caption = "Music";
+  MediaItems list{Item(songs[0]), Item(songs[1])};
+  frame_.PlayMediaList(list, nullptr);
+  ASSERT_TRUE(bartest::PumpUntil([&] { return !pane_.marks.empty() && pane_.marks.back().first == songs[0]; }));
+  EXPECT_EQ(pane_.marks.back().second, QMZ::Player::QMZP_PLAYSTATE_PLAYING);
+  frame_.SendMessage(WM_COMMAND, 12030);
+  ASSERT_TRUE(bartest::PumpUntil([&] {
+    return pane_.marks.back().first == songs[1] && pane_.marks.back().second == QMZ::Player::QMZP_PLAYSTATE_PLAYING;
+  }));
+}
+
 TEST_F(MainPlayRoad, AStoreSongMessageWithTheSameIdPlaysOnce) {
   Files f;
   frame_.SendMessage(WM_QMZ_PLAY_MEDIA, reinterpret_cast<WPARAM>(Item(f.mp3[0])), 77);
@@ -265,6 +283,46 @@ TEST_F(MainPlayRoad, SelectedSongTextsShowWhileNothingPlays) {
   EXPECT_EQ(frame_.GetPlayerWnd()->GetArtistText(), "Singer");
   // The now-playing notice without an item answers E_FAIL.
   EXPECT_EQ(frame_.SendMessage(WM_QMZ_NOWPLAYING_CHANGED, 1, 0), E_FAIL);
+}
+
+// Without an audio output the engine did not start and takes no items:
+// every list and store song handed to the window is released, none kept.
+int g_released = 0;
+struct CountedSong : QMZ::Media::QMZ_MediaMP3 {
+  using QMZ::Media::QMZ_MediaMP3::QMZ_MediaMP3;
+  ~CountedSong() override { ++g_released; }
+};
+
+TEST(PlayRoadWithoutAudio, ItemsHandedToTheWindowAreReleased) {
+  ::setenv("QMZ_AUDIO_DRIVER", "no-such-driver", 1);
+  const std::string own = plat::Join(plat::ConfigFolder(), "case-" + std::to_string(::getpid()));
+  ::setenv("QMZ_CONFIG_DIR", own.c_str(), 1);
+  if (const char* players = std::getenv("QMZ_DEVICE_FOLDER")) plat::CreateFolders(players).ok();
+  ASSERT_EQ(maintest::LoadEnglishResources(), "");
+  bartest::TempDir dir;
+  const std::string song = dir.Path("song.mp3");
+  ASSERT_EQ(bartest::WriteSong(song, 1.0, {{"title", "Song"}}), "");
+  XPMenu::InstallHook();
+  {
+    QMZ_MainFrame frame;
+    ASSERT_TRUE(frame.CreateMainWindow(1));
+    ASSERT_TRUE(frame.GetPlayerWnd());
+    ASSERT_FALSE(frame.IsPlayerAvailable());
+    auto make = [&] { return new CountedSong(song.c_str(), true); };
+    g_released = 0;
+    MediaItems played{make(), make()};
+    frame.PlayMediaList(played, nullptr);
+    EXPECT_TRUE(played.empty());
+    MediaItems queued{make()};
+    frame.SetNewMediaList(queued, nullptr);
+    EXPECT_TRUE(queued.empty());
+    frame.SendMessage(WM_QMZ_PLAY_MEDIA, reinterpret_cast<WPARAM>(make()), 5);
+    EXPECT_EQ(g_released, 4);
+    EXPECT_EQ(frame.GetPlayState(), 0);
+    frame.DestroyWindow();
+  }
+  XPMenu::RemoveHook();
+  ::unsetenv("QMZ_AUDIO_DRIVER");
 }
 
 }  // namespace
