@@ -28,6 +28,11 @@ bool QMZ_MainFrame::IsPlayCommand(UINT id) {
 }
 
 void QMZ_MainFrame::CreatePlayerBar() {
+  // The engine's own notices (its audio output set-up failing) are skinned
+  // message boxes, shown on the thread that makes the engine: this one.
+  QMZ_Player::SetMessageBoxHandler([](HWND owner, const char* text) {
+    QMZ::Controls::QMZ_MessageBox::Show(owner, text, "", 8001, 0);
+  });
   auto bar = std::make_unique<QMZ_PlayerWnd>(m_hWnd);
   bar->SetMainFrame(this, this);
   if (!bar->CreateBar(this, RECT{221, 0, 221 + QMZ_PlayerWnd::kWidth, QMZ_PlayerWnd::kHeight})) {
@@ -187,11 +192,14 @@ bool QMZ_MainFrame::OnPlayCommand(UINT id) {
 }
 
 LRESULT QMZ_MainFrame::OnPlayError(WPARAM, LPARAM lp) {
-  // The Korean edition tells only about store songs, which need the store.
-  if (m_nEdition != 0) {
-    const std::string text =
-        lp ? QMZ_Player::PlayErrorText(lp) : QMZ::Controls::QMZ_MessageBox::QMZ_GetResString(6205);
-    QMZ::Controls::QMZ_MessageBox::Show(this, text.c_str(), "", 8001, 0);
+  // A text the engine asks for (its audio library's errors) shows in either
+  // edition, as the engine's own notice. Of other failures the Korean
+  // edition tells only about store songs, which need the store.
+  if (lp) {
+    QMZ::Controls::QMZ_MessageBox::Show(this, QMZ_Player::PlayErrorText(lp).c_str(), "", 8001, 0);
+  } else if (m_nEdition != 0) {
+    QMZ::Controls::QMZ_MessageBox::Show(this, QMZ::Controls::QMZ_MessageBox::QMZ_GetResString(6205).c_str(), "",
+                                        8001, 0);
   }
   return E_FAIL;
 }

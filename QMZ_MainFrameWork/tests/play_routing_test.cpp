@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "QMZ_Library/QMZ_Ini.h"
+#include "QMZ_Controls/QMZ_MessageBox.h"
 #include "QMZ_ImageView.h"
 #include "QMZ_Media/QMZ_MediaKinds.h"
 #include "QMZ_MainFrame.h"
@@ -51,6 +52,39 @@ struct Files {
 };
 
 QMZ_Media* Item(const std::string& path) { return QMZ_Media::Instance_FilePath(path.c_str(), nullptr); }
+
+// Notes the first line of every message box shown on this thread while it
+// lives, and answers the box.
+class BoxWatch {
+ public:
+  BoxWatch() {
+    Firsts().clear();
+    Last() = nullptr;
+    timer_ = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+      HWND h = FindWindow("#32770", nullptr);
+      if (!h || h == Last()) return;
+      auto* box = dynamic_cast<QMZ::Controls::QMZ_MessageBox*>(CWnd::FromHandle(h));
+      if (!box) return;
+      Last() = h;
+      Firsts().push_back(box->GetLines().empty() ? std::string() : box->GetLines()[0].str());
+      PostMessage(h, WM_COMMAND, IDOK, 0);
+    });
+  }
+  ~BoxWatch() { KillTimer(nullptr, timer_); }
+  static std::vector<std::string>& Firsts() {
+    static std::vector<std::string> firsts;
+    return firsts;
+  }
+
+ private:
+  static HWND& Last() {
+    static HWND last = nullptr;
+    return last;
+  }
+  UINT_PTR timer_ = 0;
+};
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 std::vector<std::string> Paths(const MediaItems& list) {
   std::vector<std::string> out;
@@ -272,6 +306,47 @@ TEST_F(MainPlayRoad, PicturesOpenTheImageViewerInTheKoreanEdition) {
   korean.DestroyWindow();
 }
 
+// What the window tells of a song that cannot be played, by edition: the
+// audio library's own errors in both, a plain failure only in the
+// international edition (the Korean one tells only of store songs).
+TEST_F(MainPlayRoad, PlayErrorBoxesByEdition) {
+  using QMZ::Controls::QMZ_MessageBox;
+  struct Case {
+    const char* what;
+    int edition;
+    LPARAM text_id;
+    std::string box;  // its first line; empty: no box
+  } const cases[] = {
+      {"international, a file that cannot be opened", 1, 0, QMZ_MessageBox::QMZ_GetResString(6205)},
+      {"international, the WMA decoder missing", 1, 6200, FirstLine(QMZ::Player::QMZ_Player::PlayErrorText(6200))},
+      {"Korean, a library file that cannot be opened", 0, 0, ""},
+      {"Korean, the WMA decoder missing", 0, 6200, FirstLine(QMZ::Player::QMZ_Player::PlayErrorText(6200))},
+  };
+  ASSERT_FALSE(cases[1].box.empty());
+  QMZ_MainFrame korean;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QMZ_MainFrame* frame = &frame_;
+    if (c.edition == 0) {
+      if (frame_.m_hWnd) {
+        frame_.SetPlayRoadPane(nullptr);
+        frame_.DestroyWindow();
+        ASSERT_TRUE(korean.CreateMainWindow(0));
+      }
+      frame = &korean;
+    }
+    BoxWatch watch;
+    EXPECT_EQ(frame->SendMessage(WM_QMZ_PLAY_ERROR, 0, c.text_id), E_FAIL);
+    if (c.box.empty()) {
+      EXPECT_TRUE(BoxWatch::Firsts().empty());
+    } else {
+      ASSERT_EQ(BoxWatch::Firsts().size(), 1u);
+      EXPECT_EQ(BoxWatch::Firsts()[0], c.box);
+    }
+  }
+  korean.DestroyWindow();
+}
+
 TEST_F(MainPlayRoad, SelectedSongTextsShowWhileNothingPlays) {
   pane_.rows = {{{2, "Chosen"}, {3, "Singer"}}};
   pane_.selected = -1;
@@ -285,8 +360,8 @@ TEST_F(MainPlayRoad, SelectedSongTextsShowWhileNothingPlays) {
   EXPECT_EQ(frame_.SendMessage(WM_QMZ_NOWPLAYING_CHANGED, 1, 0), E_FAIL);
 }
 
-// Without an audio output the engine did not start and takes no items:
-// every list and store song handed to the window is released, none kept.
+// Without an audio output the engine did not start: it says so, and takes
+// no items: every list and store song handed to the window is released.
 int g_released = 0;
 struct CountedSong : QMZ::Media::QMZ_MediaMP3 {
   using QMZ::Media::QMZ_MediaMP3::QMZ_MediaMP3;
@@ -305,7 +380,13 @@ TEST(PlayRoadWithoutAudio, ItemsHandedToTheWindowAreReleased) {
   XPMenu::InstallHook();
   {
     QMZ_MainFrame frame;
-    ASSERT_TRUE(frame.CreateMainWindow(1));
+    {
+      // The engine tells that it has no audio output.
+      BoxWatch watch;
+      ASSERT_TRUE(frame.CreateMainWindow(1));
+      ASSERT_EQ(BoxWatch::Firsts().size(), 1u);
+      EXPECT_EQ(BoxWatch::Firsts()[0], QMZ::Controls::QMZ_MessageBox::QMZ_GetResString(6208));
+    }
     ASSERT_TRUE(frame.GetPlayerWnd());
     ASSERT_FALSE(frame.IsPlayerAvailable());
     auto make = [&] { return new CountedSong(song.c_str(), true); };
