@@ -335,6 +335,15 @@ class Script {
   }
   // Whether the named window is visible ("info" answer's first fact).
   bool Visible(const std::string& window) { return (*this)("info " + window).rfind("ok visible=1", 0) == 0; }
+  // Whether it comes to be shown (or hidden) within two seconds: the
+  // program's thread may still be in the handler that logged the change.
+  bool Becomes(const std::string& window, bool visible) {
+    for (int i = 0; i < 100; ++i) {
+      if (Visible(window) == visible) return true;
+      ::usleep(20000);
+    }
+    return false;
+  }
   // A click in the middle of the named window.
   std::string ClickMiddle(const std::string& window) {
     long l = 0, t = 0, r = 0, b = 0;
@@ -422,9 +431,9 @@ TEST_F(MainProgramEndToEnd, AddPlayPauseNextQuitAndRestart) {
   std::size_t mark = Log("first").size();
   ASSERT_EQ(script("dblclick-item " + list + " 0"), "ok");
   ASSERT_TRUE(wait_log("first", "engine state playing", mark)) << Log("first");
-  EXPECT_NE(Log("first").find("bar title: Harbour Lights"), std::string::npos) << Log("first");
-  EXPECT_FALSE(script.Visible(play));
-  EXPECT_TRUE(script.Visible(pause));
+  EXPECT_TRUE(wait_log("first", "bar title: Harbour Lights")) << Log("first");
+  EXPECT_TRUE(script.Becomes(play, false));
+  EXPECT_TRUE(script.Becomes(pause, true));
   EXPECT_TRUE(SpectrumMoves(script, spectrum, root_)) << "the spectrum shows the song";
 
   // Next while playing: the second song plays.
@@ -432,16 +441,15 @@ TEST_F(MainProgramEndToEnd, AddPlayPauseNextQuitAndRestart) {
   ASSERT_EQ(script.ClickMiddle(next), "ok");
   ASSERT_TRUE(wait_log("first", "bar title: Glass Rooms", mark)) << Log("first");
   ASSERT_TRUE(wait_log("first", "engine state playing", mark)) << Log("first");
-  EXPECT_TRUE(script.Visible(pause));
+  EXPECT_TRUE(script.Becomes(pause, true));
   EXPECT_TRUE(SpectrumMoves(script, spectrum, root_));
 
   // Pause with the bar's button.
   mark = Log("first").size();
   ASSERT_EQ(script.ClickMiddle(pause), "ok");
   ASSERT_TRUE(wait_log("first", "engine state paused", mark)) << Log("first");
-  for (int i = 0; i < 100 && !script.Visible(play); ++i) ::usleep(20000);
-  EXPECT_TRUE(script.Visible(play));
-  EXPECT_FALSE(script.Visible(pause));
+  EXPECT_TRUE(script.Becomes(play, true));
+  EXPECT_TRUE(script.Becomes(pause, false));
 
   // Next while paused: the third song is loaded and waits for Play.
   mark = Log("first").size();
@@ -450,8 +458,8 @@ TEST_F(MainProgramEndToEnd, AddPlayPauseNextQuitAndRestart) {
   ASSERT_TRUE(wait_log("first", "engine state ready", mark)) << Log("first");
   ::usleep(300000);
   EXPECT_EQ(Log("first").find("engine state playing", mark), std::string::npos) << Log("first");
-  EXPECT_TRUE(script.Visible(play));
-  EXPECT_FALSE(script.Visible(pause));
+  EXPECT_TRUE(script.Becomes(play, true));
+  EXPECT_TRUE(script.Becomes(pause, false));
 
   PostMessage(w, WM_COMMAND, 12004, 0);
   ASSERT_EQ(Wait(first), 0) << Log("first");
