@@ -421,7 +421,11 @@ TEST_F(MainProgramEndToEnd, AddPlayPauseNextQuitAndRestart) {
   ASSERT_TRUE(w) << Log("first");
   Script script(fifo);
   ASSERT_TRUE(script.open());
-  PostMessage(w, WM_COMMAND, 31002, 0);  // File > Add Folder
+  // File > Add Folder by the keyboard: Alt+F opens the drop-down, O (as
+  // the display hands it over: the key, then its text) picks Add Folder.
+  ASSERT_TRUE(wait_log("first", "first complete paint")) << Log("first");
+  ASSERT_EQ(script("key 0x12+0x46 f"), "ok");
+  ASSERT_EQ(script("key 0x4F o"), "ok");
   ASSERT_TRUE(wait_log("first", "playlist 1 shown: 3 rows")) << Log("first");
   PostMessage(w, WM_COMMAND, 32307, 0);  // volume down, to 40
   EXPECT_TRUE(script.Visible(play));

@@ -13,11 +13,15 @@
 // coordinates.
 //   click W x y | rclick W x y | dblclick W x y
 //   dblclick-item W row       a double click in a list view's row
-//   key VK                    a key pressed and released (decimal or 0x..)
+//   key VK[+VK...] [TEXT]     keys pressed in order and released in reverse
+//                             (decimal or 0x..), with the text the press
+//                             types: "key 0x12+0x46 f" is Alt+F
+//   text UTF8                 text alone (an input method's)
 //   info W                    "ok visible=0|1 enabled=0|1 rect=l,t,r,b text=..."
 //   shot W PATH               the window's pixels as a PNG (written whole)
-// Answers are "ok[ ...]" or "error <why>"; lines starting with '#' are
-// skipped without an answer.
+// Input is handed over on the display thread, as a display hands over its
+// own, and answered once handed over. Answers are "ok[ ...]" or
+// "error <why>"; lines starting with '#' are skipped without an answer.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +31,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -36,6 +43,7 @@
 #include "plat/listview.h"
 #include "plat/window.h"
 #include "plat/window_input.h"
+#include "state.h"
 
 namespace plat::win {
 namespace {
@@ -82,9 +90,22 @@ POINT ToScreen(HWND h, int x, int y) {
   return p;
 }
 
-void DoubleClick(POINT at) {
-  input::Click(at);
-  input::Click(at);
+// Hands input to the display thread, as the display's own input comes in
+// (a key press and its text reach the queue together), and waits until it
+// is handed over.
+bool OnDisplay(std::function<void()> fn) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> handed = done->get_future();
+  if (!RunOnDisplayThread([fn = std::move(fn), done] {
+        fn();
+        done->set_value();
+      }))
+    return false;
+  return handed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+}
+
+std::string Handed(std::function<void()> fn) {
+  return OnDisplay(std::move(fn)) ? "ok" : "error the display did not take the input";
 }
 
 std::string Run(const std::string& line) {
@@ -92,13 +113,30 @@ std::string Run(const std::string& line) {
   std::string cmd, name;
   in >> cmd;
   if (cmd == "key") {
-    std::string vk;
-    in >> vk;
-    const long v = std::strtol(vk.c_str(), nullptr, 0);
-    if (v <= 0 || v > 0xFE) return "error bad key " + vk;
-    input::Key(static_cast<UINT>(v), true);
-    input::Key(static_cast<UINT>(v), false);
-    return "ok";
+    std::string chord, text;
+    in >> chord;
+    std::getline(in >> std::ws, text);
+    std::vector<UINT> keys;
+    for (std::size_t at = 0; at <= chord.size();) {
+      std::size_t plus = chord.find('+', at);
+      if (plus == std::string::npos) plus = chord.size();
+      const std::string one = chord.substr(at, plus - at);
+      const long v = std::strtol(one.c_str(), nullptr, 0);
+      if (v <= 0 || v > 0xFE) return "error bad key " + one;
+      keys.push_back(static_cast<UINT>(v));
+      at = plus + 1;
+    }
+    return Handed([keys, text] {
+      for (UINT k : keys) input::Key(k, true);
+      if (!text.empty()) input::Text(text);
+      for (auto k = keys.rbegin(); k != keys.rend(); ++k) input::Key(*k, false);
+    });
+  }
+  if (cmd == "text") {
+    std::string text;
+    std::getline(in >> std::ws, text);
+    if (text.empty()) return "error text needs something to type";
+    return Handed([text] { input::Text(text); });
   }
   if (cmd != "click" && cmd != "rclick" && cmd != "dblclick" && cmd != "dblclick-item" && cmd != "info" &&
       cmd != "shot")
@@ -142,17 +180,19 @@ std::string Run(const std::string& line) {
     RECT client{};
     GetClientRect(h, &client);
     const int right = std::min(r.right, client.right);
-    DoubleClick(ToScreen(h, (std::max(r.left, client.left) + right) / 2, (r.top + r.bottom) / 2));
-    return "ok";
+    const POINT at = ToScreen(h, (std::max(r.left, client.left) + right) / 2, (r.top + r.bottom) / 2);
+    return Handed([at] {
+      input::Click(at);
+      input::Click(at);
+    });
   }
   int x = 0, y = 0;
   if (!(in >> x >> y)) return "error " + cmd + " needs x and y";
   const POINT at = ToScreen(h, x, y);
-  if (cmd == "dblclick")
-    DoubleClick(at);
-  else
-    input::Click(at, cmd == "rclick" ? 1 : 0);
-  return "ok";
+  const int clicks = cmd == "dblclick" ? 2 : 1, button = cmd == "rclick" ? 1 : 0;
+  return Handed([at, clicks, button] {
+    for (int i = 0; i < clicks; ++i) input::Click(at, button);
+  });
 }
 
 void Serve(std::string path) {

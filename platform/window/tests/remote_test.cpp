@@ -488,9 +488,11 @@ TEST(OtherProcesses, ScriptedInputDrivesAHeadlessProgram) {
       {"click " + list, "error click needs x and y"},
       {"dblclick-item " + list + " 9", "error no row 9"},
       {"key 0", "error bad key"},
+      {"key 0x10+", "error bad key"},
+      {"text", "error text needs something to type"},
       {"click " + cls + " 40 150", "ok"},
       {"dblclick-item " + list + " 2", "ok"},
-      {"key 0x41", "ok"},
+      {"key 0x10+0x42 B", "ok"},
       {"shot " + cls + " " + dir + "/shot.png", "ok"},
   };
   for (const Case& c : cases) {
@@ -503,10 +505,10 @@ TEST(OtherProcesses, ScriptedInputDrivesAHeadlessProgram) {
   }
   close(in);
   // What the program got: the press below the list at its client point, the
-  // third row's double click, the key in the list that has the focus now.
+  // third row's double click, Shift+B in the list that has the focus now.
   EXPECT_EQ(SendMessage(h, WM_USER + 5, 0, 0), MAKELPARAM(40, 150));
   EXPECT_EQ(SendMessage(h, WM_USER + 6, 0, 0), 2);
-  EXPECT_EQ(SendMessage(h, WM_USER + 7, 0, 0), 0x41);
+  EXPECT_EQ(SendMessage(h, WM_USER + 7, 0, 0), 0x142) << "B with Shift held";
   int w = 0, ht = 0;
   std::vector<unsigned char> rgb;
   ASSERT_TRUE(ReadPng(dir + "/shot.png", &w, &ht, &rgb));

@@ -12,7 +12,8 @@
 //   WM_USER+4             -> how many posted WM_APP+1 came from another process
 //   WM_USER+5             -> the last left press, MAKELPARAM(x, y) (client)
 //   WM_USER+6             -> the list's last double-clicked row (-1: none)
-//   WM_USER+7             -> the last key the list got (0: none)
+//   WM_USER+7             -> the last key the list got, plus 0x100 when
+//                            Shift was down (0: none)
 //   WM_COPYDATA           -> FNV-1a hash of the bytes, xor dwData; when the
 //                            bytes are "call back", first sends WM_USER+9 with
 //                            wp 5 to the sender's window and adds its answer.
@@ -53,7 +54,8 @@ LRESULT Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NOTIFY: {
       auto* hdr = reinterpret_cast<NMHDR*>(lp);
       if (hdr->code == NM_DBLCLK) g_dbl_row = reinterpret_cast<NMITEMACTIVATE*>(lp)->iItem;
-      if (hdr->code == LVN_KEYDOWN) g_last_key = reinterpret_cast<NMLVKEYDOWN*>(lp)->wVKey;
+      if (hdr->code == LVN_KEYDOWN)
+        g_last_key = reinterpret_cast<NMLVKEYDOWN*>(lp)->wVKey | ((GetKeyState(VK_SHIFT) & 0x8000) ? 0x100 : 0);
       return 0;
     }
     case WM_APP + 1:
