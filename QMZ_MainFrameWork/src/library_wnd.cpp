@@ -229,9 +229,11 @@ HMENU QMZ_MainFrame_LibraryWnd::PrepareContextMenu(HMENU* owner) {
     return nullptr;
   }
   auto& manager = m_pContents->GetLibraryManager();
+  int first_type = 0;
   if (m_List.GetRowCount() > 0 && selected) {
     const auto& first = manager.GetLibraryItem(static_cast<unsigned>(s), keys.front());
     const int type = QMZ_Media::GetFileType(first.m_sPath.c_str());
+    first_type = type;
     if (LowerAscii(FileExtOf(first.m_sPath)) == ".wav" || type == 18 || type == 19 || type == 20) {
       Grey(sub, 31007);
       Grey(sub, 32401);
@@ -247,7 +249,9 @@ HMENU QMZ_MainFrame_LibraryWnd::PrepareContextMenu(HMENU* owner) {
   // Sending to a player and converting wait for the device pane.
   Grey(sub, 32801);
   Grey(sub, 31016);
-  if (!m_pContents->GetPlayRoadHost() || !m_pContents->GetPlayRoadHost()->IsPlayerAvailable()) {
+  // The international edition does not play portable-video files.
+  if (!m_pContents->GetPlayRoadHost() || !m_pContents->GetPlayRoadHost()->IsPlayerAvailable() ||
+      (m_nEdition == 1 && first_type == 18)) {
     Grey(sub, 32303);
     Grey(sub, 32309);
   }

@@ -631,6 +631,7 @@ TEST_F(LibraryPanes, ListContextMenuGreysWhatCannotBeDone) {
   Open();
   ShowFiveSongs();
   Add(2, Song("clip.avi"), "clip");  // a video: never copied
+  Add(2, Song("show.qvx"), "show");  // a portable video: not played here
   pane_->ShowPlaylist(2);
   Add(0, Song("here.mp3"), "here");
   auto greyed = [](HMENU m, UINT id) { return (GetMenuState(m, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
@@ -643,7 +644,8 @@ TEST_F(LibraryPanes, ListContextMenuGreysWhatCannotBeDone) {
     std::vector<UINT> grey, enabled;
   } cases[] = {
       {"a playlist, no row, nothing cut", 2, {}, false, true, {32002}, {31003, 31002}},
-      {"a playlist, rows, nothing cut", 2, {0, 1}, false, true, {32002}, {32001, 32003, 32004}},
+      {"a playlist, rows, nothing cut", 2, {0, 1}, false, true, {32002}, {32001, 32003, 32004, 32309}},
+      {"a portable video first is not played", 2, {6}, false, true, {32309, 32003}, {32001}},
       {"a video among the rows is not copied", 2, {4, 5}, false, true, {32003, 32002}, {32001}},
       {"something cut: paste offered", 2, {0}, true, true, {}, {32002, 32001}},
       {"the folder view without a row: no menu", 0, {}, false, false, {}, {}},
