@@ -46,7 +46,10 @@ bool QMZ_MainFrame_ContentsWnd::OnPaneCommand(UINT id, int focus_pane) {
   }
   switch (id) {
     case 31000: SelectAll(); return true;
-    case 31001: RenameSelectedPlaylist(); return true;
+    case 31001:
+      // Renaming is offered only while a playlist (not the folder view) is shown.
+      if (GetShownPlaylistIndex() > 0) RenameSelectedPlaylist();
+      return true;
     case 31002: AddFolderToPlaylist(); return true;
     case 31003: AddFilesToPlaylist(); return true;
     case 31005: CreateNewPlaylist(); return true;

@@ -536,8 +536,14 @@ TEST_F(LibraryPanes, RenameByEditingTheNodeInPlace) {
   Open();
   pane_->SelectPlaylistNode(1, TRUE);
   shelltest::Settle();
-  pane_->RenameSelectedPlaylist();
   CTreeCtrl& tree = pane_->GetPlaylistTree();
+  // The rename command works only while a playlist is shown, not the folder
+  // view (its node stays selected below it).
+  pane_->ShowPlaylist(0);
+  EXPECT_TRUE(pane_->OnPaneCommand(31001, 2));
+  EXPECT_EQ(tree.GetEditControl(), nullptr) << "no label editing over the folder view";
+  pane_->ShowPlaylist(1);
+  pane_->RenameSelectedPlaylist();
   CEdit* edit = tree.GetEditControl();
   ASSERT_NE(edit, nullptr) << "label editing started";
   edit->SetWindowText("Evening");
