@@ -301,15 +301,21 @@ void QMZ_MainFrame_ContentsWnd::CutSelectedItems() {
 
 void QMZ_MainFrame_ContentsWnd::CopySelectedItems() {
   const int s = GetShownPlaylistIndex();
-  if (s == -1) return;
+  const std::vector<UINT> selected = GetSelectedKeys();
+  if (s == -1 || selected.empty()) return;
   std::vector<UINT> keys, indices;
-  for (UINT k : GetSelectedKeys()) {
+  for (UINT k : selected) {
     auto* e = EntryOfKey(s, k);
     if (e && IsVideoOrPicture(QMZ_Media::GetFileType(e->m_sPath.c_str()))) continue;
     keys.push_back(k);
     indices.push_back(m_pManager->GetLibraryIndex(static_cast<unsigned>(s), k));
   }
-  if (keys.empty()) return;
+  // A new copy replaces what was there, even when every row was left out.
+  if (keys.empty()) {
+    m_pLibraryWnd->GetClipboard().Clear();
+    m_nClipboardState = -1;
+    return;
+  }
   m_pLibraryWnd->GetClipboard().Set(s, QMZ_ItemClipboard::kCopy, keys, indices);
   m_nClipboardState = 1;
 }

@@ -458,6 +458,20 @@ TEST_F(LibraryPanes, CutAndPasteAcrossPlaylistsAndAStaleCut) {
   pane_->ShowPlaylist(1);
   pane_->PasteItems();
   EXPECT_EQ(Titles(), (std::vector<std::string>{"b", "d"})) << "nothing pasted";
+
+  // A copy of a video alone puts nothing on the clipboard and drops the
+  // earlier copy.
+  Add(2, Song("clip.avi"), "clip");
+  pane_->ShowPlaylist(2);
+  ASSERT_EQ(Titles(), (std::vector<std::string>{"e", "clip"}));
+  SelectRows({0});
+  pane_->CopySelectedItems();
+  SelectRows({1});
+  pane_->CopySelectedItems();
+  EXPECT_TRUE(pane_->GetLibraryWnd().GetClipboard().IsEmpty());
+  pane_->ShowPlaylist(1);
+  pane_->PasteItems();
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"b", "d"})) << "the earlier copy is not pasted";
 }
 
 TEST_F(LibraryPanes, NewPlaylistNamesAndMessages) {
