@@ -63,6 +63,8 @@ BOOL QMZ_MainFrame_LibraryWnd::CreatePane(QMZ_MainFrame_ContentsWnd* contents, U
                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))))
     return FALSE;
   if (!m_List.Create(kListStyle, CRect(0, 0, 0, 0), this, kLibraryPaneId)) return FALSE;
+  // The columns can be reordered by dragging their headers.
+  m_List.SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_HEADERDRAGDROP, LVS_EX_HEADERDRAGDROP);
   ::SetWindowLongPtr(m_List.m_hWnd, GWLP_USERDATA, -1);
   if (m_Footer.CreateFooter(kFooterId, CRect(0, 0, 0, 0), this, edition) != 0) return FALSE;
   m_Footer.SetSource([this] { return Figures(); });

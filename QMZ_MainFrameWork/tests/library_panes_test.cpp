@@ -761,6 +761,8 @@ TEST_F(LibraryPanes, RowColumnsOfBothEditions) {
     pane_->ShowPlaylist(1);
     ASSERT_TRUE(List().GetHeaderCtrl());
     EXPECT_EQ(List().GetHeaderCtrl()->GetItemCount(), c.columns);
+    EXPECT_TRUE(::GetWindowLong(List().GetHeaderCtrl()->m_hWnd, GWL_STYLE) & HDS_DRAGDROP)
+        << "columns can be reordered by dragging";
     for (const auto& [column, text] : c.texts) EXPECT_EQ(pane_->GetListText(0, column), text) << column;
     CRect left;
     pane_->GetTreeTabMenuWnd().GetWindowRect(&left);
