@@ -3,11 +3,18 @@
 // at the test program's own folder under the build tree, so no test reads or
 // writes the user's real files, and sets the program's extra variables.
 // QMZ_TEST_ENV holds "NAME=value" lines.
+//
+// The cases of one program run side by side in processes of their own: each
+// process gets a runtime folder of its own below the program's (removed at
+// the end), so that the windows, named mutexes and sockets one case makes
+// are not found by another. Programs a case starts inherit it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -28,6 +35,16 @@ int main(int argc, char** argv) {
       setenv(name.c_str(), value.c_str(), 1);
     }
   }
+  std::string own_runtime;
+  if (const char* runtime = std::getenv("QMZ_RUNTIME_DIR"); runtime && *runtime) {
+    own_runtime = std::string(runtime) + "/p" + std::to_string(::getpid());
+    setenv("QMZ_RUNTIME_DIR", own_runtime.c_str(), 1);
+  }
   testing::InitGoogleMock(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  if (!own_runtime.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(own_runtime, ec);
+  }
+  return result;
 }
