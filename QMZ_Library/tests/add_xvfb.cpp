@@ -31,15 +31,7 @@ using namespace QMZ::Library;
 
 using screendemo::Check;
 using screendemo::ClickAt;
-
-bool WaitFor(const std::function<bool()>& pred, unsigned ms) {
-  const auto end = plat::GetTickCount64() + ms;
-  while (plat::GetTickCount64() < end) {
-    if (pred()) return true;
-    plat::Sleep(10);
-  }
-  return pred();
-}
+using screendemo::WaitFor;
 
 }  // namespace
 
@@ -47,17 +39,8 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   const std::string folder = argv[1], shot = argv[2];
   const std::string base = shot.substr(0, shot.rfind('.'));
-  plat::display::DeclareInteractive();
-  XInitThreads();
-  Display* xd = XOpenDisplay(nullptr);
-  if (!xd) {
-    std::printf("FAILED: no X display\n");
-    return 1;
-  }
-  auto eng = plat::LoadResourceLibrary("QMZ_DllEng.dll");
-  Check(eng.ok(), "the English library loads");
-  if (!eng.ok()) return 1;
-  plat::SetResourceHandle(*eng);
+  Display* xd = screendemo::StartSkinnedScreen();
+  if (!xd) return 1;
 
   std::vector<std::string> paths;
   for (int i = 1; i <= 2000; ++i) {

@@ -98,8 +98,7 @@ void Watch(const char* title, int id, const std::string& png,
 int main(int argc, char** argv) {
   std::string shot = argc > 1 ? argv[1] : "screenshot.png";
   std::string base = shot.substr(0, shot.rfind('.'));
-  plat::display::DeclareInteractive();
-  XInitThreads();
+  screendemo::PrepareScreen();
   // The tree: a home folder with a desktop, music with an album and songs.
   auto made = plat::UniqueTempFolder("pickers");
   if (!made) {
@@ -113,9 +112,7 @@ int main(int argc, char** argv) {
     (void)plat::WriteFileAtomic(plat::Join(music, f), "x");
   ::setenv("HOME", home.c_str(), 1);
   ::unsetenv("XDG_CONFIG_HOME");
-  auto lib = plat::LoadResourceLibrary("QMZ_DllEng.dll");
-  Check(lib.ok(), "the resource library loads");
-  if (lib.ok()) plat::SetResourceHandle(*lib);
+  screendemo::UseEnglishResources();
 
   // The open picker in the music folder, songs only.
   std::thread open_hand([&] {
