@@ -578,9 +578,8 @@ class HeldSong {
     EXPECT_TRUE(plat::CreateFolders(plat::Parent(path_)));
     EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0) << path_;
   }
-  ~HeldSong() { Release(); }
-  // Lets the copy go on: opens the writing end once the copy waits for it,
-  // and closes it.
+  // Lets the copy go on: opens the writing end once the copy waits for it
+  // (at most a minute), and closes it.
   bool Release() {
     if (released_) return true;
     released_ = WaitFor([&] {
