@@ -2,12 +2,12 @@
 // points the suite's folders (data, config, state, runtime, temp, and HOME)
 // at the test program's own folder under the build tree, so no test reads or
 // writes the user's real files, and sets the program's extra variables.
-// QMZ_TEST_ENV holds "NAME=value" lines.
-//
-// The cases of one program run side by side in processes of their own: each
-// process gets a runtime folder of its own below the program's (removed at
-// the end), so that the windows, named mutexes and sockets one case makes
-// are not found by another. Programs a case starts inherit it.
+// QMZ_TEST_ENV holds "NAME=value" lines. Tests of one program run as
+// processes of their own side by side (and once more under the memory
+// checker), so each process gets a temporary folder and a runtime folder of
+// its own inside the program's, removed at the end: the files, windows,
+// named mutexes and sockets one case makes are not found by another.
+// Programs a case starts inherit them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
   const std::string env = QMZ_TEST_ENV;
@@ -35,16 +36,17 @@ int main(int argc, char** argv) {
       setenv(name.c_str(), value.c_str(), 1);
     }
   }
-  std::string own_runtime;
-  if (const char* runtime = std::getenv("QMZ_RUNTIME_DIR"); runtime && *runtime) {
-    own_runtime = std::string(runtime) + "/p" + std::to_string(::getpid());
-    setenv("QMZ_RUNTIME_DIR", own_runtime.c_str(), 1);
+  // The program's folder with the process's number below it.
+  std::vector<std::string> own;
+  for (const char* name : {"QMZ_TEMP_DIR", "QMZ_RUNTIME_DIR"}) {
+    const char* shared = std::getenv(name);
+    if (!shared || !*shared) continue;
+    own.push_back(std::string(shared) + "/p" + std::to_string(::getpid()));
+    setenv(name, own.back().c_str(), 1);
   }
   testing::InitGoogleMock(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  if (!own_runtime.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(own_runtime, ec);
-  }
-  return result;
+  const int rc = RUN_ALL_TESTS();
+  std::error_code ec;
+  for (const std::string& folder : own) std::filesystem::remove_all(folder, ec);
+  return rc;
 }

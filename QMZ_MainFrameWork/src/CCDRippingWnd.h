@@ -76,6 +76,8 @@ class CCDRippingWnd : public CWnd {
   const std::string& GetOutputFolder() const { return m_sOutputFolder; }
   const std::string& GetCurrentOutputPath() const { return m_sCurrentOutputPath; }
   const std::string& GetCurrentSourcePath() const { return m_sCurrentSourcePath; }
+  // The track (from 0) of the rip in hand, -1 when none.
+  int GetCurrentTrack() const { return m_nCurrentTrack; }
   int IsRunning() const { return m_bRunning; }
 
   // CD-database look-ups.

@@ -55,6 +55,8 @@ class QMZ_CdFacts {
   virtual int GetMatchedTrackNumber() = 0;
   // The source file of the conversion in hand, "" when none.
   virtual std::string GetSourcePath() = 0;
+  // The track (from 0) of the rip in hand, -1 when none.
+  virtual int GetRippedTrack() { return -1; }
 };
 
 // Over the CD drive seam: no CD database. backend null: the process's.

@@ -79,6 +79,15 @@ struct QMZ_LookupRow {
 int LookUpTrackInfo(QMZ_CdFacts& facts, QMZ::Library::QMZ_Manager& manager, const std::vector<QMZ_LookupRow>& rows,
                     QMZ_CdJobReport& report, const std::function<void(int key)>& refreshRow);
 
+// Code 12 of the ripping window, a file finished at output: its tags. Mode 0
+// (a CD track ripped): title (the disc's title of the ripped track), album,
+// artist, track number (the ripped track + 1), genre, year and copyright
+// from the looked-up disc. Mode 1 (a file converted): title, album, artist,
+// track number, composer, genre and year copied from the source file. Any
+// other mode: nothing. A rip leaves the composer alone: a disc's artist is
+// not its composer. true when the tags were written.
+bool TagRipOutput(QMZ_CdFacts& facts, int mode, const std::string& output);
+
 // The tag editor as the CD view sees it.
 class QMZ_TagEditorTarget {
  public:

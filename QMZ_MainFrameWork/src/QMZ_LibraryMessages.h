@@ -27,6 +27,9 @@ constexpr UINT WM_QMZ_PLAYLIST_RECLICK = 11327;
 // A click on the playlist tree's selected node (the trees' own message).
 constexpr UINT WM_QMZ_PLAYLISTTREE_RECLICK = 1280;
 constexpr UINT WM_QMZ_LIBRARY_NOTIFY = 4025;
+// The contents pane to the rip dialog it serves: the ripping window's
+// progress (wParam 11) and finished files (wParam 12), relayed.
+constexpr UINT WM_QMZ_RIP_PROGRESS = 5435;
 // The contents pane to itself: tell the user what the start found.
 constexpr UINT WM_QMZ_LIBRARY_STARTNOTICE = WM_APP + 0x2101;
 

@@ -76,8 +76,8 @@ class QMZ_MainFrame : public CWnd, public QMZ_PlayRoadHost, public QMZ_PlayerBar
   // product by the interface language (1042: "QuilStudio").
   static std::vector<std::string> DefaultDataFolders(LANGID lang);
   const std::string& GetCdDrive() const { return m_sCdDrive; }
-  bool IsCdArrival() const { return m_bCdArrival; }
-  bool IsDeviceChange() const { return m_bDeviceChange; }
+  bool IsCdArrival() const { return m_DeviceFlags.cdArrival; }
+  bool IsDeviceChange() const { return m_DeviceFlags.deviceChange; }
 
   // Switches between the two shapes (caption button 12000's work).
   void SwitchShape();
@@ -179,6 +179,7 @@ class QMZ_MainFrame : public CWnd, public QMZ_PlayRoadHost, public QMZ_PlayerBar
   afx_msg LRESULT OnSearch(WPARAM, LPARAM);
   afx_msg LRESULT OnScopeChanged(WPARAM, LPARAM);
   afx_msg LRESULT OnCdMedia(WPARAM, LPARAM);
+  afx_msg LRESULT OnDeviceChanged(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -218,8 +219,9 @@ class QMZ_MainFrame : public CWnd, public QMZ_PlayRoadHost, public QMZ_PlayerBar
   int m_nLastTree = -1;
   std::string m_sCommandLine;
   std::string m_sCdDrive;
-  bool m_bCdArrival = false;
-  bool m_bDeviceChange = false;
+  // What the last device event was; the contents pane's folder view reads
+  // and sets it too.
+  QMZ_DeviceEventFlags m_DeviceFlags;
   std::unordered_map<UINT, int> m_CommandToMenu;
 
   CRect m_rcClient;

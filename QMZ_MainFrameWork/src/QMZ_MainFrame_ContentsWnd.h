@@ -42,6 +42,8 @@
 #include "plat/result.h"
 #include "plat/thread.h"
 
+class CCDRippingWnd;
+
 namespace QMZ::Main {
 
 class QMZ_MainFrame_LibraryWnd;
@@ -117,20 +119,33 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   void OnPlaylistRenamed(HTREEITEM node, const std::string& start, const char* text);
   // The caption above the list.
   std::string GetListCaption() const;
-  // The view the user left, in the last-state file: the shown playlist
-  // (CMD 1, PLAYINDEX). Restoring selects that playlist's node, or the
-  // first playlist when none was stored or it no longer exists.
+  // The view the user left, in the last-state file: the tree shown (CMD 0
+  // the folder tree, 1 a playlist), the folder tree's path (TREENODE) and
+  // the playlist (PLAYINDEX). Restoring re-selects the folder tree's path
+  // (its first part under the root when a part is gone; the root when the
+  // path has one part) or the playlist's node; the first playlist when
+  // nothing was stored or the playlist no longer exists.
   void SaveLastView();
   void RestoreLastView();
+  // The folder tree's helpers: the selected node's path ("Desktop/Home/Music")
+  // and re-selecting a stored path (a part gone: the first part's node, and
+  // the device-change flag cleared).
+  std::string GetFolderTreePath() const;
+  HTREEITEM SelectFolderTreePath(const std::vector<std::string>& parts);
 
   // ---- the folder view ----
   // Shows the songs of a folder (not its sub-folders) through playlist 0.
   // keep: show playlist 0 as it is (a click on the folder shown); an empty
   // path with keep takes the folder shown last. A new folder is listed
   // afresh unless a device change since then asks to show playlist 0 as
-  // it is. The CD drives' folders list like folders until the CD view
-  // joins.
+  // it is. A CD drive with audio tracks shows them (the CD view) while the
+  // device flags say the last event was a CD's; a drive without them lists
+  // like a folder.
   void ShowFolder(const std::string& path, BOOL keep);
+  // The footer's Open audio CD (and "/PlayCD", and a disc put in): selects
+  // the first CD drive with an audio CD in the folder tree, whose selection
+  // shows its tracks; tells the user when no drive holds one. 0.
+  LRESULT OpenAudioCd();
   // Folder operations on the folder panel's selected folder: a new
   // sub-folder, cut or copy (kind 1 move, 2 copy) then paste, delete into
   // the trash, rename. Names are asked with the name prompt.
@@ -140,14 +155,34 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   void OnFolderDelete();
   void OnFolderRename();
   int GetPendingFolderOperation() const { return m_nFolderKind; }
-  // The CD view: what the pane asks about CDs (the CD drive seam's facts
-  // unless another is given), and the look-up of the selected files.
+  // The CD view: what the pane asks about CDs (the hosted ripping window's
+  // answers unless other facts are given; null without either: the CD
+  // functions are off and CD drives list like folders), and the look-up of
+  // the selected files.
   void SetCdFacts(std::unique_ptr<QMZ_CdFacts> facts) { m_pCdFacts = std::move(facts); }
-  QMZ_CdFacts& CdFacts();
+  QMZ_CdFacts* CdFacts() const { return m_pCdFacts.get(); }
   const std::string& GetCdPath() const { return m_sCdPath; }
   void LookUpSelectedTrackInfo();
+  // A CD load or look-up runs under its progress dialog: folder and CD
+  // choices are not taken meanwhile.
+  bool IsCdJobRunning() const { return m_bCdJob; }
+  // The ripping window the pane hosts (control id 323), null when it could
+  // not be made. Its reports come back as WM_QMZ_LIBRARY_NOTIFY.
+  CCDRippingWnd* GetRippingWnd() const { return m_pRipping.get(); }
+  // The dialog that receives the relayed rip reports (WM_QMZ_RIP_PROGRESS
+  // 11 and 12) and its mode (0 rip: the disc's tags are written into each
+  // file; 1 convert: the source's tags are copied); null when it closes.
+  void SetServedDialog(CWnd* dialog, int mode) {
+    m_pServedDialog = dialog;
+    m_nServedMode = mode;
+  }
+  CWnd* GetServedDialog() const { return m_pServedDialog; }
+  // The main window's device-event flags (the pane's own until it is given
+  // them; null gives back the pane's own).
+  void SetDeviceEventFlags(QMZ_DeviceEventFlags* flags) { m_pFlags = flags ? flags : &m_OwnFlags; }
+  QMZ_DeviceEventFlags& DeviceFlags() const { return *m_pFlags; }
   // Device events other than a CD's (the main window tells).
-  void SetDeviceChanged(bool on) { m_bDeviceChange = on; }
+  void SetDeviceChanged(bool on) { m_pFlags->deviceChange = on; }
   const std::string& GetShownFolder() const { return m_sShownFolder; }
 
   // ---- the play road ----
@@ -219,6 +254,7 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   afx_msg LRESULT OnFooterMessage(WPARAM, LPARAM);
   afx_msg LRESULT OnLibraryNotify(WPARAM, LPARAM);
   afx_msg LRESULT OnStartNotice(WPARAM, LPARAM);
+  afx_msg LRESULT OnOpenCdMessage(WPARAM, LPARAM);
   afx_msg void OnSplitterMoved(NMHDR* nm, LRESULT* result);
   DECLARE_MESSAGE_MAP()
 
@@ -233,6 +269,9 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   // Message 4025 codes 102 (search, lParam the tag editor) and 103 (a
   // candidate chosen, lParam its number from 1).
   LRESULT OnTagEditorNotify(WPARAM code, LPARAM lp);
+  // Codes 11 (rip progress) and 12 (a file finished, lParam its path) of the
+  // ripping window, relayed to the served dialog; 12 tags the file first.
+  LRESULT OnRipReport(WPARAM code, LPARAM lp);
   void StartWorker(std::function<void()> job);
   void JoinWorker();
   bool PromptName(UINT title_id, std::string& name);
@@ -269,18 +308,23 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   int m_nClipboardState = -1;
   std::string m_sShownFolder;
   std::string m_sCdPath;  // the root of the audio CD shown; empty for folders
-  bool m_bDeviceChange = false;
+  QMZ_DeviceEventFlags m_OwnFlags;
+  QMZ_DeviceEventFlags* m_pFlags = &m_OwnFlags;
   // The pending folder operation: its source and kind (0 none, 1 move, 2 copy).
   std::string m_sFolderFrom;
   int m_nFolderKind = 0;
+  // The ripping window (made last at creation) and what the CD view asks.
+  std::unique_ptr<CCDRippingWnd> m_pRipping;
   // The CD view's worker: one at a time, while the progress dialog runs.
   std::unique_ptr<QMZ_CdFacts> m_pCdFacts;
   std::unique_ptr<plat::Event> m_pCdEvent;
   CDialog* m_pProgress = nullptr;
   // The dialog that gets the follow-ups of message 4025: the tag editor
-  // once it asked for a CD-database search.
-  CDialog* m_pServedDialog = nullptr;
+  // once it asked for a CD-database search, or the rip dialog.
+  CWnd* m_pServedDialog = nullptr;
+  int m_nServedMode = -1;
   std::vector<QMZ_LookupRow> m_LookupRows;
+  bool m_bCdJob = false;  // a CD load or look-up runs under its dialog
   std::thread m_Worker;
   QMZ_PlayRoadHost* m_pHost = nullptr;
   Asker m_Ask;

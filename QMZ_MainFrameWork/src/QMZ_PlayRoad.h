@@ -29,6 +29,16 @@ enum QMZ_PaneKind : int {
   kPaneDevice = 3,
 };
 
+// What the last device event was, kept by the main window and read by the
+// contents pane's folder view: a CD's arrival or removal (cdArrival, set at
+// start) or another device's (deviceChange). The folder view shows a CD
+// drive only while cdArrival is set, and shows playlist 0 as it is (no new
+// listing) while deviceChange is set.
+struct QMZ_DeviceEventFlags {
+  bool cdArrival = true;
+  bool deviceChange = false;
+};
+
 // The contents pane, as the main window and the player bar see it.
 class QMZ_PlayRoadPane {
  public:

@@ -26,6 +26,7 @@ class QMZ_RippingWndFacts : public QMZ_CdFacts {
   std::string GetMatchedAlbumText(int field) override { return m_Window.GetMatchedAlbumText(field); }
   int GetMatchedTrackNumber() override { return m_Window.GetMatchedTrackNumber(); }
   std::string GetSourcePath() override { return m_Window.GetCurrentSourcePath(); }
+  int GetRippedTrack() override { return m_Window.GetCurrentTrack(); }
 
  private:
   CCDRippingWnd& m_Window;

@@ -85,9 +85,14 @@ int CCDRippingWnd::GetTrackCount(int drive, BOOL useDisc) {
     if (auto disc = DiscCopy()) return disc->track_count;
   }
   if (drive < 0) return 0;
+  // The disc is asked afresh (it may have been taken out or changed since);
+  // the lengths then come from what was read.
+  const BASS_DWORD tracks = BASS_CD_GetTracks(static_cast<BASS_DWORD>(drive));
+  if (tracks == static_cast<BASS_DWORD>(-1)) return 0;
   int count = 0;
-  while (BASS_CD_GetTrackLength(static_cast<BASS_DWORD>(drive), static_cast<BASS_DWORD>(count)) !=
-         static_cast<BASS_DWORD>(-1))
+  while (static_cast<BASS_DWORD>(count) < tracks &&
+         BASS_CD_GetTrackLength(static_cast<BASS_DWORD>(drive), static_cast<BASS_DWORD>(count)) !=
+             static_cast<BASS_DWORD>(-1))
     ++count;
   return count;
 }

@@ -111,6 +111,33 @@ int LookUpTrackInfo(QMZ_CdFacts& facts, QMZ_Manager& manager, const std::vector<
   return notFound;
 }
 
+bool TagRipOutput(QMZ_CdFacts& facts, int mode, const std::string& output) {
+  if (mode != 0 && mode != 1) return false;
+  MediaPtr out = OpenMedia(output);
+  if (!out) return false;
+  if (mode == 0) {
+    out->set_Title(facts.GetDiscInfoText(2).c_str());
+    out->set_Album(facts.GetDiscInfoText(0).c_str());
+    out->set_Artist(facts.GetDiscInfoText(1).c_str());
+    out->set_TrackNumber(facts.GetRippedTrack() + 1, 0);
+    out->set_Genre(facts.GetDiscInfoText(5).c_str());
+    out->set_Year(facts.GetDiscInfoText(4).c_str());
+    out->set_Copyright(facts.GetDiscInfoText(6).c_str());
+  } else {
+    const std::string sourcePath = facts.GetSourcePath();
+    MediaPtr source = sourcePath.empty() ? nullptr : OpenMedia(sourcePath);
+    if (!source) return false;
+    out->set_Title(source->get_Title().c_str());
+    out->set_Album(source->get_Album().c_str());
+    out->set_Artist(source->get_Artist().c_str());
+    out->set_TrackNumber(source->get_TrackNumber(), 0);
+    out->set_Composer(source->get_Composer().c_str());
+    out->set_Genre(source->get_Genre().c_str());
+    out->set_Year(source->get_Year().c_str());
+  }
+  return SUCCEEDED(out->Update());
+}
+
 LRESULT OnTagEditorSearch(QMZ_CdFacts& facts, QMZ_TagEditorTarget& editor, bool databaseEnabled) {
   if (!databaseEnabled) return E_FAIL;
   const std::string path = editor.GetFilePath();

@@ -11,18 +11,27 @@
 namespace QMZ::Main {
 
 void QMZ_MainFrame_ContentsWnd::ShowFolder(const std::string& path, BOOL keep) {
+  // Playlist 0 belongs to the CD job while its progress dialog runs (a
+  // notice that arrives meanwhile is served by the dialog's loop).
+  if (m_bCdJob) return;
   m_sCdPath.clear();
   const std::string folder = path.empty() && keep ? m_sShownFolder : path;
-  // An audio CD's drive shows its tracks; a drive without them lists like a
-  // folder (its files).
-  if (!keep && CdDriveLetterOf(folder) != 0 && ShowCd(folder)) {
-    m_sShownFolder = folder;
-    return;
+  QMZ_MainFrame_FooterWnd& footer = m_pLibraryWnd->GetFooter();
+  if (m_pCdFacts && CdDriveLetterOf(folder) != 0) {
+    // A CD drive shows its audio tracks, but only while the last device
+    // event was a CD's; a drive without them lists like a folder (its
+    // files), with the rip button left on.
+    if (!m_pFlags->cdArrival) return;
+    if (ShowCd(folder)) {
+      m_sShownFolder = folder;
+      return;
+    }
+  } else {
+    footer.EnableRipButton(FALSE);
+    footer.EnableCdButton(TRUE);
+    footer.EnableRemoveButton(TRUE);
   }
-  m_pLibraryWnd->GetFooter().EnableRipButton(FALSE);
-  m_pLibraryWnd->GetFooter().EnableCdButton(TRUE);
-  m_pLibraryWnd->GetFooter().EnableRemoveButton(TRUE);
-  if (!keep && !m_bDeviceChange) {
+  if (!keep && !m_pFlags->deviceChange) {
     // Playlist 0 is refilled: rows cut or copied from it are gone.
     m_pManager->RemovePlaylist(0, 1);
     m_pLibraryWnd->GetClipboard().OnPlaylistChanged(0);
@@ -39,9 +48,10 @@ void QMZ_MainFrame_ContentsWnd::ShowFolder(const std::string& path, BOOL keep) {
   ShowPlaylist(0);
   UpdateTotals();
   Invalidate();
-  m_pLibraryWnd->GetFooter().DisableListButtons();
+  footer.DisableListButtons();
   RedrawFooter();
-  m_bDeviceChange = false;
+  m_pFlags->cdArrival = true;
+  m_pFlags->deviceChange = false;
 }
 
 // ---- folder operations on the folder panel's selected folder ----

@@ -42,8 +42,10 @@ void QMZ_MainFrame_ContentsWnd::OnPlayList(int, int) {
   }
   if (m_pHost->IsPlayFromTop()) start = 0;
 
-  // A CD shown in the folder view plays its tracks by number.
-  const std::string& cd_path = m_sCdPath;
+  // A CD shown in the folder view plays its tracks by number; a playlist
+  // shown since plays its own files (the CD path stays until the next
+  // folder is chosen).
+  const std::string cd_path = s == 0 ? m_sCdPath : std::string();
   MediaItems items;
   QMZ_Media* first = nullptr;
   const int rows = list.GetRowCount();

@@ -4,6 +4,7 @@
 #include "QMZ_Controls/QMZ_MessageBox.h"
 #include "QMZ_MainFrame_ContentsWnd.h"
 #include "QMZ_MainFrame_LibraryWnd.h"
+#include "QMZ_TREEDLG.h"
 #include "QMZ_TreeTabMenuWnd.h"
 #include "QMZ_UserLastInfo.h"
 
@@ -137,6 +138,20 @@ void QMZ_MainFrame_ContentsWnd::OnPlaylistRenamed(HTREEITEM node, const std::str
   if (m_pLibraryWnd) m_pLibraryWnd->Invalidate(FALSE);
 }
 
+std::string QMZ_MainFrame_ContentsWnd::GetFolderTreePath() const {
+  QMZ_TREEDLG* folders = FolderPanel();
+  return folders ? folders->GetFolderTreePath() : std::string();
+}
+
+HTREEITEM QMZ_MainFrame_ContentsWnd::SelectFolderTreePath(const std::vector<std::string>& parts) {
+  QMZ_TREEDLG* folders = FolderPanel();
+  if (!folders) return nullptr;
+  bool fellBack = false;
+  HTREEITEM node = folders->SelectFolderTreePath(parts, &fellBack);
+  if (fellBack) m_pFlags->deviceChange = false;
+  return node;
+}
+
 void QMZ_MainFrame_ContentsWnd::SaveLastView() {
   QMZ_UserLastInfo info;
   const int s = GetShownPlaylistIndex();
@@ -147,14 +162,36 @@ void QMZ_MainFrame_ContentsWnd::SaveLastView() {
     info.sCMD = s == 0 ? "0" : "-1";
     info.nPLAYINDEX = -1;
   }
+  info.sTREENODE = GetFolderTreePath();
   info.Save();
 }
 
 void QMZ_MainFrame_ContentsWnd::RestoreLastView() {
+  std::string kind, treeNode;
   int index = -1;
   {
     QMZ_UserLastInfo info;
-    if (info.sCMD == "1") index = info.nPLAYINDEX;
+    kind = info.sCMD;
+    treeNode = info.sTREENODE;
+    if (kind == "1") index = info.nPLAYINDEX;
+  }
+  QMZ_TREEDLG* folders = FolderPanel();
+  if (kind == "0" && folders) {
+    // The folder tree: the stored path, or the root for a path of one node.
+    QMZ_ShellTreeCtrl& tree = folders->GetTree();
+    tree.ShowWindow(SW_HIDE);
+    std::vector<std::string> parts;
+    if (treeNode.find('/') != std::string::npos) {
+      for (std::size_t from = 0;;) {
+        const std::size_t slash = treeNode.find('/', from);
+        parts.push_back(treeNode.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
+        if (slash == std::string::npos) break;
+        from = slash + 1;
+      }
+    }
+    if (parts.empty() || !SelectFolderTreePath(parts)) tree.SelectItem(tree.GetRootItem());
+    tree.ShowWindow(SW_SHOW);
+    return;
   }
   if (index < 1 || static_cast<unsigned>(index) >= m_pManager->m_PlaylistSet.Count() ||
       !SelectPlaylistNode(static_cast<UINT>(index), TRUE))

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "CCDRippingWnd.h"
 #include "QMZ_Controls/QMZ_MessageBox.h"
+#include "QMZ_RippingWndFacts.h"
 #include "window_class.h"
 #include "QMZ_Library/QMZ_LibrarySupportFormatSet.h"
 #include "QMZ_MainFrame_ContentsWnd.h"
@@ -52,6 +54,7 @@ BEGIN_MESSAGE_MAP(QMZ_MainFrame_ContentsWnd, CWnd)
   ON_MESSAGE(WM_QMZ_LIST_DELETE, &QMZ_MainFrame_ContentsWnd::OnListDelete)
   ON_MESSAGE(WM_QMZ_FOOTER_DELETE, &QMZ_MainFrame_ContentsWnd::OnListDelete)
   ON_MESSAGE(WM_QMZ_FOOTER_SENDTOPLAYER, &QMZ_MainFrame_ContentsWnd::OnFooterMessage)
+  ON_MESSAGE(WM_QMZ_FOOTER_OPENCD, &QMZ_MainFrame_ContentsWnd::OnOpenCdMessage)
   ON_MESSAGE(WM_QMZ_FOOTER_RIPCD, &QMZ_MainFrame_ContentsWnd::OnFooterMessage)
   ON_MESSAGE(WM_QMZ_FOOTER_CDINFO, &QMZ_MainFrame_ContentsWnd::OnFooterMessage)
   ON_MESSAGE(WM_QMZ_LIBRARY_NOTIFY, &QMZ_MainFrame_ContentsWnd::OnLibraryNotify)
@@ -102,6 +105,14 @@ int QMZ_MainFrame_ContentsWnd::OnCreate(LPCREATESTRUCT cs) {
   RebuildPlaylistTree();
   ShowView(1);
   m_Splitter.LoadSkinImages();
+  // The ripping window comes last; without it the pane has no CD functions.
+  m_pRipping = std::make_unique<CCDRippingWnd>(this, WM_QMZ_LIBRARY_NOTIFY);
+  if (!m_pRipping->GetSafeHwnd()) {
+    plat::LogF(plat::LogLevel::Error, "contents", "the CD ripping window could not be made: no CD functions");
+    m_pRipping.reset();
+  } else if (!m_pCdFacts) {
+    m_pCdFacts = std::make_unique<QMZ_RippingWndFacts>(*m_pRipping);
+  }
   if (m_bLibraryKeptAside) PostMessage(WM_QMZ_LIBRARY_STARTNOTICE);
   return 0;
 }
@@ -110,6 +121,13 @@ void QMZ_MainFrame_ContentsWnd::OnDestroy() {
   // A worker runs only under its modal progress dialog; none is left here,
   // but the pane never goes before its worker.
   JoinWorker();
+  // The ripping window ends what it runs and goes; the facts over it first.
+  m_pServedDialog = nullptr;
+  if (m_pRipping) {
+    m_pRipping->Stop();
+    if (dynamic_cast<QMZ_RippingWndFacts*>(m_pCdFacts.get())) m_pCdFacts.reset();
+    m_pRipping.reset();
+  }
   QMZ::Controls::QMZ_ListCtrl::SetDropTargetWnd(nullptr, nullptr);
   // The library is saved while the rows still exist; the windows go next.
   SaveLibraryFile();

@@ -298,19 +298,32 @@ std::string QMZ_TREEDLG::GetFolderNodeCaption(HTREEITEM node) const {
 }
 
 HTREEITEM QMZ_TREEDLG::FindFolderChild(HTREEITEM parent, const std::string& name) {
+  // Closing a node that holds the selection would select the node (and
+  // show its folder on the way): such a node stays open.
+  auto close = [this](HTREEITEM node) {
+    bool holdsSelection = false;
+    for (HTREEITEM n = m_Tree.GetSelectedItem(); n && !holdsSelection; n = m_Tree.GetParentItem(n))
+      holdsSelection = n == node;
+    if (!holdsSelection) m_Tree.Expand(node, TVE_COLLAPSE);
+  };
+  // Names are matched ignoring case, but a folder's own name wins over a
+  // sibling that differs from it only in case ("Album" and "ALBUM").
+  HTREEITEM loose = nullptr;
   for (HTREEITEM child = m_Tree.GetChildItem(parent); child; child = m_Tree.GetNextSiblingItem(child)) {
     const std::string text(m_Tree.GetItemText(child));
     if (ContainsAfterFirst(text, "(A:)")) continue;
     m_Tree.Expand(child, TVE_EXPAND);
-    if (SameText(text, name)) return child;
-    // Closing a node that holds the selection would select the node (and
-    // show its folder on the way): such a node stays open.
-    bool holdsSelection = false;
-    for (HTREEITEM n = m_Tree.GetSelectedItem(); n && !holdsSelection; n = m_Tree.GetParentItem(n))
-      holdsSelection = n == child;
-    if (!holdsSelection) m_Tree.Expand(child, TVE_COLLAPSE);
+    if (text == name) {
+      if (loose) close(loose);
+      return child;
+    }
+    if (!loose && SameText(text, name)) {
+      loose = child;
+      continue;
+    }
+    close(child);
   }
-  return nullptr;
+  return loose;
 }
 
 HTREEITEM QMZ_TREEDLG::FindFolderChildContaining(HTREEITEM parent, const std::string& part) {

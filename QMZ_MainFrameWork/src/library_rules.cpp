@@ -74,7 +74,10 @@ int KindImageOfType(int type, bool missing) {
 }
 
 std::string FileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
+  // A CD track's path is in the drive table's form: "E:\Track01.cda".
+  const bool driveForm = path.size() > 2 && path[1] == ':' && path[2] == '\\' &&
+                         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  const std::size_t slash = path.find_last_of(driveForm ? '\\' : '/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

@@ -8,6 +8,8 @@
 #include "QMZ_MainFrame.h"
 #include "QMZ_MainFrame_ContentsWnd.h"
 #include "QMZ_ShellHelpers.h"
+#include "QMZ_TREEDLG.h"
+#include "QMZ_TreeTabMenuWnd.h"
 #include "QMZ_MenuRules.h"
 #include "QMZ_UserLastInfo.h"
 #include "XPMenu.h"
@@ -71,6 +73,7 @@ BEGIN_MESSAGE_MAP(QMZ_MainFrame, CWnd)
   ON_MESSAGE(WM_QMZ_SEARCH, &QMZ_MainFrame::OnSearch)
   ON_MESSAGE(QMZ::Controls::WM_QMZ_COMBO_SELCHANGE, &QMZ_MainFrame::OnScopeChanged)
   ON_MESSAGE(WM_QMZ_CD_MEDIA, &QMZ_MainFrame::OnCdMedia)
+  ON_MESSAGE(WM_QMZ_DEVICE_CHANGED, &QMZ_MainFrame::OnDeviceChanged)
 END_MESSAGE_MAP()
 
 QMZ_MainFrame::QMZ_MainFrame() = default;
@@ -164,6 +167,7 @@ int QMZ_MainFrame::OnCreate(LPCREATESTRUCT cs) {
   if (!m_pContents->CreatePane(this, CRect(0, 0, 0, 0), m_nEdition)) return -1;
   // The play road between the contents pane and the player bar.
   m_pContents->SetPlayRoadHost(this);
+  m_pContents->SetDeviceEventFlags(&m_DeviceFlags);
   SetPlayRoadPane(m_pContents.get());
   LayoutPanes();
   m_pContents->RestoreLastView();
@@ -273,8 +277,12 @@ BOOL QMZ_MainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {
   m_sCommandLine.assign(p ? p : "", p ? cds->cbData : 0);
   if (auto nul = m_sCommandLine.find('\0'); nul != std::string::npos) m_sCommandLine.resize(nul);
   plat::LogF(plat::LogLevel::Info, "main", "command line from a second start: %s", m_sCommandLine.c_str());
-  // "/PlayCD" selects the audio CD in the folder panel of the contents
-  // pane, which this build does not have yet.
+  // "/PlayCD" (exactly) opens the audio CD's view: the folder panel selects
+  // the drive with an audio CD.
+  if (IsPlayCdCommandLine(m_sCommandLine) && m_pContents && m_pContents->m_hWnd) {
+    m_pContents->ShowView(1);
+    m_pContents->PostMessage(WM_QMZ_FOOTER_OPENCD);
+  }
   return TRUE;
 }
 
@@ -314,9 +322,8 @@ std::vector<std::string> QMZ_MainFrame::DrivesOfNotice(const DEV_BROADCAST_HDR* 
 
 BOOL QMZ_MainFrame::OnDeviceChange(UINT event, DWORD_PTR data) {
   // Each drive of a notice is taken on its own (a mask of several drives
-  // is not drive A). The CD view and the device pane are not built yet:
-  // the window keeps what the notice was and comes to the front for media.
-  m_bCdArrival = false;
+  // is not drive A).
+  m_DeviceFlags.cdArrival = false;
   const auto* hdr = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
   const bool media = hdr && hdr->dbch_devicetype == DBT_DEVTYP_VOLUME &&
                      (reinterpret_cast<const DEV_BROADCAST_VOLUME*>(data)->dbcv_flags & DBTF_MEDIA);
@@ -328,17 +335,44 @@ BOOL QMZ_MainFrame::OnDeviceChange(UINT event, DWORD_PTR data) {
                    drive.c_str());
         m_sCdDrive = event == DBT_DEVICEARRIVAL ? drive : std::string();
       }
-      if (event == DBT_DEVICEARRIVAL) SetForegroundWindow();
-      m_bCdArrival = true;
-      m_bDeviceChange = false;
+      m_DeviceFlags.cdArrival = true;
+      m_DeviceFlags.deviceChange = false;
+      if (event == DBT_DEVICEARRIVAL) {
+        SetForegroundWindow();
+        // The folder tree lists the disc anew, then selects the audio CD.
+        if (m_pContents && m_pContents->m_hWnd) {
+          m_pContents->ShowView(1);
+          if (QMZ_TREEDLG* folders = m_pContents->GetTreeTabMenuWnd().GetFolderPanel()) folders->FillFolderTree();
+          m_pContents->PostMessage(WM_QMZ_FOOTER_OPENCD);
+        }
+      } else {
+        PostMessage(WM_QMZ_DEVICE_CHANGED, DBT_DEVICEREMOVECOMPLETE, 2);
+      }
     } else {
       m_sCdDrive.clear();
-      m_bDeviceChange = true;
+      m_DeviceFlags.deviceChange = true;
+      PostMessage(WM_QMZ_DEVICE_CHANGED, event, 2);
     }
   } else {
-    m_bDeviceChange = true;
+    m_DeviceFlags.deviceChange = true;
   }
   return TRUE;
+}
+
+LRESULT QMZ_MainFrame::OnDeviceChanged(WPARAM, LPARAM) {
+  // The folder tree is listed anew (a disc or a volume came or went) and the
+  // view the user had comes back. No player pane reports a change.
+  ShowWindow(m_bMaximized ? SW_MAXIMIZE : SW_RESTORE);
+  if (!m_pContents || !m_pContents->m_hWnd) return 0;
+  QMZ_TREEDLG* folders = m_pContents->GetTreeTabMenuWnd().GetFolderPanel();
+  if (folders) folders->GetTree().ShowWindow(SW_HIDE);
+  if (m_pContents->IsLibraryViewShown()) {
+    m_pContents->SaveLastView();
+    if (folders) folders->FillFolderTree();
+    m_pContents->RestoreLastView();
+  }
+  if (folders) folders->GetTree().ShowWindow(SW_SHOW);
+  return 0;
 }
 
 LRESULT QMZ_MainFrame::OnCdMedia(WPARAM wp, LPARAM lp) {

@@ -22,6 +22,20 @@ namespace {
 constexpr char kSettingsKey[] = "Software\\Korvel\\Quil Studio";
 constexpr COLORREF kKey = RGB(255, 0, 255);
 
+const char* StateName(int state) {
+  switch (state) {
+    case QMZP_PLAYSTATE_CLOSED: return "closed";
+    case QMZP_PLAYSTATE_STOPPED: return "stopped";
+    case QMZP_PLAYSTATE_PAUSED: return "paused";
+    case QMZP_PLAYSTATE_PLAYING: return "playing";
+    case QMZP_PLAYSTATE_OPENING: return "opening";
+    case QMZP_PLAYSTATE_CREATED: return "created";
+    case QMZP_PLAYSTATE_CHANGING: return "changing";
+    case QMZP_PLAYSTATE_READY: return "ready";
+    default: return "unknown";
+  }
+}
+
 bool IsStoreSong(QMZ_Media* item) { return item && item->get_MediaType() == QMZ::Media::QMZ_MEDIATYPE_MUSICSTORE; }
 
 // A copy of the engine's current item taken under the engine's lock, so the
@@ -361,6 +375,7 @@ bool QMZ_PlayerWnd::IsRepeatAllOn() { return m_Player.GetPlayerOption()->GetRepe
 
 void QMZ_PlayerWnd::SetSongText(const std::string& title, const std::string& artist) {
   if (title == m_strTitle && artist == m_strArtist) return;
+  plat::LogF(plat::LogLevel::Debug, "playerbar", "bar title: %s", title.c_str());
   m_strTitle = title;
   m_strArtist = artist;
   RepaintArea(kTextArea);
@@ -432,6 +447,7 @@ void QMZ_PlayerWnd::SetupNewTrack(QMZ_Media* item) {
 
 LRESULT QMZ_PlayerWnd::OnPlayerState(WPARAM wp, LPARAM) {
   const int state = static_cast<int>(wp);
+  plat::LogF(plat::LogLevel::Debug, "playerbar", "engine state %s", StateName(state));
   if (state == QMZP_PLAYSTATE_STOPPED) {
     if (m_pLyrics) m_pLyrics->Reset();
     m_bLyrics = 0;

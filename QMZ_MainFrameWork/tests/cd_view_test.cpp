@@ -398,6 +398,57 @@ TEST_F(CdView, ACancelledLookUpStopsAfterTheFileInHandAndStillEnds) {
   EXPECT_EQ(report.endNotFound, 4);
 }
 
+// One tag as mutagen reads it ("" when the file has none).
+std::string Tag(const std::string& path, const std::string& key) {
+  std::string v = Run("/usr/bin/python3 -c \"import sys, mutagen; f = mutagen.File(sys.argv[1], easy=True); "
+                      "print((f.get(sys.argv[2]) or [''])[0])\" '" + path + "' '" + key + "'");
+  if (!v.empty() && v.back() == '\n') v.pop_back();
+  return v;
+}
+
+TEST_F(CdView, RippedAndConvertedFilesGetTheirTagsAndKeepTheirComposer) {
+  const std::string dir = plat::Join(Root(), "ripped");
+  ASSERT_TRUE(plat::CreateFolders(dir));
+  // The source of a conversion: an Ogg Vorbis file ffmpeg tagged.
+  const std::string source = plat::Join(dir, "source.ogg");
+  ::Run("ffmpeg -v error -y -f lavfi -i sine=frequency=330:duration=1 -c:a libvorbis -metadata title='Blue Hour' "
+      "-metadata album='Evenings' -metadata artist='Ada Vale' -metadata tracknumber=4 -metadata genre=Folk "
+      "-metadata date=2011 -metadata composer='Ben Quill' '" + source + "' 2>&1");
+  ASSERT_TRUE(plat::FileExists(source)) << "ffmpeg made no source";
+  struct Case {
+    const char* what;
+    int mode;
+    std::string source;  // the conversion's source, "" for none
+    bool written;
+    std::map<std::string, std::string> tags;
+  } cases[] = {
+      {"a ripped track: the disc's texts, the composer left alone", 0, "", true,
+       {{"title", "Third Light"}, {"album", "Night Album"}, {"artist", "The Lamps"}, {"tracknumber", "3"},
+        {"genre", "Rock"}, {"date", "1987"}, {"copyright", "(c) Lamps"}, {"composer", "Clara Old"}}},
+      {"a converted file: the source's tags, its composer too", 1, source, true,
+       {{"title", "Blue Hour"}, {"album", "Evenings"}, {"artist", "Ada Vale"}, {"tracknumber", "4"},
+        {"genre", "Folk"}, {"date", "2011"}, {"composer", "Ben Quill"}}},
+      {"a conversion without a source writes nothing", 1, "", false,
+       {{"title", "Out"}, {"composer", "Clara Old"}}},
+      {"another mode writes nothing", 2, "", false, {{"title", "Out"}, {"album", ""}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = plat::Join(dir, "out" + std::to_string(n++) + ".mp3");
+    MakeSong(out, "Out");
+    ASSERT_TRUE(plat::FileExists(out));
+    ScriptedFacts facts;
+    facts.disc = {{0, "Night Album"}, {1, "The Lamps"}, {2, "Third Light"}, {4, "1987"}, {5, "Rock"}, {6, "(c) Lamps"}};
+    facts.ripped_track = 2;
+    facts.source = c.source;
+    EXPECT_EQ(TagRipOutput(facts, c.mode, out), c.written);
+    for (const auto& [key, value] : c.tags) EXPECT_EQ(Tag(out, key), value) << key;
+  }
+  ScriptedFacts facts;
+  EXPECT_FALSE(TagRipOutput(facts, 0, plat::Join(dir, "never-written.mp3")));
+}
+
 class ScriptedEditor : public QMZ_TagEditorTarget {
  public:
   std::string path;

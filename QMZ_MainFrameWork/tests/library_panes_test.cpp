@@ -30,7 +30,9 @@
 #include "QMZ_FolderOperation.h"
 #include "QMZ_TREEDLG.h"
 #include "QMZ_TreeTabMenuWnd.h"
+#include "QMZ_UserLastInfo.h"
 #include "plat/gdi.h"
+#include "plat/thread.h"
 #include "plat/window_input.h"
 #include "shell_test_util.h"
 #include "scripted_cd_facts.h"
@@ -177,6 +179,36 @@ class LibraryPanes : public testing::Test {
     ::close(fd);
     return path;
   }
+  // Drive E: a disc of 12 tracks in one image of the CD layer's image back
+  // end; drive F: three tracks, the third in a file that is not there. The
+  // images are drives_[0] and drives_[1]; removing one takes its disc out.
+  void MakeDiscs() {
+    const std::string r = (root_ / "cd").string();
+    fs::create_directories(r);
+    {
+      std::ofstream bin(r + "/full.bin", std::ios::binary);
+      const std::vector<char> track(static_cast<std::size_t>(150) * 2352, 0);
+      std::string cue = "FILE \"full.bin\" BINARY\n";
+      for (int n = 1; n <= 12; ++n) {
+        bin.write(track.data(), static_cast<std::streamsize>(track.size()));
+        char line[80];
+        std::snprintf(line, sizeof line, "  TRACK %02d AUDIO\n    INDEX 01 00:%02d:00\n", n, 2 * (n - 1) % 60);
+        cue += line;
+      }
+      std::ofstream(r + "/full.cue") << cue;
+      std::ofstream two(r + "/two.bin", std::ios::binary);
+      const std::vector<char> both(static_cast<std::size_t>(300) * 2352, 0);
+      two.write(both.data(), static_cast<std::streamsize>(both.size()));
+    }
+    std::ofstream(r + "/short.cue") << "FILE \"two.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                       "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n"
+                                       "FILE \"missing.bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n";
+    ::setenv("QMZ_CD_BACKEND", "image", 1);
+    ::setenv("QMZ_CD_IMAGE", (r + "/full.cue:" + r + "/short.cue").c_str(), 1);
+    ::setenv("QMZ_CD_FIRST_LETTER", "E", 1);
+    drives_ = {r + "/full.cue", r + "/short.cue"};
+  }
+  std::vector<std::string> drives_;
   QMZ::Library::QMZ_Manager& Lib() { return pane_->GetLibraryManager(); }
   // Appends a song with its title to the playlist, without reading it.
   void Add(unsigned playlist, const std::string& path, const std::string& title, std::uint32_t size = 1000) {
@@ -1072,31 +1104,7 @@ TEST_F(LibraryPanes, FolderCutCopyPasteRenameAndAVirtualFolder) {
 }
 
 TEST_F(LibraryPanes, CdDriveShowsItsTracksAndPlaysThemByNumber) {
-  // Drive E: a disc of 12 tracks in one image of the CD layer's image back
-  // end; drive F: three tracks, the third in a file that is not there.
-  const std::string r = (root_ / "cd").string();
-  fs::create_directories(r);
-  {
-    std::ofstream bin(r + "/full.bin", std::ios::binary);
-    const std::vector<char> track(static_cast<std::size_t>(150) * 2352, 0);
-    std::string cue = "FILE \"full.bin\" BINARY\n";
-    for (int n = 1; n <= 12; ++n) {
-      bin.write(track.data(), static_cast<std::streamsize>(track.size()));
-      char line[80];
-      std::snprintf(line, sizeof line, "  TRACK %02d AUDIO\n    INDEX 01 00:%02d:00\n", n, 2 * (n - 1) % 60);
-      cue += line;
-    }
-    std::ofstream(r + "/full.cue") << cue;
-    std::ofstream two(r + "/two.bin", std::ios::binary);
-    const std::vector<char> both(static_cast<std::size_t>(300) * 2352, 0);
-    two.write(both.data(), static_cast<std::streamsize>(both.size()));
-  }
-  std::ofstream(r + "/short.cue") << "FILE \"two.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
-                                     "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n"
-                                     "FILE \"missing.bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n";
-  ::setenv("QMZ_CD_BACKEND", "image", 1);
-  ::setenv("QMZ_CD_IMAGE", (r + "/full.cue:" + r + "/short.cue").c_str(), 1);
-  ::setenv("QMZ_CD_FIRST_LETTER", "E", 1);
+  MakeDiscs();
   Open();
   struct Case {
     const char* root;
@@ -1109,6 +1117,7 @@ TEST_F(LibraryPanes, CdDriveShowsItsTracksAndPlaysThemByNumber) {
     ASSERT_EQ(List().GetRowCount(), c.tracks);
     EXPECT_EQ(pane_->GetListText(0, 2), "Track01");
     EXPECT_EQ(pane_->GetListText(c.tracks - 1, 2), c.tracks == 12 ? "Track12" : "Track02");
+    EXPECT_EQ(pane_->GetListText(0, 8), "Track01.cda") << "the name without the drive";
     const auto& first = Lib().GetLibraryItem(0, 0);
     EXPECT_EQ(first.m_sPath, std::string(c.root) + "Track01.cda");
     EXPECT_EQ(first.m_nFileSize, 44u);
@@ -1126,6 +1135,11 @@ TEST_F(LibraryPanes, CdDriveShowsItsTracksAndPlaysThemByNumber) {
   Add(1, Song("x.mp3"), "x");
   Add(1, Song("y.mp3"), "y");
   pane_->ShowPlaylist(1);
+  // A playlist shown after the CD plays its own files.
+  SelectRows({1});
+  pane_->OnPlayList(0, 0);
+  EXPECT_EQ(host_.FirstName(), "y.mp3");
+  EXPECT_EQ(host_.Played().size(), 2u);
   SelectRows({0, 1});
   // The dialog's end report waits for its close button: pressed from a timer.
   SetTimer(host_wnd_->m_hWnd, 91, 300, [](HWND, UINT, UINT_PTR, DWORD) {
@@ -1139,6 +1153,248 @@ TEST_F(LibraryPanes, CdDriveShowsItsTracksAndPlaysThemByNumber) {
   pane_->LookUpSelectedTrackInfo();
   KillTimer(host_wnd_->m_hWnd, 91);
   EXPECT_EQ(Titles(), (std::vector<std::string>{"x", "y"}));
+}
+
+TEST_F(LibraryPanes, OpenAudioCdAndTheDeviceFlagsDecideWhatACdDriveShows) {
+  MakeDiscs();
+  Open();
+  Add(1, Song("a.mp3"), "a");
+  QMZ_TREEDLG* folders = pane_->GetTreeTabMenuWnd().GetFolderPanel();
+  ASSERT_TRUE(folders);
+  CWnd* rip = pane_->GetLibraryWnd().GetFooter().GetDlgItem(12051);
+  ASSERT_TRUE(rip);
+  const std::string noCd = QMZ::Controls::QMZ_MessageBox::QMZ_GetResString(5218);
+  auto openCd = [&] {
+    pane_->PostMessage(WM_QMZ_FOOTER_OPENCD);
+    shelltest::Settle();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int shown;
+    int rows;
+    std::string cdPath;
+    bool told;  // the user was told that no drive holds an audio CD
+  } steps[] = {
+      {"Open audio CD selects the first drive with an audio CD", openCd, 0, 12, "E:\\", false},
+      {"again after a playlist was shown: the tracks come back", [&] { pane_->ShowPlaylist(1); openCd(); }, 0, 12,
+       "E:\\", false},
+      {"after another device's event a CD drive shows nothing new",
+       [&] {
+         pane_->ShowPlaylist(1);
+         pane_->DeviceFlags() = {false, true};
+         pane_->ShowFolder("F:\\", FALSE);
+       },
+       1, 1, "", false},
+      {"a folder shown sets the flags back: the drive's tracks show",
+       [&] {
+         pane_->ShowFolder((root_ / "songs").string(), FALSE);
+         EXPECT_TRUE(pane_->DeviceFlags().cdArrival);
+         EXPECT_FALSE(pane_->DeviceFlags().deviceChange);
+         pane_->ShowFolder("F:\\", FALSE);
+       },
+       0, 2, "F:\\", false},
+      {"without CD functions a CD drive lists like a folder",
+       [&] {
+         pane_->SetCdFacts(nullptr);
+         pane_->ShowFolder("E:\\", FALSE);
+         EXPECT_EQ(pane_->SendMessage(WM_QMZ_LIBRARY_NOTIFY, 100, 0), 0);
+       },
+       0, 0, "", false},
+      {"no audio CD in any drive: the user is told",
+       [&] {
+         pane_->ShowPlaylist(1);
+         for (const std::string& d : drives_) fs::remove(d);
+         openCd();
+       },
+       1, 1, "", true},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    asked_.clear();
+    st.act();
+    EXPECT_EQ(pane_->GetShownPlaylistIndex(), st.shown);
+    EXPECT_EQ(List().GetRowCount(), st.rows);
+    EXPECT_EQ(pane_->GetCdPath(), st.cdPath);
+    if (!st.cdPath.empty()) {
+      if (st.cdPath == "E:\\") {
+        EXPECT_EQ(folders->GetSelectedFolderPath(), st.cdPath) << "the drive's node is selected";
+      }
+      EXPECT_TRUE(rip->IsWindowEnabled()) << "a CD shown can be ripped";
+    }
+    ASSERT_EQ(asked_.size(), st.told ? 1u : 0u);
+    if (st.told) {
+      EXPECT_EQ(asked_[0].text, noCd);
+      EXPECT_FALSE(rip->IsWindowEnabled());
+    }
+  }
+}
+
+// CD facts that take their time over each track's title.
+class SlowCdFacts : public QMZ_CdDriveFacts {
+ public:
+  std::string GetTrackTitle(int track, int drive) override {
+    plat::Sleep(30);
+    return QMZ_CdDriveFacts::GetTrackTitle(track, drive);
+  }
+};
+QMZ_MainFrame_ContentsWnd* g_busy_pane = nullptr;
+bool g_busy_seen = false;
+
+TEST_F(LibraryPanes, ChoicesMadeWhileACdLoadsWaitForIt) {
+  MakeDiscs();
+  Open();
+  pane_->SetCdFacts(std::make_unique<SlowCdFacts>());
+  // While the load's dialog runs: another drive chosen, Open audio CD.
+  g_busy_pane = pane_.get();
+  g_busy_seen = false;
+  SetTimer(host_wnd_->m_hWnd, 93, 60, [](HWND h, UINT, UINT_PTR id, DWORD) {
+    KillTimer(h, id);
+    g_busy_seen = g_busy_pane->IsCdJobRunning();
+    g_busy_pane->ShowFolder("F:\\", FALSE);
+    g_busy_pane->OpenAudioCd();
+    g_busy_pane->LookUpSelectedTrackInfo();
+  });
+  pane_->ShowFolder("E:\\", FALSE);
+  KillTimer(host_wnd_->m_hWnd, 93);
+  EXPECT_TRUE(g_busy_seen) << "the choices came while the load ran";
+  EXPECT_FALSE(pane_->IsCdJobRunning());
+  EXPECT_EQ(pane_->GetCdPath(), "E:\\");
+  EXPECT_EQ(List().GetRowCount(), 12) << "the load in hand is what shows";
+  shelltest::Settle();
+  EXPECT_EQ(List().GetRowCount(), 12);
+}
+
+// Stands where the rip dialog will: keeps the relayed reports, and the title
+// of a finished file as it reads when the report arrives.
+class RipDialogStandIn : public CWnd {
+ public:
+  std::vector<std::string> got;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wp, LPARAM lp) override {
+    if (message != WM_QMZ_RIP_PROGRESS) return CWnd::WindowProc(message, wp, lp);
+    std::string seen = std::to_string(wp) + ":";
+    if (wp == 11) seen += std::to_string(lp);
+    if (wp == 12 && lp) {
+      HRESULT hr = 0;
+      std::unique_ptr<QMZ_Media> m(QMZ_Media::Instance(reinterpret_cast<const char*>(lp), true, &hr));
+      seen += m ? m->get_Title() : "(unreadable)";
+    }
+    got.push_back(seen);
+    return 0;
+  }
+};
+
+TEST_F(LibraryPanes, RipReportsReachTheServedDialogAfterTheTagsAreWritten) {
+  Open();
+  ASSERT_TRUE(pane_->GetRippingWnd()) << "the pane hosts the ripping window";
+  EXPECT_EQ(::GetParent(reinterpret_cast<CWnd*>(pane_->GetRippingWnd())->GetSafeHwnd()), pane_->m_hWnd);
+  const std::string song = (root_ / "songs" / "01. Track(128).mp3").string();
+  const std::string cmd = "ffmpeg -v error -f lavfi -i sine=frequency=500:duration=0.3 -metadata title=Ripped -y '" +
+                          song + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  auto facts = std::make_unique<ScriptedFacts>();
+  facts->disc = {{0, "Night Album"}, {1, "The Lamps"}, {2, "Third Light"}};
+  facts->ripped_track = 2;
+  pane_->SetCdFacts(std::move(facts));
+  RipDialogStandIn dialog;
+  ASSERT_TRUE(dialog.CreateEx(0, "Static", "rip", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  const LPARAM progress = (40 << 16) | 75;
+  struct Step {
+    const char* what;
+    CWnd* served;
+    WPARAM code;
+    LPARAM lp;
+    std::vector<std::string> got;  // all the dialog has seen so far
+  } steps[] = {
+      {"no served dialog: nothing is relayed", nullptr, 11, progress, {}},
+      {"progress goes on as it came", &dialog, 11, progress, {"11:" + std::to_string(progress)}},
+      {"a finished file is tagged first", &dialog, 12, reinterpret_cast<LPARAM>(song.c_str()),
+       {"11:" + std::to_string(progress), "12:Third Light"}},
+      {"a failed file comes without a path", &dialog, 12, 0,
+       {"11:" + std::to_string(progress), "12:Third Light", "12:"}},
+      {"once the dialog closed nothing more", nullptr, 11, progress,
+       {"11:" + std::to_string(progress), "12:Third Light", "12:"}},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    pane_->SetServedDialog(st.served, st.served ? 0 : -1);
+    EXPECT_EQ(pane_->SendMessage(WM_QMZ_LIBRARY_NOTIFY, st.code, st.lp), 0);
+    EXPECT_EQ(dialog.got, st.got);
+  }
+  dialog.DestroyWindow();
+}
+
+TEST_F(LibraryPanes, TheFolderTreesPathComesBackAtTheNextStart) {
+  ::setenv("QMZ_DATA_DIR", (root_ / "data").c_str(), 1);
+  fs::create_directories(root_ / "home" / "Music" / "Album" / "Live");
+  // A sibling whose name differs only in case is another folder.
+  fs::create_directories(root_ / "home" / "Music" / "ALBUM");
+  // A song in Music and one in Album, to see which folder is listed.
+  for (const fs::path& song : {root_ / "home" / "Music" / "m.mp3", root_ / "home" / "Music" / "Album" / "a.mp3"}) {
+    const std::string cmd = "ffmpeg -v error -f lavfi -i sine=frequency=500:duration=0.3 -y '" + song.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  Open();
+  QMZ_TREEDLG* folders = pane_->GetTreeTabMenuWnd().GetFolderPanel();
+  ASSERT_TRUE(folders);
+  QMZ_ShellTreeCtrl& tree = folders->GetTree();
+  HTREEITEM music = folders->FindFolderChild(tree.GetRootItem(), "Music");
+  ASSERT_TRUE(music);
+  HTREEITEM album = folders->FindFolderChild(music, "Album");
+  ASSERT_TRUE(album);
+  tree.SelectItem(album);
+  shelltest::Settle();
+  pane_->SaveLastView();
+  std::string saved, root;
+  {
+    QMZ_UserLastInfo info;
+    EXPECT_EQ(info.sCMD, "0");
+    saved = info.sTREENODE;
+    root = saved.substr(0, saved.find('/'));
+  }
+  EXPECT_EQ(saved, root + "/Music/Album");
+  Close();
+  const std::string musicPath = (root_ / "home" / "Music").string();
+  struct Case {
+    const char* what;
+    std::string cmd, node;
+    int playIndex;
+    std::string folder;  // the folder selected after the restore ("" the root)
+    int shown;
+    int rows;  // a device change was noted before the restore: no new listing
+  } cases[] = {
+      {"the path saved: shown as it is after the device change", "0", saved, -1,
+       (root_ / "home" / "Music" / "Album").string(), 0, 0},
+      {"a missing middle part: its first part, listed afresh", "0", root + "/Music/Gone/Live", -1, musicPath, 0, 1},
+      {"a path of one node: the root", "0", root, -1, "", 0, 0},
+      {"a playlist", "1", saved, 1, "", 1, 0},
+      {"nothing stored: the first playlist", "", "", -1, "", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      QMZ_UserLastInfo info;
+      info.sCMD = c.cmd;
+      info.sTREENODE = c.node;
+      info.nPLAYINDEX = c.playIndex;
+      info.Save();
+    }
+    Open();
+    folders = pane_->GetTreeTabMenuWnd().GetFolderPanel();
+    pane_->SetDeviceChanged(true);
+    pane_->RestoreLastView();
+    shelltest::Settle();
+    if (c.folder.empty() && c.shown == 0) {
+      EXPECT_EQ(folders->GetSelectedNode(), folders->GetTree().GetRootItem());
+    } else if (!c.folder.empty()) {
+      EXPECT_EQ(folders->GetSelectedFolderPath(), c.folder);
+    }
+    EXPECT_EQ(pane_->GetShownPlaylistIndex(), c.shown);
+    EXPECT_EQ(List().GetRowCount(), c.rows);
+    Close();
+  }
 }
 
 TEST(LibraryRules, PlayingRowAfterDeleteAndKindImages) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -302,4 +303,181 @@ TEST_F(MainProgramEndToEnd, PlayerVolumeComesBackAfterARestart) {
   PostMessage(w, WM_COMMAND, 12004, 0);
   ASSERT_EQ(Wait(again), 0) << Log("again");
   EXPECT_EQ(SavedVolume(root_ / "config"), "20") << Log("again");
+}
+
+namespace {
+
+// The input script of a run (see the window layer's scripted input): one
+// command written to the program's FIFO, its answer read back in order.
+class Script {
+ public:
+  explicit Script(const fs::path& fifo) : fifo_(fifo) {
+    for (int i = 0; i < 500 && fd_ < 0; ++i) {
+      fd_ = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // ENXIO until the program reads it
+      if (fd_ < 0) ::usleep(20000);
+    }
+  }
+  ~Script() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool open() const { return fd_ >= 0; }
+  std::string operator()(const std::string& line) {
+    const std::string l = line + "\n";
+    if (::write(fd_, l.data(), l.size()) != static_cast<ssize_t>(l.size())) return "not sent";
+    for (int i = 0; i < 500; ++i) {
+      std::ifstream out(fifo_.string() + ".out");
+      std::vector<std::string> lines;
+      for (std::string a; std::getline(out, a);) lines.push_back(a);
+      if (lines.size() > answered_) return lines[answered_++];
+      ::usleep(20000);
+    }
+    return "no answer";
+  }
+  // Whether the named window is visible ("info" answer's first fact).
+  bool Visible(const std::string& window) { return (*this)("info " + window).rfind("ok visible=1", 0) == 0; }
+  // Whether it comes to be shown (or hidden) within two seconds: the
+  // program's thread may still be in the handler that logged the change.
+  bool Becomes(const std::string& window, bool visible) {
+    for (int i = 0; i < 100; ++i) {
+      if (Visible(window) == visible) return true;
+      ::usleep(20000);
+    }
+    return false;
+  }
+  // A click in the middle of the named window.
+  std::string ClickMiddle(const std::string& window) {
+    long l = 0, t = 0, r = 0, b = 0;
+    const std::string info = (*this)("info " + window);
+    const std::size_t at = info.find("rect=");
+    if (at == std::string::npos || std::sscanf(info.c_str() + at, "rect=%ld,%ld,%ld,%ld", &l, &t, &r, &b) != 4)
+      return info;
+    return (*this)("click " + window + " " + std::to_string((r - l) / 2) + " " + std::to_string((b - t) / 2));
+  }
+
+ private:
+  fs::path fifo_;
+  int fd_ = -1;
+  std::size_t answered_ = 0;
+};
+
+std::string FileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Whether two pictures of the spectrum taken a moment apart differ.
+bool SpectrumMoves(Script& script, const std::string& spectrum, const fs::path& folder) {
+  for (int i = 0; i < 20; ++i) {
+    if (script("shot " + spectrum + " " + (folder / "a.png").string()) != "ok") return false;
+    ::usleep(150000);
+    if (script("shot " + spectrum + " " + (folder / "b.png").string()) != "ok") return false;
+    if (FileBytes(folder / "a.png") != FileBytes(folder / "b.png")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The whole run a user makes: a folder of songs added through the File menu,
+// the first row played by a double click, the next song while it plays,
+// pause with the bar's button, the next song while paused (it waits for
+// Play), quit; the restart brings back the library, the
+// selected playlist and the volume. The songs are noise, so the spectrum
+// moves while one plays.
+TEST_F(MainProgramEndToEnd, AddPlayPauseNextQuitAndRestart) {
+  const fs::path songs = root_ / "songs" / "Night Drive";
+  fs::create_directories(songs);
+  struct Song {
+    const char* file;
+    const char* title;
+  } made[] = {{"01.mp3", "Harbour Lights"}, {"02.ogg", "Glass Rooms"}, {"03.mp3", "Northern Coast"}};
+  for (const Song& m : made)
+    ASSERT_EQ(Run("ffmpeg -v error -f lavfi -i anoisesrc=d=20:c=pink:a=0.4 -metadata title='" +
+                  std::string(m.title) + "' -metadata artist='Quiet Engines' -y '" + (songs / m.file).string() + "'"),
+              0)
+        << m.file;
+  std::ofstream(root_ / "answers.txt") << songs.string() << "\n";
+  const fs::path fifo = root_ / "input";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  env_["QMZ_PICKER_ANSWERS"] = (root_ / "answers.txt").string();
+  env_["QMZ_INPUT_SCRIPT"] = fifo.string();
+  env_["QMZ_LOG"] = "debug";
+  env_["SDL_AUDIODRIVER"] = "dummy";
+  const std::string main = kMainWindowClass;
+  const std::string list = main + "/4000/4000", spectrum = main + "/5000";
+  const std::string play = main + "/12032", pause = main + "/12033", next = main + "/12030";
+  auto wait_log = [&](const std::string& name, const std::string& text, std::size_t from = 0) {
+    for (int i = 0; i < 500; ++i) {
+      if (Log(name).find(text, from) != std::string::npos) return true;
+      ::usleep(20000);
+    }
+    return false;
+  };
+
+  pid_t first = Start("first");
+  HWND w = WaitForWindow(kMainWindowClass, nullptr);
+  ASSERT_TRUE(w) << Log("first");
+  Script script(fifo);
+  ASSERT_TRUE(script.open());
+  // File > Add Folder by the keyboard: Alt+F opens the drop-down, O (as
+  // the display hands it over: the key, then its text) picks Add Folder.
+  ASSERT_TRUE(wait_log("first", "first complete paint")) << Log("first");
+  ASSERT_EQ(script("key 0x12+0x46 f"), "ok");
+  ASSERT_EQ(script("key 0x4F o"), "ok");
+  ASSERT_TRUE(wait_log("first", "playlist 1 shown: 3 rows")) << Log("first");
+  PostMessage(w, WM_COMMAND, 32307, 0);  // volume down, to 40
+  EXPECT_TRUE(script.Visible(play));
+  EXPECT_FALSE(script.Visible(pause));
+
+  // Play: a double click on the first row.
+  std::size_t mark = Log("first").size();
+  ASSERT_EQ(script("dblclick-item " + list + " 0"), "ok");
+  ASSERT_TRUE(wait_log("first", "engine state playing", mark)) << Log("first");
+  EXPECT_TRUE(wait_log("first", "bar title: Harbour Lights")) << Log("first");
+  EXPECT_TRUE(script.Becomes(play, false));
+  EXPECT_TRUE(script.Becomes(pause, true));
+  EXPECT_TRUE(SpectrumMoves(script, spectrum, root_)) << "the spectrum shows the song";
+
+  // Next while playing: the second song plays.
+  mark = Log("first").size();
+  ASSERT_EQ(script.ClickMiddle(next), "ok");
+  ASSERT_TRUE(wait_log("first", "bar title: Glass Rooms", mark)) << Log("first");
+  ASSERT_TRUE(wait_log("first", "engine state playing", mark)) << Log("first");
+  EXPECT_TRUE(script.Becomes(pause, true));
+  EXPECT_TRUE(SpectrumMoves(script, spectrum, root_));
+
+  // Pause with the bar's button.
+  mark = Log("first").size();
+  ASSERT_EQ(script.ClickMiddle(pause), "ok");
+  ASSERT_TRUE(wait_log("first", "engine state paused", mark)) << Log("first");
+  EXPECT_TRUE(script.Becomes(play, true));
+  EXPECT_TRUE(script.Becomes(pause, false));
+
+  // Next while paused: the third song is loaded and waits for Play.
+  mark = Log("first").size();
+  ASSERT_EQ(script.ClickMiddle(next), "ok");
+  ASSERT_TRUE(wait_log("first", "bar title: Northern Coast", mark)) << Log("first");
+  ASSERT_TRUE(wait_log("first", "engine state ready", mark)) << Log("first");
+  ::usleep(300000);
+  EXPECT_EQ(Log("first").find("engine state playing", mark), std::string::npos) << Log("first");
+  EXPECT_TRUE(script.Becomes(play, true));
+  EXPECT_TRUE(script.Becomes(pause, false));
+
+  PostMessage(w, WM_COMMAND, 12004, 0);
+  ASSERT_EQ(Wait(first), 0) << Log("first");
+  EXPECT_EQ(SavedVolume(root_ / "config"), "40") << Log("first");
+
+  // The restart: the same playlist with its rows, the volume as it was.
+  env_.erase("QMZ_PICKER_ANSWERS");
+  env_.erase("QMZ_INPUT_SCRIPT");
+  pid_t again = Start("again");
+  w = WaitForWindow(kMainWindowClass, nullptr);
+  ASSERT_TRUE(w) << Log("again");
+  ASSERT_TRUE(wait_log("again", "playlist 1 shown: 3 rows")) << Log("again");
+  for (const Song& m : made) EXPECT_NE(Log("again").find(std::string("row title: ") + m.title), std::string::npos);
+  PostMessage(w, WM_COMMAND, 12004, 0);
+  ASSERT_EQ(Wait(again), 0) << Log("again");
+  EXPECT_EQ(SavedVolume(root_ / "config"), "40") << "the volume came back at the restart\n" << Log("again");
 }

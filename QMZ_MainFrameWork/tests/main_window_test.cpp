@@ -124,8 +124,20 @@ class MainWindow : public testing::Test {
     }();
     (void)plat::DeleteFile(cd_image);
     ASSERT_FALSE(plat::FileExists(cd_image));
+    // A data folder of this process's own: every case starts as a first
+    // start (no library, no last view of another case).
+    data_ = (std::filesystem::temp_directory_path() / ("qmz-shell-data-" + std::to_string(::getpid()))).string();
+    std::filesystem::remove_all(data_);
+    std::filesystem::create_directories(data_);
+    ::setenv("QMZ_DATA_DIR", data_.c_str(), 1);
     XPMenu::InstallHook();
     ASSERT_TRUE(frame_.CreateMainWindow(1));
+    // The pane's messages (no audio CD, ...) are answered here, not by a box.
+    ASSERT_TRUE(frame_.GetContentsWnd());
+    frame_.GetContentsWnd()->SetAsker([this](const std::string& text, const std::string&, UINT) {
+      asked_.push_back(text);
+      return static_cast<UINT>(IDOK);
+    });
     frame_.ShowWindow(SW_SHOW);
     frame_.UpdateWindow();
     shelltest::Settle();
@@ -133,6 +145,8 @@ class MainWindow : public testing::Test {
   void TearDown() override {
     if (frame_.m_hWnd) frame_.DestroyWindow();
     XPMenu::RemoveHook();
+    std::error_code ec;
+    std::filesystem::remove_all(data_, ec);
   }
   bool RegionHas(int x, int y) {
     HRGN r = CreateRectRgn(0, 0, 0, 0);
@@ -141,6 +155,8 @@ class MainWindow : public testing::Test {
     return has;
   }
   QMZ_MainFrame frame_;
+  std::vector<std::string> asked_;
+  std::string data_;
 };
 
 TEST_F(MainWindow, FirstStartAndBothShapes) {
@@ -590,6 +606,53 @@ TEST_F(MainWindow, DiscsPutInAndTakenOutArriveAsVolumeNotices) {
   EXPECT_TRUE(shelltest::PumpUntil([&] { return frame_.GetCdDrive().empty(); }, 5000)) << "taken out";
   EXPECT_TRUE(frame_.IsCdArrival());
   (void)plat::DeleteFolderTree(plat::Parent(image));
+}
+
+TEST_F(MainWindow, ADiscPutInAndPlayCdShowTheAudioCdsTracks) {
+  // The CD layer's image back end: a disc of two audio tracks in drive D.
+  const char* image = std::getenv("QMZ_CD_IMAGE");
+  ASSERT_TRUE(image);
+  const std::string folder = plat::Parent(image);
+  ASSERT_TRUE(plat::CreateFolders(folder).ok());
+  {
+    std::ofstream bin(plat::Join(folder, "disc.bin"), std::ios::binary);
+    const std::vector<char> tracks(static_cast<std::size_t>(300) * 2352, 0);
+    bin.write(tracks.data(), static_cast<std::streamsize>(tracks.size()));
+  }
+  QMZ_MainFrame_ContentsWnd* pane = frame_.GetContentsWnd();
+  ASSERT_TRUE(pane);
+  auto rows = [&] { return pane->GetListRowCount(); };
+  ASSERT_TRUE(plat::WriteFileAtomic(image, "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                           "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n").ok());
+  EXPECT_TRUE(shelltest::PumpUntil([&] { return pane->GetCdPath() == "D:\\" && rows() == 2; }, 8000))
+      << "the disc put in shows its tracks";
+  EXPECT_EQ(pane->GetListText(1, 2), "Track02");
+  EXPECT_TRUE(asked_.empty());
+  struct Case {
+    const char* line;
+    bool opens;
+  } cases[] = {{"/playcd", false}, {"/PlayCD now", false}, {"/PlayCD", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    pane->ShowPlaylist(1);
+    ASSERT_EQ(pane->GetShownPlaylistIndex(), 1);
+    COPYDATASTRUCT cds{kCopyDataCommandLine, static_cast<DWORD>(std::strlen(c.line)), const_cast<char*>(c.line)};
+    frame_.SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    shelltest::PumpUntil([&] { return pane->GetShownPlaylistIndex() == 0 && rows() == 2; }, c.opens ? 5000 : 600);
+    EXPECT_EQ(pane->GetShownPlaylistIndex(), c.opens ? 0 : 1);
+    if (c.opens) {
+      EXPECT_EQ(pane->GetCdPath(), "D:\\");
+    }
+  }
+  // Taken out: the tree is listed anew and the drive, selected again, has
+  // nothing to show.
+  ASSERT_TRUE(plat::DeleteFile(image).ok());
+  EXPECT_TRUE(shelltest::PumpUntil([&] { return frame_.GetCdDrive().empty() && pane->GetCdPath().empty(); }, 8000))
+      << frame_.GetCdDrive() << "|" << pane->GetCdPath() << "|" << pane->GetFolderTreePath();
+  EXPECT_EQ(pane->GetShownPlaylistIndex(), 0);
+  EXPECT_EQ(rows(), 0);
+  EXPECT_TRUE(asked_.empty());
+  (void)plat::DeleteFolderTree(folder);
 }
 
 // A parent that keeps the footer's messages.

@@ -1,5 +1,6 @@
 // A CD database by script for the tests of the CD view and the panes: a
-// file's candidates, and the files looked up.
+// file's candidates, the files looked up, the looked-up disc, and the rip or
+// conversion in hand.
 #pragma once
 #include <map>
 #include <string>
@@ -47,6 +48,17 @@ class ScriptedFacts : public QMZ::Main::QMZ_CdDriveFacts {
   int GetMatchedTrackNumber() override {
     return current_ && selected_ >= 0 ? (*current_)[static_cast<std::size_t>(selected_)].track : 0;
   }
+  // The looked-up disc's texts by field, the track being ripped and the
+  // file being converted.
+  std::map<int, std::string> disc;
+  int ripped_track = -1;
+  std::string source;
+  std::string GetDiscInfoText(int field) override {
+    auto it = disc.find(field);
+    return it == disc.end() ? std::string() : it->second;
+  }
+  int GetRippedTrack() override { return ripped_track; }
+  std::string GetSourcePath() override { return source; }
 
  private:
   const std::vector<Candidate>* current_ = nullptr;

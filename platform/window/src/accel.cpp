@@ -102,6 +102,7 @@ int TranslateAccelerator(HWND hwnd, HACCEL table, MSG* msg) {
       hit = chr && static_cast<WPARAM>(a.key) == msg->wParam && ((a.fVirt & FALT) != 0) == ((mods & FALT) != 0);
     }
     if (!hit) continue;
+    if (key) win::DropCharOfKey(*msg);
     SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
     return 1;
   }

@@ -2,8 +2,10 @@
 // the display thread (the thread that showed the first top-level window); the
 // window layer notes what changed (window state, pixels) from any thread,
 // and the display thread hands it on whenever it looks at its queue.
+#include <functional>
 #include <map>
 #include <set>
+#include <vector>
 #include "plat/display.h"
 #include "plat/gdi_surface.h"
 #include "plat/thread.h"
@@ -28,6 +30,8 @@ struct Display {
   HWND ime_hwnd = nullptr;
   RECT ime_rect{};
   bool ime_changed = false;
+  // Work handed to the display thread (RunOnDisplayThread).
+  std::vector<std::function<void()>> work;
 };
 
 // Guarded by S().mu.
@@ -47,6 +51,7 @@ Display& Ensure() {
     d.queue = CurrentQueue();
     SIZE sz = d.backend->ScreenSize();
     gdi::SetScreenSize(sz.cx, sz.cy);
+    if (!d.backend->Interactive()) StartInputScript();
   }
   return d;
 }
@@ -241,8 +246,23 @@ std::uint64_t PumpDisplay(DWORD tid) {
   Flush();
   static Sink sink;
   int ms = b->Pump(sink);
+  std::vector<std::function<void()>> work;
+  {
+    std::lock_guard lk(S().mu);
+    work.swap(D().work);
+  }
+  for (auto& fn : work) fn();
   Flush();
   return ms < 0 ? 0 : GetTickCount64() + static_cast<std::uint64_t>(ms);
+}
+
+bool RunOnDisplayThread(std::function<void()> fn) {
+  std::lock_guard lk(S().mu);
+  Display& d = D();
+  if (!d.backend || !d.queue) return false;
+  d.work.push_back(std::move(fn));
+  WakeQueue(d.queue);
+  return true;
 }
 
 SIZE DisplayScreenSize() {

@@ -311,6 +311,26 @@ bool SendInternal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD m
   return SendAcross(copy, msg, wp, lp, flags, ms, result, from_other_process);
 }
 
+void DropCharOfKey(const MSG& key) {
+  // Only keys that type: letters, digits, space, the punctuation keys and
+  // the keypad's digits and signs.
+  const WPARAM vk = key.wParam;
+  const bool types = (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z') || vk == VK_SPACE ||
+                     (vk >= 0x60 && vk <= 0x6F) || (vk >= 0xBA && vk <= 0xC0) || (vk >= 0xDB && vk <= 0xDF) ||
+                     vk == 0xE2;
+  if (!types) return;
+  auto q = CurrentQueue();
+  std::lock_guard lk(q->m);
+  for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
+    const UINT m = it->m.message;
+    if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) return;
+    if ((m == WM_CHAR || m == WM_SYSCHAR) && it->m.hwnd == key.hwnd) {
+      q->posted.erase(it);
+      return;
+    }
+  }
+}
+
 void WakeQueue(const std::shared_ptr<Queue>& q) {
   if (!q) return;
   std::lock_guard lk(q->m);

@@ -4,6 +4,7 @@
 // Lock order: State::mu before Queue::m. No window procedure is ever called
 // with either lock held.
 #pragma once
+#include <functional>
 #include <sys/types.h>
 #include <array>
 #include <condition_variable>
@@ -240,6 +241,16 @@ bool TakeUpdate(HWND hwnd, std::vector<RECT>* rects, bool* erase, bool* frame);
 void FrameDirty(Window* w);
 // The screen's size as the display has it.
 SIZE DisplayScreenSize();
+// A key press that an accelerator made a command of types nothing: the
+// character the display made of the same press (queued behind it, before
+// any other key press) is dropped from this thread's queue (queue.cpp).
+void DropCharOfKey(const MSG& key);
+// Runs fn on the display thread the next time it looks at its queue, as
+// the display's own input is handed over; false when there is no display.
+bool RunOnDisplayThread(std::function<void()> fn);
+// Starts reading scripted input when QMZ_INPUT_SCRIPT names one
+// (input_script.cpp); for displays no person sees.
+void StartInputScript();
 // The default sizing limits (WM_GETMINMAXINFO before the window changes them).
 MINMAXINFO DefaultMinMax();
 // Pixels of a top-level window changed inside rc (surface coordinates).

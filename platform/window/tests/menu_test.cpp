@@ -651,6 +651,48 @@ TEST(Menu, AcceleratorsBecomeCommandsBeforeDispatch) {
   DestroyWindow(w);
 }
 
+// The display hands over a key press and the text it types apart; a press
+// that an accelerator made a command of types nothing (else Alt+F's "f"
+// would pick an item of the drop-down the command just opened), while a
+// later key's text stays, also after an accelerator whose key typed nothing.
+TEST(Menu, AnAcceleratorsKeyPressTypesNothing) {
+  Handler oh;
+  HWND w = Make(&oh, WS_POPUP | WS_VISIBLE, 100, 100, 200, 200);
+  SetFocus(w);
+  ACCEL table[] = {{FVIRTKEY | FALT, 'F', 601}, {FVIRTKEY | FCONTROL, 'S', 602}};
+  HACCEL acc = CreateAcceleratorTable(table, 2);
+  ASSERT_TRUE(acc);
+  plat::input::Key(VK_LMENU, true);
+  plat::input::Key('F', true);
+  plat::input::Text("f");
+  plat::input::Key('F', false);
+  plat::input::Key(VK_LMENU, false);
+  plat::input::Key('G', true);
+  plat::input::Text("g");
+  plat::input::Key('G', false);
+  plat::input::Key(VK_CONTROL, true);
+  Press('S');
+  plat::input::Key(VK_CONTROL, false);
+  plat::input::Key('H', true);
+  plat::input::Text("h");
+  plat::input::Key('H', false);
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (TranslateAccelerator(w, acc, &m)) continue;
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  std::vector<UINT> cmds;
+  for (const Logged& l : oh.Of(WM_COMMAND)) cmds.push_back(LOWORD(l.wp));
+  EXPECT_EQ(cmds, (std::vector<UINT>{601, 602}));
+  EXPECT_TRUE(oh.Of(WM_SYSCHAR).empty()) << "Alt+F typed its f";
+  std::string typed;
+  for (const Logged& l : oh.Of(WM_CHAR)) typed += static_cast<char>(l.wp);
+  EXPECT_EQ(typed, "gh");
+  DestroyAcceleratorTable(acc);
+  DestroyWindow(w);
+}
+
 // ---- CMenu ----
 
 class TestMenu : public CMenu {

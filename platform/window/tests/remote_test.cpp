@@ -16,7 +16,10 @@
 #include <cstring>
 #include <future>
 #include <random>
+#include <filesystem>
+#include <fstream>
 #include "plat/locations.h"
+#include "png_util.h"
 #include "test_util.h"
 
 extern char** environ;
@@ -439,6 +442,82 @@ TEST(OtherProcesses, RegisteredMessagesAgree) {
   Peer peer({"regmsg", name});
   EXPECT_EQ(peer.Line(), std::to_string(mine));
   EXPECT_EQ(peer.Wait(), 0);
+}
+
+// A program on the headless display driven by a script through its FIFO:
+// each command is done as a user would and answered in order.
+TEST(OtherProcesses, ScriptedInputDrivesAHeadlessProgram) {
+  const std::string dir = plat::TempFolder() + "/qmz-script-" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  const std::string fifo = dir + "/input";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(setenv("QMZ_INPUT_SCRIPT", fifo.c_str(), 1), 0);
+  std::string cls = UniqueClass("QmzScripted");
+  Peer peer({"input", cls});
+  unsetenv("QMZ_INPUT_SCRIPT");
+  ASSERT_EQ(peer.Line(), "ready");
+  HWND h = FindWindow(cls.c_str(), nullptr);
+  ASSERT_NE(h, nullptr);
+
+  const int in = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(in, 0);
+  std::size_t answered = 0;
+  // Sends one command; its answer line.
+  auto command = [&](const std::string& line) {
+    const std::string l = line + "\n";
+    EXPECT_EQ(write(in, l.data(), l.size()), static_cast<ssize_t>(l.size()));
+    for (int i = 0; i < 500; ++i) {
+      std::ifstream out(fifo + ".out");
+      std::vector<std::string> lines;
+      for (std::string a; std::getline(out, a);) lines.push_back(a);
+      if (lines.size() > answered) return lines[answered++];
+      plat::Sleep(20);
+    }
+    return std::string("no answer");
+  };
+  const std::string list = cls + "/7";
+  struct Case {
+    std::string line;
+    std::string answer;  // its start
+  } cases[] = {
+      {"info " + list, "ok visible=1 enabled=1 rect=0,0,300,120"},
+      {"# a comment is skipped", ""},
+      {"info NoSuchClass", "error no window NoSuchClass"},
+      {"info " + cls + "/99", "error no window"},
+      {"wave " + list, "error unknown command wave"},
+      {"click " + list, "error click needs x and y"},
+      {"dblclick-item " + list + " 9", "error no row 9"},
+      {"key 0", "error bad key"},
+      {"key 0x10+", "error bad key"},
+      {"text", "error text needs something to type"},
+      {"click " + cls + " 40 150", "ok"},
+      {"dblclick-item " + list + " 2", "ok"},
+      {"key 0x10+0x42 B", "ok"},
+      {"shot " + cls + " " + dir + "/shot.png", "ok"},
+  };
+  for (const Case& c : cases) {
+    if (c.answer.empty()) {
+      const std::string l = c.line + "\n";
+      ASSERT_EQ(write(in, l.data(), l.size()), static_cast<ssize_t>(l.size()));
+      continue;
+    }
+    EXPECT_EQ(command(c.line).rfind(c.answer, 0), 0u) << c.line;
+  }
+  close(in);
+  // What the program got: the press below the list at its client point, the
+  // third row's double click, Shift+B in the list that has the focus now.
+  EXPECT_EQ(SendMessage(h, WM_USER + 5, 0, 0), MAKELPARAM(40, 150));
+  EXPECT_EQ(SendMessage(h, WM_USER + 6, 0, 0), 2);
+  EXPECT_EQ(SendMessage(h, WM_USER + 7, 0, 0), 0x142) << "B with Shift held";
+  int w = 0, ht = 0;
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(ReadPng(dir + "/shot.png", &w, &ht, &rgb));
+  EXPECT_EQ(w, 300);
+  EXPECT_EQ(ht, 200);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/shot.png.part"));
+  PostMessage(h, WM_CLOSE, 0, 0);
+  EXPECT_EQ(peer.Wait(), 0);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
