@@ -35,6 +35,18 @@ std::unique_ptr<QMZ_Media> ReadItem(const std::string& path) {
   return std::unique_ptr<QMZ_Media>(QMZ_Media::Instance(path.c_str(), true, nullptr));
 }
 
+// Waits until every bar and peak of the spectrum is down (a paused song).
+bool SpectrumComesToRest(QMZ::Player::QMZ_Spectrum& spectrum) {
+  return bartest::PumpUntil([&] {
+    QMZ::Player::QMZ_Spectrum::Lock lock(spectrum);
+    for (long v : spectrum.GetBars())
+      if (v > 0) return false;
+    for (long v : spectrum.GetPeaks())
+      if (v > 0) return false;
+    return true;
+  }, 10000);
+}
+
 TEST_F(PlayerBar, DisplayTextsOfTaggedAndUntaggedSongs) {
   bartest::TempDir dir;
   struct Case {
@@ -279,14 +291,7 @@ TEST_F(PlayerBar, PlayingATaggedSongShowsItsTextsFormatAndTime) {
   bar->SendMessage(QMZ::Player::WM_QMZ_PLAYER_POSITION, 0, 0);
   EXPECT_EQ(bar->GetPositionSeconds(), 2);
   // Still: every bar and peak down.
-  ASSERT_TRUE(bartest::PumpUntil([&] {
-    QMZ::Player::QMZ_Spectrum::Lock lock(*spectrum);
-    for (long v : spectrum->GetBars())
-      if (v > 0) return false;
-    for (long v : spectrum->GetPeaks())
-      if (v > 0) return false;
-    return true;
-  }, 10000));
+  ASSERT_TRUE(SpectrumComesToRest(*spectrum));
   shelltest::Settle();
   const char* names[3] = {"player_bar_total", "player_bar_elapsed", "player_bar_remaining"};
   // A double click in the time area cycles 1 -> 2 -> 0 -> 1.
@@ -333,14 +338,7 @@ TEST_F(PlayerBar, SynchronisedLyricsFollowThePositionAndSplitInViewTwo) {
   // View 0: "title/artist" over the current lyric, drawn once the spectrum
   // is still.
   auto* spectrum = bar->GetSpectrum();
-  ASSERT_TRUE(bartest::PumpUntil([&] {
-    QMZ::Player::QMZ_Spectrum::Lock lock(*spectrum);
-    for (long v : spectrum->GetBars())
-      if (v > 0) return false;
-    for (long v : spectrum->GetPeaks())
-      if (v > 0) return false;
-    return true;
-  }, 10000));
+  ASSERT_TRUE(SpectrumComesToRest(*spectrum));
   shelltest::Settle();
   shelltest::ExpectLooksLike(bar.host.m_hWnd, "player_bar_lyrics_head");
   bar->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(200, 45));
