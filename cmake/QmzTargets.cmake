@@ -15,10 +15,13 @@
 #       A GoogleTest binary registered with CTest; each test runs with its own
 #       data, config, state and runtime folders under the build tree.
 #       EMULATOR runs the binary through a program (a preloading wrapper).
-#   qmz_memcheck(<test>)
+#   qmz_memcheck(<test> [PARTS <filter>...])
 #       Runs the whole test program once more under valgrind's memory checker
 #       (one CTest test, <test>.memcheck): a read of memory never written, as
-#       a struct handed to a library before it was set, fails it.
+#       a struct handed to a library before it was set, fails it. PARTS cuts
+#       a long run into CTest tests that run side by side: one for each
+#       GoogleTest filter (<test>.memcheck.<its first word>), and
+#       <test>.memcheck for the cases no filter takes.
 #   qmz_screen_test(<program> <test> [SOURCES ...] [LINKS ...] [INCLUDES ...] [DEPENDS ...]
 #                   [SCREEN <WxH>] [ENV var=value ...] [ARGS ...] [BEFORE <command>]
 #                   [TIMEOUT <s>] [RUN_SERIAL])
@@ -267,11 +270,23 @@ function(qmz_memcheck name)
   if(NOT TARGET ${name} OR QMZ_SANITIZE OR NOT QMZ_VALGRIND)
     return()
   endif()
-  add_test(NAME ${name}.memcheck
-    COMMAND ${QMZ_VALGRIND} --error-exitcode=1 --quiet --num-callers=30
-            --suppressions=${QMZ_CMAKE_DIR}/valgrind.supp
-            $<TARGET_FILE:${name}> --gtest_brief=1)
-  set_tests_properties(${name}.memcheck PROPERTIES TIMEOUT 900 LABELS memcheck)
+  cmake_parse_arguments(A "" "" "PARTS" ${ARGN})
+  set(valgrind ${QMZ_VALGRIND} --error-exitcode=1 --quiet --num-callers=30
+               --suppressions=${QMZ_CMAKE_DIR}/valgrind.supp)
+  set(tests)
+  foreach(filter IN LISTS A_PARTS)
+    string(REGEX MATCH "^[A-Za-z0-9_]+" part "${filter}")
+    add_test(NAME ${name}.memcheck.${part}
+      COMMAND ${valgrind} $<TARGET_FILE:${name}> --gtest_brief=1 --gtest_filter=${filter})
+    list(APPEND tests ${name}.memcheck.${part})
+  endforeach()
+  if(A_PARTS)
+    list(JOIN A_PARTS ":" taken)
+    set(rest --gtest_filter=-${taken})
+  endif()
+  add_test(NAME ${name}.memcheck COMMAND ${valgrind} $<TARGET_FILE:${name}> --gtest_brief=1 ${rest})
+  list(APPEND tests ${name}.memcheck)
+  set_tests_properties(${tests} PROPERTIES TIMEOUT 900 LABELS memcheck)
 endfunction()
 
 # qmz_bench(<name> SOURCES ... [LINKS ...]): a Google Benchmark program in build/bench.

@@ -111,17 +111,10 @@ HWND FindBox(DWORD tid, HWND besides) {
 int main(int argc, char** argv) {
   std::string shot = argc > 1 ? argv[1] : "screenshot.png";
   std::string base = shot.substr(0, shot.rfind('.'));
-  plat::display::DeclareInteractive();
-  XInitThreads();
-  Display* xd = XOpenDisplay(nullptr);
-  if (!xd) {
-    std::printf("FAILED: no X display\n");
-    return 1;
-  }
-  auto eng = plat::LoadResourceLibrary("QMZ_DllEng.dll");
-  Check(eng.ok(), "the English library loads");
-  if (!eng.ok()) return 1;
-  plat::SetResourceHandle(*eng);
+  Display* xd = screendemo::OpenScreen();
+  if (!xd) return 1;
+  HINSTANCE eng = screendemo::UseEnglishResources();
+  if (!eng) return 1;
   const char* tmp = std::getenv("QMZ_TEMP_DIR");
   std::string pictures = (tmp && *tmp) ? tmp : "/tmp";
   std::filesystem::create_directories(pictures);
@@ -193,7 +186,7 @@ int main(int argc, char** argv) {
   popup.DestroyWindow();
   Pump(100);
   plat::SetResourceHandle(nullptr);
-  plat::FreeResourceLibrary(*eng);
+  plat::FreeResourceLibrary(eng);
   XCloseDisplay(xd);
   return screendemo::Finish("controls_demo");
 }

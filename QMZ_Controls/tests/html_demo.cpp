@@ -77,13 +77,8 @@ class Popup : public QMZ::Controls::QMZ_Skin_HtmlPopupDialog {
 
 int main(int argc, char** argv) {
   std::string shot = argc > 1 ? argv[1] : "screenshot.png";
-  plat::display::DeclareInteractive();
-  XInitThreads();
-  Display* xd = XOpenDisplay(nullptr);
-  if (!xd) {
-    std::printf("FAILED: no X display\n");
-    return 1;
-  }
+  Display* xd = screendemo::OpenScreen();
+  if (!xd) return 1;
 
   // A resource library with the page, its picture, a template, and the GIF.
   auto folder = plat::UniqueTempFolder("htmldemo");
@@ -101,10 +96,9 @@ int main(int argc, char** argv) {
         "ImageMagick made the GIF");
   auto h = plat::LoadResourceLibrary(lib);
   Check(h.ok(), "the demo library loads");
-  auto eng = plat::LoadResourceLibrary("QMZ_DllEng.dll");
-  Check(eng.ok(), "the English library loads (the popup's frame)");
-  if (!h.ok() || !eng.ok()) return 1;
-  plat::SetResourceHandle(*eng);
+  // The English library draws the popup's frame.
+  HINSTANCE eng = screendemo::UseEnglishResources();
+  if (!h.ok() || !eng) return 1;
 
   Popup dlg;
   dlg.SetPopupRect(CRect(0, 0, 560, 440), false);
@@ -196,7 +190,7 @@ int main(int argc, char** argv) {
   Pump(100);
   plat::SetResourceHandle(nullptr);
   plat::FreeResourceLibrary(*h);
-  plat::FreeResourceLibrary(*eng);
+  plat::FreeResourceLibrary(eng);
   XCloseDisplay(xd);
   return screendemo::Finish("html_demo");
 }

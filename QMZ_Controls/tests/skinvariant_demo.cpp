@@ -100,17 +100,8 @@ void WheelDown(Display* xd, POINT at) {
 
 int main(int argc, char** argv) {
   std::string shot = argc > 1 ? argv[1] : "screenshot.png";
-  plat::display::DeclareInteractive();
-  XInitThreads();
-  Display* xd = XOpenDisplay(nullptr);
-  if (!xd) {
-    std::printf("FAILED: no X display\n");
-    return 1;
-  }
-  auto eng = plat::LoadResourceLibrary("QMZ_DllEng.dll");
-  Check(static_cast<bool>(eng), "the English resource library loads");
-  if (!eng) return 1;
-  plat::SetResourceHandle(*eng);
+  Display* xd = screendemo::StartSkinnedScreen();
+  if (!xd) return 1;
   {
     Frame frame;
     QMZ_Skin_ListCtrl list;

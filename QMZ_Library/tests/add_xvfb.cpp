@@ -31,15 +31,7 @@ using namespace QMZ::Library;
 
 using screendemo::Check;
 using screendemo::ClickAt;
-
-bool WaitFor(const std::function<bool()>& pred, unsigned ms) {
-  const auto end = plat::GetTickCount64() + ms;
-  while (plat::GetTickCount64() < end) {
-    if (pred()) return true;
-    plat::Sleep(10);
-  }
-  return pred();
-}
+using screendemo::WaitFor;
 
 }  // namespace
 
@@ -47,17 +39,8 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   const std::string folder = argv[1], shot = argv[2];
   const std::string base = shot.substr(0, shot.rfind('.'));
-  plat::display::DeclareInteractive();
-  XInitThreads();
-  Display* xd = XOpenDisplay(nullptr);
-  if (!xd) {
-    std::printf("FAILED: no X display\n");
-    return 1;
-  }
-  auto eng = plat::LoadResourceLibrary("QMZ_DllEng.dll");
-  Check(eng.ok(), "the English library loads");
-  if (!eng.ok()) return 1;
-  plat::SetResourceHandle(*eng);
+  Display* xd = screendemo::StartSkinnedScreen();
+  if (!xd) return 1;
 
   std::vector<std::string> paths;
   for (int i = 1; i <= 2000; ++i) {
@@ -71,14 +54,22 @@ int main(int argc, char** argv) {
   const unsigned target = m.InsertPlaylist("new songs");
   const std::string before = qmz_test::Snapshot(m);
 
-  // The reads from the 600th on wait until Cancel has been clicked, so the
-  // screenshot finds the job under way.
-  std::atomic<bool> clicked{false};
+  // The reads from the 600th on wait until the dialog has taken the Cancel
+  // click, so that the screenshot finds the job under way (a third of the
+  // songs read) and the add cannot finish before the cancel.
+  std::atomic<bool> held{false}, go{false};
   SetBeforeReadHook([&](unsigned index) {
-    if (index >= 600) WaitFor([&] { return clicked.load(); }, 30000);
+    if (index < 600) return;
+    held = true;
+    WaitFor([&] { return go.load(); }, 120000);
   });
 
   std::thread user([&] {
+    // However this thread ends, the job goes on.
+    struct LetGo {
+      std::atomic<bool>& go;
+      ~LetGo() { go = true; }
+    } let_go{go};
     HWND dlg = nullptr;
     Check(WaitFor(
               [&] {
@@ -94,36 +85,62 @@ int main(int argc, char** argv) {
     HWND status = ::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_STATUS);
     Check(WaitFor([&] { return ::GetWindowTextString(status).find(" / 2000") != std::string::npos; }, 20000),
           "the status counts the songs (" + ::GetWindowTextString(status) + ")");
-    plat::Sleep(500);
-    Check(plat::GetWindowTextString(::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE)).rfind("Reading : song", 0) == 0,
-          "the message names the song being read");
-    XScreenShot s;
-    s.Grab(xd);
-    s.Save(shot);
-    RECT frame, bar;
+    Check(WaitFor([&] { return held.load(); }, 60000), "the job reaches the 600th song");
+    HWND message = ::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE);
+    Check(WaitFor([&] { return ::GetWindowTextString(message).rfind("Reading : song", 0) == 0; }, 20000),
+          "the message names the song being read (" + ::GetWindowTextString(message) + ")");
+    // The screen once the dialog has painted the songs read so far: both
+    // lines of text, and the bar.
+    RECT frame, bar, message_line, status_line;
     ::GetWindowRect(dlg, &frame);
     ::GetWindowRect(::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_PROGRESS), &bar);
-    const COLORREF lit = s.At(bar.left + 6, bar.top + 7), empty = s.At(bar.right - 6, bar.top + 7);
-    Check(lit != empty, "the bar's first element is lit and its end is not");
+    ::GetWindowRect(message, &message_line);
+    ::GetWindowRect(status, &status_line);
+    XScreenShot s;
+    auto written = [&](const RECT& r) {  // a pixel other than the line's background
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+          if (s.At(x, y) != s.At(r.left, r.top)) return true;
+      return false;
+    };
+    bool lit = false, texts = false;
+    WaitFor([&] {
+      s.Grab(xd);
+      lit = s.At(bar.left + 6, bar.top + 7) != s.At(bar.right - 6, bar.top + 7);
+      texts = written(message_line) && written(status_line);
+      return lit && texts;
+    }, 20000);
+    s.Save(shot);
+    Check(lit, "the bar's first element is lit and its end is not");
+    Check(texts, "the message and the status are painted");
     Check(s.At(frame.left + 4, frame.top + 20) != s.At(frame.left + 40, frame.top + 90),
           "the frame is drawn apart from the contents");
     Check(s.At(frame.left - 5, frame.top + 50) == RGB(0, 0, 0) || frame.left < 5, "outside the dialog is the screen");
-    // Cancel, through the X server.
+    // Cancel, through the X server: the dialog takes it and stays while the
+    // job, let go, sees it.
     RECT button;
     ::GetWindowRect(::GetDlgItem(dlg, IDCANCEL), &button);
     ClickAt(xd, POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
-    plat::Sleep(300);
+    auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(dlg));
+    Check(dialog != nullptr, "the dialog is a progress dialog");
+    Check(WaitFor(
+              [&] {
+                int terminated = 0;
+                QMZ_Dialog_CommonProgress::WithRunning(dialog, [&](QMZ_Dialog_CommonProgress& d) {
+                  terminated = d.IsTerminated();
+                });
+                return terminated != 0;
+              },
+              20000),
+          "the dialog takes the cancel");
     Check(::IsWindow(dlg) != FALSE, "the dialog stays while the job sees the cancel");
-    clicked = true;
-    WaitFor([&] {
-      return ::GetWindowTextString(::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE)).find("Cancelled") == 0;
-    }, 20000);
-    plat::Sleep(300);
+    go = true;
+    Check(WaitFor([&] { return ::GetWindowTextString(message).find("Cancelled") == 0; }, 20000),
+          "the closing text says the add was cancelled (" + ::GetWindowTextString(message) + ")");
+    plat::Sleep(300);  // for the picture only: the closing text painted
     XScreenShot after;
     after.Grab(xd);
     after.Save(base + "-cancelled.png");
-    Check(::GetWindowTextString(::GetDlgItem(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE)).find("Cancelled") == 0,
-          "the closing text says the add was cancelled");
     ClickAt(xd, POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
     Check(WaitFor([&] { return !::IsWindow(dlg); }, 10000), "a second click closes the dialog");
   });

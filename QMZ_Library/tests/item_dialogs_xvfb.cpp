@@ -27,18 +27,11 @@ namespace {
 using namespace QMZ::Dialog;
 
 using screendemo::Check;
+using screendemo::WaitFor;
 
 Display* g_x = nullptr;
 std::string g_base;
 
-bool WaitFor(const std::function<bool()>& pred, unsigned ms = 10000) {
-  const auto end = plat::GetTickCount64() + ms;
-  while (plat::GetTickCount64() < end) {
-    if (pred()) return true;
-    plat::Sleep(10);
-  }
-  return pred();
-}
 
 void ClickAt(int x, int y) { screendemo::ClickAt(g_x, POINT{x, y}); }
 
@@ -96,17 +89,8 @@ int main(int argc, char** argv) {
   // The screenshots are <base>-<dialog>.png beside the path given.
   g_base = argv[2];
   if (g_base.size() > 4 && g_base.compare(g_base.size() - 4, 4, ".png") == 0) g_base.resize(g_base.size() - 4);
-  plat::display::DeclareInteractive();
-  XInitThreads();
-  g_x = XOpenDisplay(nullptr);
-  if (!g_x) {
-    std::printf("FAILED: no X display\n");
-    return 1;
-  }
-  auto eng = plat::LoadResourceLibrary("QMZ_DllEng.dll");
-  Check(eng.ok(), "the English library loads");
-  if (!eng.ok()) return 1;
-  plat::SetResourceHandle(*eng);
+  g_x = screendemo::StartSkinnedScreen();
+  if (!g_x) return 1;
 
   {
     QMZ_Dialog_LyricPopup popup(nullptr);

@@ -25,38 +25,17 @@
 #include "plat/thread.h"
 #include "plat/window.h"
 // Last: Xlib defines macros (Status, ...) that would clash with our names.
-#include "x_screen_shot.h"
-#include <X11/extensions/XTest.h>
+#include "screen_demo.h"
 #include <X11/keysym.h>
 
 namespace {
 
 using QMZ::Dialog::QMZ_Dialog_FileID3Edit;
 
-int g_failures = 0;
+using screendemo::Check;
+using screendemo::WaitFor;
 
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::printf("FAILED: %s\n", what.c_str());
-    ++g_failures;
-  }
-}
-
-bool WaitFor(const std::function<bool()>& pred, unsigned ms) {
-  const auto end = plat::GetTickCount64() + ms;
-  while (plat::GetTickCount64() < end) {
-    if (pred()) return true;
-    plat::Sleep(10);
-  }
-  return pred();
-}
-
-void ClickAt(Display* d, int x, int y) {
-  XTestFakeMotionEvent(d, -1, x, y, 0);
-  XTestFakeButtonEvent(d, 1, True, 0);
-  XTestFakeButtonEvent(d, 1, False, 0);
-  XFlush(d);
-}
+void ClickAt(Display* d, int x, int y) { screendemo::ClickAt(d, POINT{x, y}); }
 
 void Key(Display* d, KeySym sym, bool shift = false) {
   const KeyCode shiftCode = XKeysymToKeycode(d, XK_Shift_L), code = XKeysymToKeycode(d, sym);
@@ -106,17 +85,8 @@ int main(int argc, char** argv) {
   if (argc < 5) return 2;
   const std::string song = argv[1], beforeDump = argv[2], dumpScript = argv[3], shot = argv[4];
   const std::string typed = "Typed On Screen";
-  plat::display::DeclareInteractive();
-  XInitThreads();
-  Display* xd = XOpenDisplay(nullptr);
-  if (!xd) {
-    std::printf("FAILED: no X display\n");
-    return 1;
-  }
-  auto eng = plat::LoadResourceLibrary("QMZ_DllEng.dll");
-  Check(eng.ok(), "the English library loads");
-  if (!eng.ok()) return 1;
-  plat::SetResourceHandle(*eng);
+  Display* xd = screendemo::StartSkinnedScreen();
+  if (!xd) return 1;
 
   QMZ_Dialog_FileID3Edit dialog;
   Check(dialog.SetFile(song.c_str()) == 1, "the song's tags are read");
@@ -180,6 +150,5 @@ int main(int argc, char** argv) {
   Check(restBefore == restAfter, "every other tag, picture, lyric and the audio stay as they were");
   Check(after.find("ffprobe:format:title\tTyped On Screen\n") != std::string::npos, "other programs read the new title");
   Check(plat::display::ChosenBackendName() == "sdl", "the SDL back end is in use");
-  std::printf("%s\n", g_failures ? "some checks failed" : "all checks held");
-  return g_failures ? 1 : 0;
+  return screendemo::Finish("tagedit_xvfb");
 }

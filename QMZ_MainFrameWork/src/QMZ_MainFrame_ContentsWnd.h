@@ -190,7 +190,7 @@ class QMZ_MainFrame_ContentsWnd : public CWnd, public QMZ_PlayRoadPane {
   HRESULT UpdateNowPlayingMark(QMZ::Media::QMZ_Media* media, int state) override;
   void RequeueFromPlayingRow();
   bool IsLibraryViewShown() override { return m_nView == 1; }
-  std::string GetSelectedFolderCaption() override { return {}; }
+  std::string GetSelectedFolderCaption() override;
   bool IsFolderShown() override { return GetShownPlaylistIndex() == 0; }
   int GetListRowCount() override;
   std::string GetListText(int row, int column) override;

@@ -37,6 +37,9 @@ int ChannelsOf(const std::string& channel_text);
 // "%02d:%02d" of the duration (view 0), the position (1), or what remains
 // (2; "00:00" below zero).
 std::string TimeText(int view, int position, int duration);
+// Row 1 of the lyrics view that heads the current lyric with the song: the
+// title, "/" and the artist; the title alone without an artist.
+std::string TitleArtistLine(const std::string& title, const std::string& artist);
 // The bit rate in kbit/s ("%d") and the sample rate in kHz with one decimal.
 std::string BitRateText(int bits_per_second);
 std::string SampleRateText(int hertz);

@@ -60,6 +60,13 @@ QMZ_TREEDLG* QMZ_MainFrame_ContentsWnd::FolderPanel() const {
   return m_pLeftPane ? m_pLeftPane->GetFolderPanel() : nullptr;
 }
 
+std::string QMZ_MainFrame_ContentsWnd::GetSelectedFolderCaption() {
+  QMZ_TREEDLG* folders = FolderPanel();
+  if (!folders || !folders->GetTree().m_hWnd) return {};
+  HTREEITEM node = folders->GetSelectedNode();
+  return node ? std::string(folders->GetTree().GetItemText(node)) : std::string();
+}
+
 void QMZ_MainFrame_ContentsWnd::CreateFolder() {
   QMZ_TREEDLG* folders = FolderPanel();
   if (!folders || folders->GetSelectedFolderPath().empty()) return;

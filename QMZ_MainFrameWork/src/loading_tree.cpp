@@ -160,7 +160,9 @@ void QMZ_LoadingTreeCtrl::StartAnimation() {
     std::unique_lock lock(m_Mutex);
     for (;;) {
       m_Cond.wait(lock, [this] { return m_bWoken || m_bStop; });
-      if (m_bStop) return;
+      // A wake that came before the stop is served first: the first Animate
+      // comes even when the fill is over before this thread first runs.
+      if (!m_bWoken) return;
       const bool timer = m_bTimerFired;
       m_bWoken = m_bTimerFired = false;
       lock.unlock();

@@ -28,6 +28,11 @@ bool QMZ_MainFrame::IsPlayCommand(UINT id) {
 }
 
 void QMZ_MainFrame::CreatePlayerBar() {
+  // The engine's own notices (its audio output set-up failing) are skinned
+  // message boxes, shown on the thread that makes the engine: this one.
+  QMZ_Player::SetMessageBoxHandler([](HWND owner, const char* text) {
+    QMZ::Controls::QMZ_MessageBox::Show(owner, text, "", 8001, 0);
+  });
   auto bar = std::make_unique<QMZ_PlayerWnd>(m_hWnd);
   bar->SetMainFrame(this, this);
   if (!bar->CreateBar(this, RECT{221, 0, 221 + QMZ_PlayerWnd::kWidth, QMZ_PlayerWnd::kHeight})) {
@@ -75,7 +80,11 @@ void QMZ_MainFrame::PlayMediaList(MediaItems& list, QMZ_Media* current) {
     case PlayKind::kNothing:
       return;
     case PlayKind::kAudio:
-      if (!m_pPlayerWnd) break;
+      // An engine without an audio output takes no items: they are released.
+      if (!IsPlayerAvailable()) {
+        plat::LogF(plat::LogLevel::Info, "main", "not played: the audio output could not be set up");
+        break;
+      }
       m_pPlayerWnd->SetPlaylist(list, current);
       list.clear();  // the engine owns the items now
       m_pPlayerWnd->Play();
@@ -96,7 +105,7 @@ void QMZ_MainFrame::PlayMediaList(MediaItems& list, QMZ_Media* current) {
 }
 
 void QMZ_MainFrame::SetNewMediaList(MediaItems& list, QMZ_Media* current) {
-  if (m_pPlayerWnd) {
+  if (IsPlayerAvailable()) {
     m_pPlayerWnd->SetNewPlaylist(list, current);
     list.clear();
     return;
@@ -183,11 +192,14 @@ bool QMZ_MainFrame::OnPlayCommand(UINT id) {
 }
 
 LRESULT QMZ_MainFrame::OnPlayError(WPARAM, LPARAM lp) {
-  // The Korean edition tells only about store songs, which need the store.
-  if (m_nEdition != 0) {
-    const std::string text =
-        lp ? QMZ_Player::PlayErrorText(lp) : QMZ::Controls::QMZ_MessageBox::QMZ_GetResString(6205);
-    QMZ::Controls::QMZ_MessageBox::Show(this, text.c_str(), "", 8001, 0);
+  // A text the engine asks for (its audio library's errors) shows in either
+  // edition, as the engine's own notice. Of other failures the Korean
+  // edition tells only about store songs, which need the store.
+  if (lp) {
+    QMZ::Controls::QMZ_MessageBox::Show(this, QMZ_Player::PlayErrorText(lp).c_str(), "", 8001, 0);
+  } else if (m_nEdition != 0) {
+    QMZ::Controls::QMZ_MessageBox::Show(this, QMZ::Controls::QMZ_MessageBox::QMZ_GetResString(6205).c_str(), "",
+                                        8001, 0);
   }
   return E_FAIL;
 }
@@ -195,7 +207,7 @@ LRESULT QMZ_MainFrame::OnPlayError(WPARAM, LPARAM lp) {
 LRESULT QMZ_MainFrame::OnPlayMedia(WPARAM wp, LPARAM lp) {
   auto* item = reinterpret_cast<QMZ_Media*>(wp);
   const unsigned id = static_cast<unsigned>(lp);
-  if (id == m_nLastPlayMediaId || !m_pPlayerWnd) {
+  if (id == m_nLastPlayMediaId || !IsPlayerAvailable()) {
     delete item;
     return 0;
   }

@@ -59,6 +59,10 @@ std::string TimeText(int view, int position, int duration) {
   return buf;
 }
 
+std::string TitleArtistLine(const std::string& title, const std::string& artist) {
+  return artist.empty() ? title : title + "/" + artist;
+}
+
 std::string BitRateText(int bps) {
   return std::to_string(bps / 1000);
 }

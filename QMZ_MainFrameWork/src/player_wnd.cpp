@@ -46,6 +46,14 @@ std::unique_ptr<QMZ_Media> CurrentItemCopy(QMZ_Player& player) {
   return std::unique_ptr<QMZ_Media>(current ? current->get_Clone(false, nullptr) : nullptr);
 }
 
+// The engine's current item as the wParam of the bar's now-playing notice:
+// the main window takes a non-zero one as a forced update (it reads the item
+// itself, under the engine's lock, and never through this pointer).
+WPARAM CurrentItemParam(QMZ_Player& player) {
+  QMZ_Player::Lock guard(player);
+  return reinterpret_cast<WPARAM>(player.GetCurrentMedia());
+}
+
 bool EqualNoCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -407,7 +415,7 @@ void QMZ_PlayerWnd::ShowItemTexts(QMZ_Media* item) {
 }
 
 void QMZ_PlayerWnd::IdleSteps(int state) {
-  if (m_pMainWnd) m_pMainWnd->SendMessage(WM_QMZ_NOWPLAYING_CHANGED, 0, state);
+  if (m_pMainWnd) m_pMainWnd->SendMessage(WM_QMZ_NOWPLAYING_CHANGED, CurrentItemParam(m_Player), state);
   m_nDisplayMode = 0;
   if (m_pHost && m_pHost->IsStoreViewActive())
     SetSongText({}, {});
@@ -503,7 +511,7 @@ LRESULT QMZ_PlayerWnd::OnPlayerState(WPARAM wp, LPARAM) {
   RepaintArea(kTimeArea);
   RepaintArea(kTextArea);
   RepaintArea(kInfoArea);
-  if (m_pMainWnd) m_pMainWnd->SendMessage(WM_QMZ_NOWPLAYING_CHANGED, 0, state);
+  if (m_pMainWnd) m_pMainWnd->SendMessage(WM_QMZ_NOWPLAYING_CHANGED, CurrentItemParam(m_Player), state);
   return 0;
 }
 

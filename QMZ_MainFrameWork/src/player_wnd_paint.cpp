@@ -113,8 +113,7 @@ void QMZ_PlayerWnd::PaintTexts(HDC dc) {
     DrawLine(dc, m_strTitle, row1, DT_LEFT, kTextColour);
     DrawLine(dc, m_strArtist, row2, DT_LEFT, kTextColour);
   } else if (m_nLyricsView == 0) {
-    const std::string head = m_strArtist.empty() ? m_strTitle : m_strTitle + " / " + m_strArtist;
-    DrawLine(dc, head, row1, DT_LEFT, kTextColour);
+    DrawLine(dc, TitleArtistLine(m_strTitle, m_strArtist), row1, DT_LEFT, kTextColour);
     DrawLine(dc, m_strLyric1, row2, DT_LEFT, kTextColour);
   } else if (m_nLyricsView == 1) {
     DrawLine(dc, m_strLyric1, row1, DT_LEFT, kTextColour);

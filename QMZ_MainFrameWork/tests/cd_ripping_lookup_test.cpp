@@ -236,7 +236,7 @@ TEST_F(LookupTest, DestroyedWhileTheServerIsSilent) {
   silent.stall_before_headers = true;
   Serve(silent, silent);
   ASSERT_TRUE(rip_->StartDiscLookup("E:\\"));
-  ASSERT_TRUE(PumpUntil([&] { return server_.RequestCount() > 0; }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return server_.RequestCount() > 0; }));
   const auto start = std::chrono::steady_clock::now();
   rip_.reset();
   const auto ms =

@@ -53,8 +53,7 @@ class RipTest : public ::testing::Test {
     for (int t : tracks) {
       const int before = owner_.Ends();
       ASSERT_EQ(rip_->RipTrack(t), 0) << "track " << t;
-      // Generous: the memory checker runs this ten times slower.
-      ASSERT_TRUE(PumpUntil([&] { return owner_.Ends() > before; }, 180000)) << "track " << t << " never ended";
+      ASSERT_TRUE(PumpUntil([&] { return owner_.Ends() > before; })) << "track " << t << " never ended";
     }
   }
 

@@ -67,17 +67,8 @@ int main(int argc, char** argv) {
   ::setenv("QMZ_CD_BACKEND", "image", 1);
   ::setenv("QMZ_CD_IMAGE", cue.c_str(), 1);
   ::setenv("QMZ_CD_FIRST_LETTER", "E", 1);
-  plat::display::DeclareInteractive();
-  XInitThreads();
-  Display* xd = XOpenDisplay(nullptr);
-  if (!xd) {
-    std::printf("FAILED: no X display\n");
-    return 1;
-  }
-  auto eng = plat::LoadResourceLibrary("QMZ_DllEng.dll");
-  Check(static_cast<bool>(eng), "the English resource library loads");
-  if (!eng) return 1;
-  plat::SetResourceHandle(*eng);
+  Display* xd = screendemo::StartSkinnedScreen();
+  if (!xd) return 1;
 
   // Each run starts from an empty library and no last view.
   plat::DeleteFile(QMZ::Library::UserDataFilePath()).ok();

@@ -3,6 +3,10 @@
 // media devices (MTP). Songs are MP3 files tagged by ffmpeg.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -563,8 +567,37 @@ TEST(LibraryPopup, Looks) {
   popup.DestroyWindow();
 }
 
+// A song on the player that cannot be copied until the test lets it: a
+// named pipe, whose opening waits for a writer. The rescan of a media
+// device copies each song before it reads it, so the walk stops there, with
+// the song's name shown, until Release (the copy then fails: the song is
+// not a file).
+class HeldSong {
+ public:
+  explicit HeldSong(std::string path) : path_(std::move(path)) {
+    EXPECT_TRUE(plat::CreateFolders(plat::Parent(path_)));
+    EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0) << path_;
+  }
+  // Lets the copy go on: opens the writing end once the copy waits for it
+  // (at most a minute), and closes it.
+  bool Release() {
+    if (released_) return true;
+    released_ = WaitFor([&] {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) return false;
+      ::close(fd);
+      return true;
+    }, 60000);
+    return released_;
+  }
+
+ private:
+  std::string path_;
+  bool released_ = false;
+};
+
 TEST_F(SyncTest, TheSkinnedPopupRunsTheWorkAndItsCancelStopsARescan) {
-  const Model& m = kModels[1];
+  const Model& m = kModels[3];
   Connect(m);
   // The popup the pane shows, without anyone answering it.
   QMZ::Main::UseSkinnedLibraryPopup();
@@ -577,31 +610,39 @@ TEST_F(SyncTest, TheSkinnedPopupRunsTheWorkAndItsCancelStopsARescan) {
   const std::string database = ReadAll(DatabaseOnPlayer(m));
   const std::string image(reinterpret_cast<const char*>(sync_->GetImage().Image()), sync_->GetImage().FileSize());
 
-  // A rescan cancelled with the popup's button as soon as it counts songs
-  // (waiting for one exact count could miss it on a busy machine, where the
-  // walk may move on before the popup repaints).
+  // The rescan is cancelled with the popup's button while it counts the
+  // held song; the popup stays until the worker, let go, closes it.
+  HeldSong held(plat::Join(storage_, "MORE/held.mp3"));
   std::atomic<bool> answered{false};
-  bool clicked = false, open_after_cancel = false;
+  bool shown = false, clicked = false, open_after_cancel = false, released = false;
   QMZ::Main::SetLibraryPopupRunner([&](HWND, QMZ_DeviceLibraryProgress& model) {
     INT_PTR rc;
     {
       ctltest::Answerer a(plat::GetCurrentThreadId(), [&](HWND dlg) {
-        if (WaitFor([&] { return !TextOf(dlg, QMZ_Device_B7Library_Dlg::kCountID).empty(); })) {
+        // The held song and the count with it (the walk cannot move on).
+        shown = WaitFor([&] {
+          return TextOf(dlg, QMZ_Device_B7Library_Dlg::kItemID) == "held.mp3" &&
+                 !TextOf(dlg, QMZ_Device_B7Library_Dlg::kCountID).empty();
+        }, 60000);
+        if (shown) {
           plat::input::Click(CentreOf(::GetDlgItem(dlg, QMZ_Device_B7Library_Dlg::kCancelID)));
           clicked = WaitFor([&] { return model.IsCancelled(); });
           open_after_cancel = ::IsWindowVisible(dlg);
         }
+        released = held.Release();
         answered = true;
       });
       QMZ_Device_B7Library_Dlg popup(model, nullptr);
       rc = popup.DoModal();
-      EXPECT_TRUE(WaitFor([&] { return answered.load(); }));
+      EXPECT_TRUE(WaitFor([&] { return answered.load(); }, 60000));
     }
     return rc;
   });
   EXPECT_EQ(sync_->Rebuild(), 1);
+  EXPECT_TRUE(shown) << "the popup names the held song";
   EXPECT_TRUE(clicked);
   EXPECT_TRUE(open_after_cancel) << "the popup waits for the worker";
+  EXPECT_TRUE(released);
   EXPECT_TRUE(SameText(image, std::string(reinterpret_cast<const char*>(sync_->GetImage().Image()),
                                           sync_->GetImage().FileSize())));
   EXPECT_TRUE(SameText(companion, ReadAll(CompanionOnPlayer(m))));

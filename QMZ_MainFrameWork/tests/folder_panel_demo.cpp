@@ -138,19 +138,8 @@ int main(int argc, char** argv) {
     std::printf("FAILED: the demo's tree of folders\n");
     return 1;
   }
-  plat::display::DeclareInteractive();
-  XInitThreads();
-  g_x = XOpenDisplay(nullptr);
-  if (!g_x) {
-    std::printf("FAILED: no X display\n");
-    return 1;
-  }
-  auto eng = plat::LoadResourceLibrary("QMZ_DllEng.dll");
-  if (!eng) {
-    std::printf("FAILED: the English resource library\n");
-    return 1;
-  }
-  plat::SetResourceHandle(*eng);
+  g_x = screendemo::StartSkinnedScreen();
+  if (!g_x) return 1;
 
   using namespace QMZ::Main;
   WNDCLASSEX wc{};

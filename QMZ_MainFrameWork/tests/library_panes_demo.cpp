@@ -34,17 +34,8 @@ void Pump(int ms) { screendemo::Pump(ms, AfxPreTranslateMessage); }
 int main(int argc, char** argv) {
   const std::string shot = argc > 1 ? argv[1] : "screenshot.png";
   const std::string songs = plat::Join(plat::Parent(shot).empty() ? std::string(".") : plat::Parent(shot), "songs");
-  plat::display::DeclareInteractive();
-  XInitThreads();
-  Display* xd = XOpenDisplay(nullptr);
-  if (!xd) {
-    std::printf("FAILED: no X display\n");
-    return 1;
-  }
-  auto eng = plat::LoadResourceLibrary("QMZ_DllEng.dll");
-  Check(static_cast<bool>(eng), "the English resource library loads");
-  if (!eng) return 1;
-  plat::SetResourceHandle(*eng);
+  Display* xd = screendemo::StartSkinnedScreen();
+  if (!xd) return 1;
 
   // Songs written by ffmpeg with their tags.
   plat::CreateFolders(songs).ok();

@@ -1054,6 +1054,23 @@ class ScriptedFolderUi : public QMZ_FolderOpUi {
   std::vector<std::string> asked, notices;
 };
 
+// The main window moves the now-playing mark on the pane's own notices only
+// while the same folder node stays selected: the pane names that node.
+TEST_F(LibraryPanes, TheSelectedFolderNodeIsNamedForTheNowPlayingMark) {
+  fs::create_directories(root_ / "home" / "Music");
+  Open();
+  QMZ_TREEDLG* folders = pane_->GetTreeTabMenuWnd().GetFolderPanel();
+  ASSERT_NE(folders, nullptr);
+  QMZ_ShellTreeCtrl& tree = folders->GetTree();
+  for (const char* name : {"Music", "Computer"}) {
+    HTREEITEM node = folders->FindFolderChild(tree.GetRootItem(), name);
+    ASSERT_TRUE(node) << name;
+    tree.SelectItem(node);
+    shelltest::Settle();
+    EXPECT_EQ(pane_->GetSelectedFolderCaption(), name);
+  }
+}
+
 TEST_F(LibraryPanes, FolderCutCopyPasteRenameAndAVirtualFolder) {
   fs::create_directories(root_ / "home" / "Music" / "Album");
   Open();

@@ -94,9 +94,27 @@ class MainWindow : public testing::Test {
     ::setenv("QMZ_DISPLAY", "headless", 1);
     static const std::string problem = maintest::LoadEnglishResources();
     ASSERT_EQ(problem, "");
-    if (const char* players = std::getenv("QMZ_DEVICE_FOLDER")) plat::CreateFolders(players).ok();
+    // The device layer's folder of players, one of this process's own: the
+    // cases run in parallel processes, and a player one of them plugs in
+    // would reach every other's window as a device notice. Set before the
+    // back end is first used (by the window).
+    struct OwnFolder {
+      std::string path;
+      ~OwnFolder() {
+        if (!path.empty()) (void)plat::DeleteFolderTree(path);
+      }
+    };
+    static const OwnFolder players = [] {
+      const char* shared = std::getenv("QMZ_DEVICE_FOLDER");
+      if (!shared || !*shared) return OwnFolder{};
+      const std::string own = plat::Join(shared, "process-" + std::to_string(::getpid()));
+      if (!plat::CreateFolders(own).ok() || ::setenv("QMZ_DEVICE_FOLDER", own.c_str(), 1) != 0) return OwnFolder{};
+      return OwnFolder{own};
+    }();
+    ASSERT_FALSE(players.path.empty());
     // The CD layer's image back end, a drive of this process's own (the
-    // cases run in parallel processes): no disc until a test puts one in.
+    // cases run in parallel processes): no disc until a test puts one in,
+    // so that the window's watch starts from an empty drive.
     static const std::string cd_image = [] {
       const std::string image = (std::filesystem::temp_directory_path() /
                                  ("qmz-shell-cd-" + std::to_string(::getpid())) / "disc.cue").string();
@@ -104,6 +122,8 @@ class MainWindow : public testing::Test {
       ::setenv("QMZ_CD_IMAGE", image.c_str(), 1);
       return image;
     }();
+    (void)plat::DeleteFile(cd_image);
+    ASSERT_FALSE(plat::FileExists(cd_image));
     // A data folder of this process's own: every case starts as a first
     // start (no library, no last view of another case).
     data_ = (std::filesystem::temp_directory_path() / ("qmz-shell-data-" + std::to_string(::getpid()))).string();
@@ -577,8 +597,6 @@ TEST_F(MainWindow, DiscsPutInAndTakenOutArriveAsVolumeNotices) {
   // The CD layer's image back end: the test's disc image is drive D.
   const char* image = std::getenv("QMZ_CD_IMAGE");
   ASSERT_TRUE(image);
-  (void)plat::DeleteFile(image);
-  shelltest::PumpUntil([] { return false; }, 700);  // the watch has seen no disc
   ASSERT_TRUE(plat::CreateFolders(plat::Parent(image)).ok());
   ASSERT_TRUE(plat::WriteFileAtomic(image, "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n").ok());
   EXPECT_TRUE(shelltest::PumpUntil([&] { return frame_.GetCdDrive() == "D:"; }, 5000)) << "a disc in D:";

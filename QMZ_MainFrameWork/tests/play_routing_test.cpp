@@ -8,7 +8,9 @@
 #include <cstdlib>
 
 #include "QMZ_Library/QMZ_Ini.h"
+#include "QMZ_Controls/QMZ_MessageBox.h"
 #include "QMZ_ImageView.h"
+#include "QMZ_Media/QMZ_MediaKinds.h"
 #include "QMZ_MainFrame.h"
 #include "QMZ_PlayRouting.h"
 #include "XPMenu.h"
@@ -50,6 +52,39 @@ struct Files {
 };
 
 QMZ_Media* Item(const std::string& path) { return QMZ_Media::Instance_FilePath(path.c_str(), nullptr); }
+
+// Notes the first line of every message box shown on this thread while it
+// lives, and answers the box.
+class BoxWatch {
+ public:
+  BoxWatch() {
+    Firsts().clear();
+    Last() = nullptr;
+    timer_ = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+      HWND h = FindWindow("#32770", nullptr);
+      if (!h || h == Last()) return;
+      auto* box = dynamic_cast<QMZ::Controls::QMZ_MessageBox*>(CWnd::FromHandle(h));
+      if (!box) return;
+      Last() = h;
+      Firsts().push_back(box->GetLines().empty() ? std::string() : box->GetLines()[0].str());
+      PostMessage(h, WM_COMMAND, IDOK, 0);
+    });
+  }
+  ~BoxWatch() { KillTimer(nullptr, timer_); }
+  static std::vector<std::string>& Firsts() {
+    static std::vector<std::string> firsts;
+    return firsts;
+  }
+
+ private:
+  static HWND& Last() {
+    static HWND last = nullptr;
+    return last;
+  }
+  UINT_PTR timer_ = 0;
+};
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 std::vector<std::string> Paths(const MediaItems& list) {
   std::vector<std::string> out;
@@ -181,6 +216,23 @@ TEST_F(MainPlayRoad, AudioListReachesTheEngineAndIsMarkedAsPlaying) {
   EXPECT_TRUE(frame_.IsPlayFromTop());
 }
 
+// The bar's notices name the playing item, which the window takes as a
+// forced update: the mark follows the songs whatever folder node is selected.
+TEST_F(MainPlayRoad, TheBarsNoticesMoveTheMarkWhicheverFolderIsSelected) {
+  bartest::TempDir dir;
+  const std::string songs[2] = {dir.Path("first.mp3"), dir.Path("second.mp3")};
+  for (const std::string& s : songs) ASSERT_EQ(bartest::WriteSong(s, 3.0, {{"title", "Song"}}), "");
+  pane_.folder_caption = "Music";
+  MediaItems list{Item(songs[0]), Item(songs[1])};
+  frame_.PlayMediaList(list, nullptr);
+  ASSERT_TRUE(bartest::PumpUntil([&] { return !pane_.marks.empty() && pane_.marks.back().first == songs[0]; }));
+  EXPECT_EQ(pane_.marks.back().second, QMZ::Player::QMZP_PLAYSTATE_PLAYING);
+  frame_.SendMessage(WM_COMMAND, 12030);
+  ASSERT_TRUE(bartest::PumpUntil([&] {
+    return pane_.marks.back().first == songs[1] && pane_.marks.back().second == QMZ::Player::QMZP_PLAYSTATE_PLAYING;
+  }));
+}
+
 TEST_F(MainPlayRoad, AStoreSongMessageWithTheSameIdPlaysOnce) {
   Files f;
   frame_.SendMessage(WM_QMZ_PLAY_MEDIA, reinterpret_cast<WPARAM>(Item(f.mp3[0])), 77);
@@ -254,6 +306,47 @@ TEST_F(MainPlayRoad, PicturesOpenTheImageViewerInTheKoreanEdition) {
   korean.DestroyWindow();
 }
 
+// What the window tells of a song that cannot be played, by edition: the
+// audio library's own errors in both, a plain failure only in the
+// international edition (the Korean one tells only of store songs).
+TEST_F(MainPlayRoad, PlayErrorBoxesByEdition) {
+  using QMZ::Controls::QMZ_MessageBox;
+  struct Case {
+    const char* what;
+    int edition;
+    LPARAM text_id;
+    std::string box;  // its first line; empty: no box
+  } const cases[] = {
+      {"international, a file that cannot be opened", 1, 0, QMZ_MessageBox::QMZ_GetResString(6205)},
+      {"international, the WMA decoder missing", 1, 6200, FirstLine(QMZ::Player::QMZ_Player::PlayErrorText(6200))},
+      {"Korean, a library file that cannot be opened", 0, 0, ""},
+      {"Korean, the WMA decoder missing", 0, 6200, FirstLine(QMZ::Player::QMZ_Player::PlayErrorText(6200))},
+  };
+  ASSERT_FALSE(cases[1].box.empty());
+  QMZ_MainFrame korean;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QMZ_MainFrame* frame = &frame_;
+    if (c.edition == 0) {
+      if (frame_.m_hWnd) {
+        frame_.SetPlayRoadPane(nullptr);
+        frame_.DestroyWindow();
+        ASSERT_TRUE(korean.CreateMainWindow(0));
+      }
+      frame = &korean;
+    }
+    BoxWatch watch;
+    EXPECT_EQ(frame->SendMessage(WM_QMZ_PLAY_ERROR, 0, c.text_id), E_FAIL);
+    if (c.box.empty()) {
+      EXPECT_TRUE(BoxWatch::Firsts().empty());
+    } else {
+      ASSERT_EQ(BoxWatch::Firsts().size(), 1u);
+      EXPECT_EQ(BoxWatch::Firsts()[0], c.box);
+    }
+  }
+  korean.DestroyWindow();
+}
+
 TEST_F(MainPlayRoad, SelectedSongTextsShowWhileNothingPlays) {
   pane_.rows = {{{2, "Chosen"}, {3, "Singer"}}};
   pane_.selected = -1;
@@ -265,6 +358,52 @@ TEST_F(MainPlayRoad, SelectedSongTextsShowWhileNothingPlays) {
   EXPECT_EQ(frame_.GetPlayerWnd()->GetArtistText(), "Singer");
   // The now-playing notice without an item answers E_FAIL.
   EXPECT_EQ(frame_.SendMessage(WM_QMZ_NOWPLAYING_CHANGED, 1, 0), E_FAIL);
+}
+
+// Without an audio output the engine did not start: it says so, and takes
+// no items: every list and store song handed to the window is released.
+int g_released = 0;
+struct CountedSong : QMZ::Media::QMZ_MediaMP3 {
+  using QMZ::Media::QMZ_MediaMP3::QMZ_MediaMP3;
+  ~CountedSong() override { ++g_released; }
+};
+
+TEST(PlayRoadWithoutAudio, ItemsHandedToTheWindowAreReleased) {
+  ::setenv("QMZ_AUDIO_DRIVER", "no-such-driver", 1);
+  const std::string own = plat::Join(plat::ConfigFolder(), "case-" + std::to_string(::getpid()));
+  ::setenv("QMZ_CONFIG_DIR", own.c_str(), 1);
+  if (const char* players = std::getenv("QMZ_DEVICE_FOLDER")) plat::CreateFolders(players).ok();
+  ASSERT_EQ(maintest::LoadEnglishResources(), "");
+  bartest::TempDir dir;
+  const std::string song = dir.Path("song.mp3");
+  ASSERT_EQ(bartest::WriteSong(song, 1.0, {{"title", "Song"}}), "");
+  XPMenu::InstallHook();
+  {
+    QMZ_MainFrame frame;
+    {
+      // The engine tells that it has no audio output.
+      BoxWatch watch;
+      ASSERT_TRUE(frame.CreateMainWindow(1));
+      ASSERT_EQ(BoxWatch::Firsts().size(), 1u);
+      EXPECT_EQ(BoxWatch::Firsts()[0], QMZ::Controls::QMZ_MessageBox::QMZ_GetResString(6208));
+    }
+    ASSERT_TRUE(frame.GetPlayerWnd());
+    ASSERT_FALSE(frame.IsPlayerAvailable());
+    auto make = [&] { return new CountedSong(song.c_str(), true); };
+    g_released = 0;
+    MediaItems played{make(), make()};
+    frame.PlayMediaList(played, nullptr);
+    EXPECT_TRUE(played.empty());
+    MediaItems queued{make()};
+    frame.SetNewMediaList(queued, nullptr);
+    EXPECT_TRUE(queued.empty());
+    frame.SendMessage(WM_QMZ_PLAY_MEDIA, reinterpret_cast<WPARAM>(make()), 5);
+    EXPECT_EQ(g_released, 4);
+    EXPECT_EQ(frame.GetPlayState(), 0);
+    frame.DestroyWindow();
+  }
+  XPMenu::RemoveHook();
+  ::unsetenv("QMZ_AUDIO_DRIVER");
 }
 
 }  // namespace

@@ -35,6 +35,18 @@ std::unique_ptr<QMZ_Media> ReadItem(const std::string& path) {
   return std::unique_ptr<QMZ_Media>(QMZ_Media::Instance(path.c_str(), true, nullptr));
 }
 
+// Waits until every bar and peak of the spectrum is down (a paused song).
+bool SpectrumComesToRest(QMZ::Player::QMZ_Spectrum& spectrum) {
+  return bartest::PumpUntil([&] {
+    QMZ::Player::QMZ_Spectrum::Lock lock(spectrum);
+    for (long v : spectrum.GetBars())
+      if (v > 0) return false;
+    for (long v : spectrum.GetPeaks())
+      if (v > 0) return false;
+    return true;
+  }, 10000);
+}
+
 TEST_F(PlayerBar, DisplayTextsOfTaggedAndUntaggedSongs) {
   bartest::TempDir dir;
   struct Case {
@@ -58,6 +70,13 @@ TEST_F(PlayerBar, DisplayTextsOfTaggedAndUntaggedSongs) {
     EXPECT_EQ(t.title, c.title);
     EXPECT_EQ(t.artist, c.artist);
   }
+  // Lyrics view 0 heads the lyric with the song.
+  struct Head {
+    const char* title;
+    const char* artist;
+    const char* line;
+  } const heads[] = {{"Blue Train", "Kim", "Blue Train/Kim"}, {"Blue Train", "", "Blue Train"}};
+  for (const Head& h : heads) EXPECT_EQ(TitleArtistLine(h.title, h.artist), h.line) << h.title << "|" << h.artist;
   EXPECT_EQ(BareFileName("C:\\Music\\Song.Name.mp3"), "Song.Name");
   EXPECT_EQ(BareFileName("/home/u/x"), "x");
 }
@@ -249,6 +268,13 @@ TEST_F(PlayerBar, PlayingATaggedSongShowsItsTextsFormatAndTime) {
   EXPECT_EQ(bar->GetPositionSlider().GetRangeMax(), 6);
   ASSERT_FALSE(bar.host.Of(11425).empty());
   EXPECT_EQ(bar.host.Of(11425).back().lp, QMZP_PLAYSTATE_PLAYING);
+  // The notice names the playing item, which the main window takes as a
+  // forced update of the now-playing mark.
+  {
+    QMZ::Player::QMZ_Player::Lock lock(bar->GetPlayer());
+    EXPECT_NE(bar.host.Of(11425).back().wp, 0u);
+    EXPECT_EQ(bar.host.Of(11425).back().wp, reinterpret_cast<WPARAM>(bar->GetPlayer().GetCurrentMedia()));
+  }
   EXPECT_EQ(bar.host.button_states.back(), QMZP_PLAYSTATE_PLAYING);
   // The spectrum moves while the song plays.
   auto* spectrum = bar->GetSpectrum();
@@ -265,14 +291,7 @@ TEST_F(PlayerBar, PlayingATaggedSongShowsItsTextsFormatAndTime) {
   bar->SendMessage(QMZ::Player::WM_QMZ_PLAYER_POSITION, 0, 0);
   EXPECT_EQ(bar->GetPositionSeconds(), 2);
   // Still: every bar and peak down.
-  ASSERT_TRUE(bartest::PumpUntil([&] {
-    QMZ::Player::QMZ_Spectrum::Lock lock(*spectrum);
-    for (long v : spectrum->GetBars())
-      if (v > 0) return false;
-    for (long v : spectrum->GetPeaks())
-      if (v > 0) return false;
-    return true;
-  }, 10000));
+  ASSERT_TRUE(SpectrumComesToRest(*spectrum));
   shelltest::Settle();
   const char* names[3] = {"player_bar_total", "player_bar_elapsed", "player_bar_remaining"};
   // A double click in the time area cycles 1 -> 2 -> 0 -> 1.
@@ -316,6 +335,12 @@ TEST_F(PlayerBar, SynchronisedLyricsFollowThePositionAndSplitInViewTwo) {
   // The text area's double click cycles the lyrics view 2 -> 0 -> 1.
   bar->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(200, 45));
   EXPECT_EQ(bar->GetLyricsView(), 0);
+  // View 0: "title/artist" over the current lyric, drawn once the spectrum
+  // is still.
+  auto* spectrum = bar->GetSpectrum();
+  ASSERT_TRUE(SpectrumComesToRest(*spectrum));
+  shelltest::Settle();
+  shelltest::ExpectLooksLike(bar.host.m_hWnd, "player_bar_lyrics_head");
   bar->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(200, 45));
   EXPECT_EQ(bar->GetLyricsView(), 1);
   // Pausing and resuming keeps the lyrics (no new track).

@@ -40,19 +40,8 @@ int PixelsOtherThan(const XScreenShot& s, RECT r, COLORREF c) {
 int main(int argc, char** argv) {
   const std::string shot = argc > 1 ? argv[1] : "screenshot.png";
   const std::string base = shot.substr(0, shot.rfind('.'));
-  plat::display::DeclareInteractive();
-  XInitThreads();
-  Display* xd = XOpenDisplay(nullptr);
-  if (!xd) {
-    std::printf("FAILED: no X display\n");
-    return 1;
-  }
-  auto eng = plat::LoadResourceLibrary("QMZ_DllEng.dll");
-  if (!eng) {
-    std::printf("FAILED: the English resource library\n");
-    return 1;
-  }
-  plat::SetResourceHandle(*eng);
+  Display* xd = screendemo::StartSkinnedScreen();
+  if (!xd) return 1;
   const std::filesystem::path dir = std::filesystem::path(base).parent_path() / "media";
   std::filesystem::create_directories(dir);
   const std::string song = (dir / "evening.mp3").string();

@@ -55,7 +55,12 @@ class Owner : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 
-inline bool PumpUntil(const std::function<bool()>& done, DWORD ms = 20000) {
+// What the tests wait for (a track's end, a look-up's state) comes in
+// seconds; the bound only ends a wait that would never end. It is generous:
+// the memory checker on a busy machine runs this fifty times slower.
+constexpr DWORD kEventBoundMs = 180000;
+
+inline bool PumpUntil(const std::function<bool()>& done, DWORD ms = kEventBoundMs) {
   const std::uint64_t end = plat::GetTickCount64() + ms;
   MSG m;
   for (;;) {

@@ -58,9 +58,12 @@ double StartOnce(const std::string& root) {
   std::vector<std::string> envs;
   for (char** e = environ; *e; ++e) {
     const std::string kv = *e;
-    if (kv.rfind("QMZ_", 0) != 0 && kv.rfind("DISPLAY=", 0) != 0) envs.push_back(kv);
+    if (kv.rfind("QMZ_", 0) != 0 && kv.rfind("DISPLAY=", 0) != 0 && kv.rfind("SDL_AUDIODRIVER=", 0) != 0)
+      envs.push_back(kv);
   }
-  for (const char* kv : {"QMZ_DISPLAY=headless", "QMZ_LOG=info"}) envs.push_back(kv);
+  // SDL's dummy audio output: without one the program stops at start to say
+  // that nothing can be played.
+  for (const char* kv : {"QMZ_DISPLAY=headless", "QMZ_LOG=info", "SDL_AUDIODRIVER=dummy"}) envs.push_back(kv);
   envs.push_back("QMZ_DATA_DIR=" + root + "/data");
   envs.push_back("QMZ_CONFIG_DIR=" + root + "/config");
   envs.push_back("QMZ_STATE_DIR=" + root + "/state");

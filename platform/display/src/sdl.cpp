@@ -124,6 +124,11 @@ class Sdl final : public Backend {
         LogF(LogLevel::Warn, "display", "cannot make an SDL window: %s", SDL_GetError());
         return;
       }
+      // SDL may put a new X window under the SDL window when it first makes
+      // the window's surface, at the place the window was made at: made now,
+      // before the window is moved, shown or shaped, so that no later move
+      // is undone by it.
+      (void)SDL_GetWindowSurface(s.window);
       s.shaped = false;
       s.state = SurfaceState{};
       s.state.visible = false;

@@ -89,13 +89,8 @@ void Expect(const Shot& s, int x, int y, COLORREF want, const char* what) {
 
 int main(int argc, char** argv) {
   std::string shot = argc > 1 ? argv[1] : "screenshot.png";
-  plat::display::DeclareInteractive();
-  XInitThreads();
-  Display* xd = XOpenDisplay(nullptr);
-  if (!xd) {
-    std::printf("FAILED: no X display\n");
-    return 1;
-  }
+  Display* xd = screendemo::OpenScreen();
+  if (!xd) return 1;
   WNDCLASSEX wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = SkinProc;

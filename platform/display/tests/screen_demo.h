@@ -1,13 +1,17 @@
 // What the programs that show windows on a real screen (under Xvfb) share:
-// failed checks printed and counted (the program's exit status), colours in
-// hex, a message pump for a while, pixel checks on a screenshot and input
-// sent through the X server. Include after the window layer's headers: it
-// brings in Xlib, whose macros clash with some of our names.
+// their start (the X display, the English resource library), failed checks
+// printed and counted (the program's exit status), waits for a condition,
+// colours in hex, a message pump for a while, pixel checks on a screenshot
+// and input sent through the X server. Include after the window layer's headers: it brings in Xlib,
+// whose macros clash with some of our names.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include "plat/display.h"
+#include "plat/resource.h"
 #include "plat/window.h"
 #include "x_screen_shot.h"
 #include <X11/extensions/XTest.h>
@@ -23,10 +27,54 @@ inline void Check(bool ok, const std::string& what) {
   }
 }
 
+// Tells the display layer that a user is there and makes Xlib safe for the
+// program's threads (the screenshots and clicks come from a second one).
+inline void PrepareScreen() {
+  plat::display::DeclareInteractive();
+  XInitThreads();
+}
+
+// PrepareScreen, then the X display for screenshots and input; nullptr (a
+// failed check) when there is none.
+inline Display* OpenScreen() {
+  PrepareScreen();
+  Display* d = XOpenDisplay(nullptr);
+  Check(d != nullptr, "no X display");
+  return d;
+}
+
+// Makes the English resource library (the skins, templates and texts) the
+// resource source, and answers it; nullptr (a failed check) when it does not
+// load.
+inline HINSTANCE UseEnglishResources() {
+  auto eng = plat::LoadResourceLibrary("QMZ_DllEng.dll");
+  Check(eng.ok(), "the English resource library loads");
+  if (!eng.ok()) return nullptr;
+  plat::SetResourceHandle(*eng);
+  return *eng;
+}
+
+// The start of a program that shows skinned windows: OpenScreen and
+// UseEnglishResources; nullptr when either failed.
+inline Display* StartSkinnedScreen() {
+  Display* d = OpenScreen();
+  return d && UseEnglishResources() ? d : nullptr;
+}
+
 // The program's end: a line when every check held, and its exit status.
 inline int Finish(const char* program) {
   if (g_failures == 0) std::printf("%s: all checks passed\n", program);
   return g_failures == 0 ? 0 : 1;
+}
+
+// Polls pred every 10 ms until it holds or ms pass; whether it held.
+inline bool WaitFor(const std::function<bool()>& pred, unsigned ms = 10000) {
+  const std::uint64_t end = plat::GetTickCount64() + ms;
+  while (plat::GetTickCount64() < end) {
+    if (pred()) return true;
+    plat::Sleep(10);
+  }
+  return pred();
 }
 
 inline std::string Hex(COLORREF c) {

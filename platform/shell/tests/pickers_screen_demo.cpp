@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 #include "plat/commdlg.h"
 #include "plat/display.h"
 #include "plat/file.h"
@@ -50,10 +51,19 @@ POINT OnScreen(HWND w, int x, int y) {
   return p;
 }
 
-// Watches a picker from another thread: waits for it, lets it paint,
-// takes the screenshot, runs the checks and clicks Cancel through X.
+// A pixel the painted picker shows.
+struct Pixel {
+  POINT at;
+  COLORREF want;
+  std::string what;
+};
+
+// Watches a picker from another thread: waits for it and for the screen to
+// show the pixels it is expected to paint (at most 20 s), takes the
+// screenshot, runs the checks and clicks Cancel through X.
 void Watch(const char* title, int id, const std::string& png,
-           const std::function<void(HWND, const XScreenShot&)>& checks) {
+           const std::function<std::vector<Pixel>(HWND)>& pixels,
+           const std::function<void(HWND)>& checks) {
   Display* d = XOpenDisplay(nullptr);
   HWND dlg = WaitForWindow(title, id);
   Check(dlg != nullptr, std::string("the picker \"") + title + "\" shows");
@@ -62,11 +72,19 @@ void Watch(const char* title, int id, const std::string& png,
     if (d) XCloseDisplay(d);
     return;
   }
-  plat::Sleep(800);
+  const std::vector<Pixel> painted = pixels(dlg);
   XScreenShot s;
-  s.Grab(d);
+  const std::uint64_t end = plat::GetTickCount64() + 20000;
+  for (;;) {
+    s.Grab(d);
+    bool all = true;
+    for (const Pixel& p : painted) all = all && s.At(p.at.x, p.at.y) == p.want;
+    if (all || plat::GetTickCount64() > end) break;
+    plat::Sleep(20);
+  }
   s.Save(png);
-  checks(dlg, s);
+  for (const Pixel& p : painted) Expect(s, p.at, p.want, p.what);
+  checks(dlg);
   RECT cr{};
   HWND cancel = GetDlgItem(dlg, IDCANCEL);
   GetClientRect(cancel, &cr);
@@ -80,8 +98,7 @@ void Watch(const char* title, int id, const std::string& png,
 int main(int argc, char** argv) {
   std::string shot = argc > 1 ? argv[1] : "screenshot.png";
   std::string base = shot.substr(0, shot.rfind('.'));
-  plat::display::DeclareInteractive();
-  XInitThreads();
+  screendemo::PrepareScreen();
   // The tree: a home folder with a desktop, music with an album and songs.
   auto made = plat::UniqueTempFolder("pickers");
   if (!made) {
@@ -95,24 +112,28 @@ int main(int argc, char** argv) {
     (void)plat::WriteFileAtomic(plat::Join(music, f), "x");
   ::setenv("HOME", home.c_str(), 1);
   ::unsetenv("XDG_CONFIG_HOME");
-  auto lib = plat::LoadResourceLibrary("QMZ_DllEng.dll");
-  Check(lib.ok(), "the resource library loads");
-  if (lib.ok()) plat::SetResourceHandle(*lib);
+  screendemo::UseEnglishResources();
 
   // The open picker in the music folder, songs only.
   std::thread open_hand([&] {
-    Watch("Add songs", 1120, base + "-open.png", [&](HWND dlg, const XScreenShot& s) {
-      Check(DisplayBackendName() == "sdl", "the SDL back end is in use (got " + DisplayBackendName() + ")");
-      HWND list = GetDlgItem(dlg, 1120);
-      Check(SendMessage(list, LVM_GETITEMCOUNT, 0, 0) == 4, "Albums, Live and the two songs are listed");
-      RECT icon{};
-      icon.left = LVIR_ICON;
-      SendMessage(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&icon));
-      Expect(s, OnScreen(list, icon.left + 8, icon.top + 9), RGB(0xF2, 0xC7, 0x5C), "the first folder's icon");
-      RECT face{};
-      GetClientRect(dlg, &face);
-      Expect(s, OnScreen(dlg, 3, face.bottom - 3), GetSysColor(COLOR_3DFACE), "the picker's face");
-    });
+    Watch(
+        "Add songs", 1120, base + "-open.png",
+        [&](HWND dlg) {
+          HWND list = GetDlgItem(dlg, 1120);
+          RECT icon{};
+          icon.left = LVIR_ICON;
+          SendMessage(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&icon));
+          RECT face{};
+          GetClientRect(dlg, &face);
+          return std::vector<Pixel>{
+              {OnScreen(list, icon.left + 8, icon.top + 9), RGB(0xF2, 0xC7, 0x5C), "the first folder's icon"},
+              {OnScreen(dlg, 3, face.bottom - 3), GetSysColor(COLOR_3DFACE), "the picker's face"}};
+        },
+        [&](HWND dlg) {
+          Check(DisplayBackendName() == "sdl", "the SDL back end is in use (got " + DisplayBackendName() + ")");
+          Check(SendMessage(GetDlgItem(dlg, 1120), LVM_GETITEMCOUNT, 0, 0) == 4,
+                "Albums, Live and the two songs are listed");
+        });
   });
   char buf[4096] = {};
   OPENFILENAME ofn{};
@@ -129,14 +150,19 @@ int main(int argc, char** argv) {
 
   // The folder browser with its edit, status text and new-folder button.
   std::thread folder_hand([&] {
-    Watch("Browse For Folder", 14147, base + "-folder.png", [&](HWND dlg, const XScreenShot& s) {
-      HWND edit = GetDlgItem(dlg, 14149);
-      Check(GetWindowTextString(edit) == "Music", "Music is selected: " + GetWindowTextString(edit));
-      HWND tree = GetDlgItem(dlg, 14147);
-      RECT tr{};
-      GetClientRect(tree, &tr);
-      Expect(s, OnScreen(tree, tr.right - 4, tr.bottom - 4), GetSysColor(COLOR_WINDOW), "the tree's inside");
-    });
+    Watch(
+        "Browse For Folder", 14147, base + "-folder.png",
+        [&](HWND dlg) {
+          HWND tree = GetDlgItem(dlg, 14147);
+          RECT tr{};
+          GetClientRect(tree, &tr);
+          return std::vector<Pixel>{
+              {OnScreen(tree, tr.right - 4, tr.bottom - 4), GetSysColor(COLOR_WINDOW), "the tree's inside"}};
+        },
+        [&](HWND dlg) {
+          HWND edit = GetDlgItem(dlg, 14149);
+          Check(GetWindowTextString(edit) == "Music", "Music is selected: " + GetWindowTextString(edit));
+        });
   });
   BROWSEINFO bi{};
   char name[260] = {};

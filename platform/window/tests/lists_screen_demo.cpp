@@ -59,13 +59,8 @@ RECT LabelRect(HWND tree, HTREEITEM item) {
 int main(int argc, char** argv) {
   std::string shot = argc > 1 ? argv[1] : "screenshot.png";
   std::string base = shot.substr(0, shot.rfind('.'));
-  plat::display::DeclareInteractive();
-  XInitThreads();
-  Display* xd = XOpenDisplay(nullptr);
-  if (!xd) {
-    std::printf("FAILED: no X display\n");
-    return 1;
-  }
+  Display* xd = screendemo::OpenScreen();
+  if (!xd) return 1;
   HWND dlg = listsdemo::Create(kX, kY);
   Check(dlg != nullptr, "the dialog was made from its template");
   if (!dlg) return 1;
