@@ -126,9 +126,15 @@ unsigned QMZ_Dialog_CommonProgress::ThreadProgressDialogFunction(void* p) {
       // WM_CLOSE while its cancel button is disabled).
       dialog->m_bCancelEnabled = 1;
       close = dialog->m_bAutoClose == 1;
+      // Ended before the button shows Close: a press of it ends the dialog
+      // from the moment it can be seen. The dialog object outlives the
+      // rest of this function (the dialog's end joins this thread).
+      dialog->m_nResult = result;
+      dialog->m_bWorkerEnded = true;
     }
     dialog->Update();
     if (HWND target = dialog->m_hPostTarget.load(); close && target) ::PostMessage(target, WM_CLOSE, 0, 0);
+    return result;
   }
   std::lock_guard lock(dialog->m_csLock);
   dialog->m_nResult = result;

@@ -98,8 +98,10 @@ unsigned QMZ_Manager::ShowPlaylist_UpdateFunc(QMZ_Dialog_CommonProgress* dialog)
   dialog->SetProgressMax(static_cast<int>(n));
   dialog->Update();
 
-  // Reads run on a few threads; each takes the next entry in order. The
-  // dialog is told about the newest finished entry every 50 ms or so.
+  // Reads run on a few threads; each takes the next entry in order, unless
+  // the user has cancelled (no read starts after the cancel, whenever this
+  // thread next looks). The dialog is told about the newest finished entry
+  // every 50 ms or so.
   std::atomic<unsigned> next{0};
   std::atomic<unsigned> finished{0};
   std::atomic<unsigned> latest{0};
@@ -109,7 +111,7 @@ unsigned QMZ_Manager::ShowPlaylist_UpdateFunc(QMZ_Dialog_CommonProgress* dialog)
   std::exception_ptr failure;  // the first read that threw; the job fails with it
   auto reader = [&] {
     for (;;) {
-      if (stop) return;
+      if (stop || dialog->IsTerminated()) return;
       const unsigned i = next.fetch_add(1);
       if (i >= n) return;
       try {

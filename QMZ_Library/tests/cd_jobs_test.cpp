@@ -246,7 +246,6 @@ using QMZ::Dialog::QMZ_Dialog_CommonProgress;
 using dlgtest::Res;
 using dlgtest::WaitFor;
 
-using dlgtest::Press;
 using dlgtest::Text;
 using dlgtest::User;
 
@@ -339,13 +338,11 @@ TEST_F(CdManagerJobs, ACancelledAddChangesNothing) {
   {
     User user([&](HWND dlg) {
       WaitFor([&] { return asked.load(); }, 20000);
-      ::SetFocus(::GetDlgItem(dlg, IDCANCEL));
-      Press(VK_ESCAPE);
-      plat::Sleep(150);
+      EXPECT_TRUE(dlgtest::Cancel(dlg));
       released = true;
       WaitFor([&] { return Text(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE) == Res(5257); }, 20000);
       closing = Text(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE);
-      Press(VK_ESCAPE);
+      EXPECT_TRUE(dlgtest::CloseAfterCancel(dlg));
     });
     result = manager_.ShowPlaylist_AddCDRom(nullptr, p, "E:\\", 1);
   }

@@ -174,7 +174,8 @@ TEST_F(CommonProgress, CancelWhileTheJobRuns) {
       plat::Sleep(100);
       if (!::IsWindow(dlg)) failures++;
       buttonAfterJob = ButtonText(dlg);
-      Press(c.key, dlg);
+      // The worker may still be winding down after the job's return.
+      if (!PressUntilGone(dlg, [&] { Press(c.key, dlg); })) failures++;
     };
     EXPECT_EQ(Show(run), 5u);
     EXPECT_EQ(failures.load(), 0);

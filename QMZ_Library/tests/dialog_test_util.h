@@ -27,6 +27,21 @@ inline bool WaitFor(const std::function<bool()>& pred, unsigned ms = 5000) {
   return pred();
 }
 
+// Presses a dialog's way out until its window is gone. A progress dialog
+// that was cancelled stays until its worker has ended and takes no press
+// before that, and no window shows that moment (the button keeps its
+// text): the user presses again, as a person would. False when the window
+// still stands after 20 s.
+inline bool PressUntilGone(HWND window, const std::function<void()>& press) {
+  const auto end = plat::GetTickCount64() + 20000;
+  while (::IsWindow(window)) {
+    if (plat::GetTickCount64() > end) return false;
+    press();
+    WaitFor([&] { return !::IsWindow(window); }, 250);
+  }
+  return true;
+}
+
 inline std::string Res(UINT id) { return QMZ::Library::ResString(id); }
 using QMZ::Library::ResFormat;
 

@@ -56,7 +56,6 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-using dlgtest::Press;
 using dlgtest::ProgressWindow;
 using dlgtest::Text;
 using dlgtest::User;
@@ -210,15 +209,13 @@ TEST_F(LibraryJobs, ACancelledOrFailedAddChangesNothing) {
     {
       User user([&](HWND dlg) {
         if (c.how == kCancel) {
-          WaitFor([&] { return reached.load(); });
-          ::SetFocus(::GetDlgItem(dlg, IDCANCEL));
-          Press(VK_ESCAPE);
-          plat::Sleep(150);
+          WaitFor([&] { return reached.load(); }, 20000);
+          EXPECT_TRUE(dlgtest::Cancel(dlg));
           released = true;
           // The job sees the cancel; the dialog stays with its closing texts.
-          WaitFor([&] { return Text(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE) == Res(5257); });
+          WaitFor([&] { return Text(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE) == Res(5257); }, 20000);
           closing.message = Text(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE);
-          Press(VK_ESCAPE);
+          EXPECT_TRUE(dlgtest::CloseAfterCancel(dlg));
         } else {
           closing.Closer()(dlg);
         }
@@ -294,15 +291,14 @@ TEST_F(LibraryJobs, ACancelledRefreshKeepsTheReadsDoneBeforeIt) {
   ClosingTexts closing;
   {
     User user([&](HWND dlg) {
-      WaitFor([&] { return reached.load(); });
+      WaitFor([&] { return reached.load(); }, 20000);
       plat::Sleep(100);  // the reads before step 3 end
-      ::SetFocus(::GetDlgItem(dlg, IDCANCEL));
-      Press(VK_ESCAPE);
-      plat::Sleep(150);
+      EXPECT_TRUE(dlgtest::Cancel(dlg));
       released = true;
-      WaitFor([&] { return Text(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE).find("10") != std::string::npos; });
+      WaitFor([&] { return Text(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE).find("10") != std::string::npos; },
+              20000);
       closing.message = Text(dlg, QMZ_Dialog_CommonProgress::IDC_MESSAGE);
-      Press(VK_ESCAPE);
+      EXPECT_TRUE(dlgtest::CloseAfterCancel(dlg));
     });
     m.ShowPlaylist_Update(nullptr, p);
   }
@@ -396,13 +392,11 @@ TEST_F(LibraryJobs, TheCDExchange) {
     {
       User user([&](HWND dlg) {
         if (!c.userCancels) return;
-        WaitFor([&] { return owner.stepsTaken.load() >= 2; });
-        ::SetFocus(::GetDlgItem(dlg, IDCANCEL));
-        Press(VK_ESCAPE);
-        // The dialog's worker left its wait; the button closes it now.
-        WaitFor([&] { return !::IsWindow(dlg) || owner.sawCancel.load(); });
-        plat::Sleep(100);
-        if (::IsWindow(dlg)) Press(VK_ESCAPE);
+        WaitFor([&] { return owner.stepsTaken.load() >= 2; }, 20000);
+        EXPECT_TRUE(dlgtest::Cancel(dlg));
+        // The dialog's worker leaves its wait; the button closes it then.
+        WaitFor([&] { return !::IsWindow(dlg) || owner.sawCancel.load(); }, 20000);
+        EXPECT_TRUE(dlgtest::CloseAfterCancel(dlg));
       });
       m.ShowPlaylist_CDFiles(CWnd::FromHandle(owner.hwnd), &owner.done, 4025, 100, owner.total, 1);
     }

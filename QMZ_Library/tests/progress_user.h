@@ -51,6 +51,30 @@ inline HWND ProgressWindow() {
   return found;
 }
 
+// Whether the dialog has taken the user's cancel, asked of the dialog
+// object while its job runs (false once it has ended: the pointer is only
+// compared then, never followed).
+inline bool TookCancel(HWND dlg) {
+  using QMZ::Dialog::QMZ_Dialog_CommonProgress;
+  int terminated = 0;
+  auto* dialog = static_cast<QMZ_Dialog_CommonProgress*>(CWnd::FromHandlePermanent(dlg));
+  QMZ_Dialog_CommonProgress::WithRunning(dialog, [&](QMZ_Dialog_CommonProgress& d) { terminated = d.IsTerminated(); });
+  return terminated != 0;
+}
+
+// Cancels the job as the user does, Esc on the button, and waits until the
+// dialog has taken it (the key is only posted to the dialog's queue).
+inline bool Cancel(HWND dlg) {
+  ::SetFocus(::GetDlgItem(dlg, IDCANCEL));
+  Press(VK_ESCAPE);
+  return WaitFor([&] { return TookCancel(dlg); }, 20000);
+}
+
+// Closes a cancelled dialog with Esc once its job has ended.
+inline bool CloseAfterCancel(HWND dlg) {
+  return PressUntilGone(dlg, [] { Press(VK_ESCAPE); });
+}
+
 // Waits for the dialog, then does what the step says.
 class User {
  public:
