@@ -120,8 +120,9 @@ struct Variant {
 
 Variant* g_variant = nullptr;
 
-void BM_SkinnedListPages(benchmark::State& state) {
-  QMZ_Skin_ListCtrl& l = g_variant->list;
+// Pages down to the end and back up again, repainting each page.
+template <class List>
+void PageThrough(benchmark::State& state, List& l) {
   l.SendMessage(WM_VSCROLL, SB_TOP, 0);
   int dir = 1;
   for (auto _ : state) {
@@ -135,6 +136,8 @@ void BM_SkinnedListPages(benchmark::State& state) {
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_SkinnedListPages(benchmark::State& state) { PageThrough(state, g_variant->list); }
 
 void BM_SkinnedColumnClickSort(benchmark::State& state) {
   QMZ_Skin_ListCtrl& l = g_variant->list;
@@ -145,21 +148,7 @@ void BM_SkinnedColumnClickSort(benchmark::State& state) {
   }
 }
 
-void BM_ListPages(benchmark::State& state) {
-  QMZ_ListCtrl& l = g_lib->list;
-  l.SendMessage(WM_VSCROLL, SB_TOP, 0);
-  int dir = 1;
-  for (auto _ : state) {
-    int before = l.GetTopIndex();
-    l.SendMessage(WM_VSCROLL, dir > 0 ? SB_PAGEDOWN : SB_PAGEUP, 0);
-    if (l.GetTopIndex() == before) {
-      dir = -dir;
-      l.SendMessage(WM_VSCROLL, dir > 0 ? SB_PAGEDOWN : SB_PAGEUP, 0);
-    }
-    l.UpdateWindow();
-  }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
+void BM_ListPages(benchmark::State& state) { PageThrough(state, g_lib->list); }
 
 void BM_MemcpyFloor(benchmark::State& state) {
   CRect rc;
